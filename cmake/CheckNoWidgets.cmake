@@ -1,0 +1,12 @@
+# Fails when a file of the core library includes a Qt Widgets header.
+file(GLOB_RECURSE files ${ROOT}/core/* ${ROOT}/compnents/* ${ROOT}/platform/* ${ROOT}/tools/*)
+set(bad "")
+foreach(f IN LISTS files)
+  file(STRINGS ${f} lines REGEX "#[ \t]*include[ \t]*[<\"](QtWidgets/|QWidget|QApplication|QDialog|QMainWindow|QLabel|QPushButton|QMessageBox|QLineEdit|QTextEdit)")
+  if(lines)
+    list(APPEND bad "${f}: ${lines}")
+  endif()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "Widget headers in the core library:\n${bad}")
+endif()

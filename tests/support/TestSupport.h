@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// Helpers for tests: real-world media, media generated with ffmpeg, child
+// processes and locale switching.
+namespace testsupport {
+
+// A file of the shared real-world media collection, by its path below it.
+QString mediaPath(const QString& relative);
+
+// Every media file of the shared collection (relative paths, sorted).
+QStringList allMediaFiles();
+
+struct ProcessResult {
+    int exitCode = -1;
+    bool crashed = false;
+    QByteArray output; // standard output and error merged
+};
+
+// Runs a program with an argument list and waits for it (timeout in ms).
+ProcessResult run(const QString& program, const QStringList& args, int timeoutMs = 120000);
+
+// Makes a media file with ffmpeg: the arguments go between "-y" and the output
+// path, e.g. {"-f","lavfi","-i","testsrc=size=320x240:rate=25:duration=1"}.
+// Fails the current test when ffmpeg fails.
+void makeMedia(const QString& output, const QStringList& args);
+
+// ffprobe's view of a file: {"format":{...},"streams":[...]}.
+QJsonObject ffprobe(const QString& path);
+
+// Switches the C and Qt locales for the life of the object; isAvailable()
+// tells whether the requested locale exists on this machine.
+class LocaleGuard {
+public:
+    explicit LocaleGuard(const char* name = "de_DE.UTF-8");
+    ~LocaleGuard();
+    bool isAvailable() const { return m_ok; }
+    LocaleGuard(const LocaleGuard&) = delete;
+    LocaleGuard& operator=(const LocaleGuard&) = delete;
+private:
+    QByteArray m_oldC;
+    bool m_ok = false;
+};
+
+} // namespace testsupport
