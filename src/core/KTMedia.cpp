@@ -1,0 +1,62 @@
+#include "KTMedia.h"
+
+#include <QMutexLocker>
+
+KTMedia::KTMedia() = default;
+
+#define KT_MEDIA_DEFINE(type, name, setter, init)                              \
+    type KTMedia::name() const                                                 \
+    {                                                                          \
+        QMutexLocker lock(&m_lock);                                            \
+        return m_##name;                                                       \
+    }                                                                          \
+    void KTMedia::setter(const type& value)                                    \
+    {                                                                          \
+        QMutexLocker lock(&m_lock);                                            \
+        m_##name = value;                                                      \
+    }
+KT_MEDIA_FIELDS(KT_MEDIA_DEFINE)
+#undef KT_MEDIA_DEFINE
+
+KTMediaPtr KTMedia::copy() const
+{
+    auto item = create();
+    {
+        QMutexLocker lock(&m_lock);
+        item->MVMediaInfoItem::operator=(*this);
+#define KT_MEDIA_COPY(type, name, setter, init) item->m_##name = m_##name;
+        KT_MEDIA_FIELDS(KT_MEDIA_COPY)
+#undef KT_MEDIA_COPY
+    }
+    // The composed watermark is built again when it is needed; the profile
+    // name and type belong to the original's choice in the format sheet.
+    item->m_resultWaterMarkImg = QImage();
+    item->m_strProfileName.clear();
+    item->m_strProfileType.clear();
+    item->setDProgress(dProgress());
+    item->setEumCvtState(eumCvtState());
+    item->setDLeftTime(dLeftTime());
+    return item;
+}
+
+bool KTMedia::hasWaterMark() const
+{
+    QMutexLocker lock(&m_lock);
+    switch (m_waterMarkType) {
+    case 0:
+        return !m_waterMartText.isEmpty();
+    case 1:
+        return !m_waterMarkImage.isNull();
+    default:
+        return false;
+    }
+}
+
+QSizeF KTMedia::displaySize() const
+{
+    const MVRatio dar = display_aspect_ratio();
+    const double height = pixHeight();
+    if (dar.num != 0 && dar.den != 0)
+        return QSizeF(height * dar.num / dar.den, height);
+    return QSizeF(pixWidth(), height);
+}

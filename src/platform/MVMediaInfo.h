@@ -1,0 +1,21 @@
+#pragma once
+
+#include "MVMediaInfoItem.h"
+
+#include <QString>
+
+// Prepares FFmpeg's libraries for probing; call once at start.
+void FFMpegInit();
+
+// Probes media files with FFmpeg's libraries.
+class MVMediaInfo {
+public:
+    // Opens the file at item.filePath() and fills in its facts. Returns false
+    // and sets *error (when given) to a message naming the cause when the path
+    // is not a regular file, cannot be read as media, or holds neither audio
+    // nor video. The item's facts are left untouched on failure.
+    static bool dumpMediaInfo(MVMediaInfoItem& item, QString* error = nullptr);
+
+    // Longest time one probe may take before it gives up, in milliseconds.
+    static constexpr int kProbeTimeoutMs = 20000;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <cstdint>
+
+// A rational such as a display or sample aspect ratio; num 0 means none.
+struct MVRatio {
+    int32_t num = 0;
+    int32_t den = 0;
+    bool operator==(const MVRatio&) const = default;
+};
+
+// What probing learned about a media file. Everything but the path is filled
+// in by MVMediaInfo::dumpMediaInfo and read-only for the rest of the system.
+class MVMediaInfoItem {
+public:
+    MVMediaInfoItem() = default;
+    virtual ~MVMediaInfoItem() = default;
+
+    QString filePath() const { return m_filePath; }
+    void setFilePath(const QString& path) { m_filePath = path; }
+
+    double duration() const { return m_facts.duration; }
+    double startTime() const { return m_facts.startTime; }
+    double videoDuration() const { return m_facts.videoDuration; }
+    double audioDuration() const { return m_facts.audioDuration; }
+    int eumMediaType() const { return m_facts.eumMediaType; }
+    int pixWidth() const { return m_facts.pixWidth; }
+    int pixHeight() const { return m_facts.pixHeight; }
+    int streamCount() const { return m_facts.streamCount; }
+    int audioChannels() const { return m_facts.audioChannels; }
+    MVRatio display_aspect_ratio() const { return m_facts.display_aspect_ratio; }
+    MVRatio sample_aspect_ratio() const { return m_facts.sample_aspect_ratio; }
+    QString formatName() const { return m_facts.formatName; }
+    QString videoCodecName() const { return m_facts.videoCodecName; }
+    QString pixfmtName() const { return m_facts.pixfmtName; }
+    QString audioCodecName() const { return m_facts.audioCodecName; }
+    QString audioSampleFmt() const { return m_facts.audioSampleFmt; }
+    double bitrate() const { return m_facts.bitrate; }
+    double videoBitrate() const { return m_facts.videoBitrate; }
+    double audioBitrate() const { return m_facts.audioBitrate; }
+    double videoFps() const { return m_facts.videoFps; }
+    double audioSamplerate() const { return m_facts.audioSamplerate; }
+    QMap<QString, QString> metaData() const { return m_facts.metaData; }
+
+    // The probed facts as one value, written by probing only.
+    struct Facts {
+        double duration = 0;
+        double startTime = 0;
+        double videoDuration = 0;
+        double audioDuration = 0;
+        int eumMediaType = 0; // 0 video, 1 audio only
+        int pixWidth = 0;
+        int pixHeight = 0;
+        int streamCount = 0;
+        int audioChannels = 0;
+        MVRatio display_aspect_ratio;
+        MVRatio sample_aspect_ratio;
+        QString formatName;
+        QString videoCodecName;
+        QString pixfmtName;
+        QString audioCodecName;
+        QString audioSampleFmt;
+        double bitrate = 0;      // bit/s
+        double videoBitrate = 0; // bit/s
+        double audioBitrate = 0; // bit/s
+        double videoFps = 0;
+        double audioSamplerate = 0; // Hz
+        QMap<QString, QString> metaData;
+    };
+    const Facts& facts() const { return m_facts; }
+
+protected:
+    MVMediaInfoItem(const MVMediaInfoItem&) = default;
+    MVMediaInfoItem& operator=(const MVMediaInfoItem&) = default;
+
+private:
+    friend class MVMediaInfo;
+    QString m_filePath;
+    Facts m_facts;
+};
