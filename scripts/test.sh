@@ -15,5 +15,5 @@ cmake -S "$root" -B "$root/build-asan" -DVELMO_ASAN=ON -DVELMO_BUILD_BENCH=OFF -
 cmake --build "$root/build-asan" -j "$jobs" --target test_platform
 QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
   LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0" \
-  "$root/build-asan/bin/test_platform" --gtest_filter='MediaInfo*:Probe*' --gtest_brief=1 || status=$?
+  "$root/build-asan/bin/test_platform" --gtest_filter='*MediaInfo*' --gtest_brief=1 || status=$?
 exit $status
