@@ -19,12 +19,6 @@ QMutex g_layersMutex;
 std::shared_ptr<PlaylistLibrary> g_playlists;
 std::shared_ptr<PowerControl> g_power;
 
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
-
 QString playlistFileName(const QString& playlistName)
 {
     const QString name = PlaylistLibrary::safePlaylistName(playlistName);
@@ -44,7 +38,8 @@ bool ScriptBridgeHelper::syncItunesLibraryOriginFile(const QString& playlistName
     }
     if (!added) {
         qWarning().noquote() << "could not add to playlist:" << failure;
-        setError(error, failure);
+        if (error)
+            *error = failure;
     }
     return added;
 }
