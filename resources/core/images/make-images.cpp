@@ -117,28 +117,20 @@ QImage knob()
     return image;
 }
 
-// A trim handle: a flag with a grip, pointing at the band it bounds.
-QImage trimHandle(bool left)
+// The left trim handle: a flag with a grip whose straight edge meets the band;
+// the right handle is its mirror image.
+QImage trimHandle()
 {
     QImage image = blank(9, 16);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    if (left) {
-        path.moveTo(8.5, 15.5);
-        path.lineTo(8.5, 0.5);
-        path.lineTo(2.5, 0.5);
-        path.quadTo(0.5, 0.5, 0.5, 2.5);
-        path.lineTo(0.5, 10.5);
-        path.closeSubpath();
-    } else {
-        path.moveTo(0.5, 15.5);
-        path.lineTo(0.5, 0.5);
-        path.lineTo(6.5, 0.5);
-        path.quadTo(8.5, 0.5, 8.5, 2.5);
-        path.lineTo(8.5, 10.5);
-        path.closeSubpath();
-    }
+    path.moveTo(8.5, 15.5);
+    path.lineTo(8.5, 0.5);
+    path.lineTo(2.5, 0.5);
+    path.quadTo(0.5, 0.5, 0.5, 2.5);
+    path.lineTo(0.5, 10.5);
+    path.closeSubpath();
     QLinearGradient g(0, 0, 0, 16);
     g.setColorAt(0, kAccentTop);
     g.setColorAt(1, kAccentBottom);
@@ -146,8 +138,7 @@ QImage trimHandle(bool left)
     p.setPen(QPen(QColor(0x15, 0x4f, 0x8f), 1));
     p.drawPath(path);
     p.setPen(QPen(QColor(255, 255, 255, 200), 1));
-    const double x = left ? 4.5 : 4.5;
-    p.drawLine(QPointF(x, 3.5), QPointF(x, 8.5));
+    p.drawLine(QPointF(4.5, 3.5), QPointF(4.5, 8.5));
     p.end();
     return image;
 }
@@ -199,8 +190,8 @@ int main()
     threePart("SliderAbLeft", "SliderAbMiddle", "SliderAbRight", 4, 8,
               kAccentTop, kAccentBottom, QColor(0x15, 0x4f, 0x8f));
     save(knob(), "SliderKnob");
-    save(trimHandle(true), "SliderTrimLeft");
-    save(trimHandle(false), "SliderTrimRight");
+    save(trimHandle(), "SliderTrimLeft");
+    save(trimHandle().mirrored(true, false), "SliderTrimRight");
     save(audioIcon(), "AudioIcon");
     return 0;
 }

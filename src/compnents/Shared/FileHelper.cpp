@@ -201,13 +201,22 @@ void FileHelper::copyFileToNewFile(const QString& from, const QString& to)
         QFile::copy(from, to);
 }
 
-QString FileHelper::findFileFileName(const QString& folder, const QString& name)
+QStringList FileHelper::directoryEntries(const QString& folder)
 {
+    QStringList paths;
+    if (folder.isEmpty())
+        return paths;
     const QDir dir(folder);
     const QStringList entries = dir.entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& entry : entries) {
-        const QString full = dir.filePath(entry);
+    for (const QString& entry : entries)
+        paths.append(dir.filePath(entry));
+    return paths;
+}
+
+QString FileHelper::findFileFileName(const QString& folder, const QString& name)
+{
+    for (const QString& full : directoryEntries(folder)) {
         const QFileInfo info(full);
         if (info.isDir()) {
             if (info.isSymLink())
@@ -215,7 +224,7 @@ QString FileHelper::findFileFileName(const QString& folder, const QString& name)
             const QString found = findFileFileName(full, name);
             if (!found.isEmpty())
                 return found;
-        } else if (entry == name && info.exists()) {
+        } else if (info.fileName() == name && info.exists()) {
             return full;
         }
     }

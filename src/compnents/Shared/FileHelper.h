@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // File and folder services. Static members only; failures show only in the
 // result. Deletions never follow symbolic links.
@@ -41,6 +42,9 @@ public:
     static bool isDiskFull(); // less than 560 MiB free
     static void moveFileToNewFile(const QString& from, const QString& to);
     static void copyFileToNewFile(const QString& from, const QString& to);
+    // The full paths of a folder's entries, hidden ones included, in the order
+    // the file system gives; empty for a folder that cannot be read.
+    static QStringList directoryEntries(const QString& folder);
     // The first file (not folder) named exactly name below folder, depth first
     // in listing order; empty when there is none. Symlinked folders are not entered.
     static QString findFileFileName(const QString& folder, const QString& name);

@@ -1,5 +1,6 @@
 #include "GlobalFun.h"
 
+#include "FileHelper.h"
 #include "UserDefaults.h"
 
 #include <QDir>
@@ -108,11 +109,7 @@ bool existsAt(const QString& path)
 
 void collectFiles(const QString& folder, const QStringList& filter, QStringList& out)
 {
-    const QDir dir(folder);
-    const QStringList entries = dir.entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& entry : entries) {
-        const QString full = dir.filePath(entry);
+    for (const QString& full : FileHelper::directoryEntries(folder)) {
         const QFileInfo info(full);
         if (!info.exists())
             continue; // dangling link or gone meanwhile
