@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 // The smallest rectangle (top-left origin) holding every pixel with alpha.
@@ -201,4 +203,14 @@ TEST(GlobalFunImage, EncodingByFileType)
     EXPECT_EQ(GlobalFun::imageDataRepresentationOfType(image, "gif").isEmpty(), !writable.contains("gif"));
     EXPECT_EQ(GlobalFun::imageDataRepresentationOfType(image, "tiff").isEmpty(), !writable.contains("tiff"));
     EXPECT_TRUE(GlobalFun::imageDataRepresentationOfType(QImage(), "png").isEmpty());
+}
+
+TEST(GlobalFunImage, ComposesOffTheGuiThread)
+{
+    const QImage here = textMark(1, 0.8, Qt::black);
+    QImage there;
+    std::thread worker([&] { there = textMark(1, 0.8, Qt::black); });
+    worker.join();
+    ASSERT_EQ(there.size(), here.size());
+    EXPECT_EQ(opaqueBounds(there), opaqueBounds(here));
 }
