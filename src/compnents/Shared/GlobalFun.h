@@ -83,7 +83,7 @@ public:
     // there is nothing to draw (empty text, no picture, other type).
     static QImage getOverlayImgWithSize(const QSizeF& canvasSize, qint64 waterMarkType,
                                         const QString& waterMarkText, const QColor& txtColor,
-                                        const QColor& txtBgColor, int fontPixelSize,
+                                        const QColor& txtBgColor, qint64 fontPixelSize,
                                         const QImage& wmImage, double transValue,
                                         qint64 position, const QSizeF& destSize);
 };

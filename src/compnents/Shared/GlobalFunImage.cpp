@@ -124,7 +124,7 @@ QFont GlobalFun::systemFontWithPixelSize(int pixelSize)
 
 QImage GlobalFun::getOverlayImgWithSize(const QSizeF& canvasSize, qint64 waterMarkType,
                                         const QString& waterMarkText, const QColor& txtColor,
-                                        const QColor& txtBgColor, int fontPixelSize,
+                                        const QColor& txtBgColor, qint64 fontPixelSize,
                                         const QImage& wmImage, double transValue,
                                         qint64 position, const QSizeF& destSize)
 {
@@ -146,7 +146,7 @@ QImage GlobalFun::getOverlayImgWithSize(const QSizeF& canvasSize, qint64 waterMa
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
                                | QPainter::SmoothPixmapTransform);
         if (text) {
-            const QFont font = systemFontWithPixelSize(fontPixelSize);
+            const QFont font = systemFontWithPixelSize(static_cast<int>(std::clamp<qint64>(fontPixelSize, 1, 4096)));
             const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
             const QSizeF measured = QFontMetricsF(font).boundingRect(QRectF(0, 0, W, H), flags,
                                                                     waterMarkText).size();
