@@ -95,6 +95,11 @@ std::vector<ReplyCase> replyCases()
     };
 }
 
+void PrintTo(const ReplyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ConfigReplyTest : public ConfigFixture, public ::testing::WithParamInterface<ReplyCase> {};
 
 } // namespace
