@@ -181,8 +181,7 @@ void MVConfigManager::handleReply(const QByteArray& body)
 
 bool MVConfigManager::experimental() const
 {
-    // The stored value is read but does not decide: the flag is always on.
-    (void)UserDefaults::standardUserDefaults().objectForKey(QString::fromLatin1(kExperimentalKey));
+    // The stored value does not decide: the flag the rest of the system reads is always on.
     return true;
 }
 

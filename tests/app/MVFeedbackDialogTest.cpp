@@ -4,8 +4,7 @@
 #include "ReportClient.h"
 #include "ReportFeedbackManager.h"
 #include "ReportMetricsManager.h"
-#include "ReportSender.h"
-#include "UserDefaults.h"
+#include "ReportingSandbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,30 +14,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using testsupport::LoopbackHttpServer;
+using testsupport::ReportingSandbox;
 
 namespace {
 
 class FeedbackDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        UserDefaults::useStoreFile(dir.filePath("settings.ini"));
-        ReportSender::setAllowLoopbackHttpForTesting(true);
-        client.setDataFolder(dir.filePath("data"));
-        client.configure("0123456789abcdef0123456789abcdef");
-    }
-    void TearDown() override
-    {
-        delete mgr.feedbackWindow();
-        ReportSender::setAllowLoopbackHttpForTesting(false);
-        UserDefaults::useStoreFile(dir.filePath("other.ini"));
-    }
+    void SetUp() override { ASSERT_TRUE(sandbox.isValid()); }
+    void TearDown() override { delete mgr.feedbackWindow(); }
 
     MVFeedbackDialog* openWindow()
     {
@@ -61,9 +48,9 @@ protected:
     }
     static QString status(QWidget* dialog) { return child<QLabel>(dialog, "statusLabel")->text(); }
 
-    QTemporaryDir dir;
+    ReportingSandbox sandbox;
+    ReportClient& client = sandbox.client;
     LoopbackHttpServer server;
-    ReportClient client;
     MVReportCtlMgr mgr{client};
 };
 
@@ -71,7 +58,7 @@ protected:
 
 TEST_F(FeedbackDialogTest, SentToTheEndpoint)
 {
-    UserDefaults::standardUserDefaults().setObject(ReportSender::kEndpointKey, server.baseUrl() + "/feedback");
+    sandbox.setEndpoint(server.baseUrl() + "/feedback");
     MVFeedbackDialog* dialog = openWindow();
     ASSERT_TRUE(dialog);
     fillIn(dialog, "The preview stutters.");
@@ -100,8 +87,7 @@ TEST_F(FeedbackDialogTest, SavedWhenNotSentAndThePlaceShown)
         LoopbackHttpServer::Reply refuse;
         refuse.status = 503;
         server.setReply(refuse);
-        UserDefaults::standardUserDefaults().setObject(
-            ReportSender::kEndpointKey, c.endpoint ? QVariant(server.baseUrl() + "/feedback") : QVariant());
+        sandbox.setEndpoint(c.endpoint ? server.baseUrl() + "/feedback" : QByteArray());
         MVFeedbackDialog* dialog = openWindow();
         ASSERT_TRUE(dialog);
         const QString message = QStringLiteral("Crashes on %1 files.").arg(c.label);

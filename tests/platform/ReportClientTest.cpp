@@ -1,39 +1,27 @@
 #include "LoopbackHttpServer.h"
 #include "ReportClient.h"
+#include "ReportingSandbox.h"
 #include "ReportFeedbackManager.h"
 #include "ReportMetricsManager.h"
 #include "ReportSender.h"
-#include "UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using testsupport::LoopbackHttpServer;
+using testsupport::ReportingSandbox;
 
 namespace {
 
 class ReportClientTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        UserDefaults::useStoreFile(dir.filePath("settings.ini"));
-        ReportSender::setAllowLoopbackHttpForTesting(true);
-        client.setDataFolder(dir.filePath("data"));
-        client.configure("0123456789abcdef0123456789abcdef");
-    }
-    void TearDown() override
-    {
-        ReportSender::setAllowLoopbackHttpForTesting(false);
-        UserDefaults::useStoreFile(dir.filePath("other.ini"));
-    }
-    void useServer() { UserDefaults::standardUserDefaults().setObject(ReportSender::kEndpointKey, server.baseUrl() + "/report"); }
+    void SetUp() override { ASSERT_TRUE(sandbox.isValid()); }
+    void useServer() { sandbox.setEndpoint(server.baseUrl() + "/report"); }
     QString keepReport(const QByteArray& text)
     {
         QDir().mkpath(client.crashReportFolder());
@@ -44,9 +32,9 @@ protected:
         return path;
     }
 
-    QTemporaryDir dir;
+    ReportingSandbox sandbox;
+    ReportClient& client = sandbox.client;
     LoopbackHttpServer server;
-    ReportClient client;
     int count = 0;
 };
 
