@@ -192,7 +192,7 @@ void MVConfigManager::setExperimental(bool value)
     defaults.setObject(QString::fromLatin1(kExperimentalKey), value);
     defaults.synchronize();
     if (value != current)
-        Q_EMIT experimentalConfigDidChange();
+        Q_EMIT MVExperimentalConfigDidChangeNotificatin();
 }
 
 QString MVConfigManager::stripMarkup(const QString& text)

@@ -64,9 +64,11 @@ public:
     QNetworkAccessManager* networkAccessManager() const { return m_network; }
 
 Q_SIGNALS:
-    // Posted with no sender information when a stored flag differs from
-    // experimental(), i.e. after every stored "off".
-    void experimentalConfigDidChange();
+    // The change notification, named kExperimentalConfigDidChangeNotification
+    // so that it can be connected by that name as well. Posted with no extra
+    // information when a stored flag differs from experimental(), i.e. after
+    // every stored "off".
+    void MVExperimentalConfigDidChangeNotificatin();
 
 private:
     void requestFinished(QNetworkReply* reply);

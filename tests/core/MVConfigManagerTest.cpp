@@ -110,7 +110,7 @@ TEST_P(ConfigReplyTest, ReplyDecidesStoredFlagAndBroadcast)
     if (c.reply.never)
         manager.setTimeoutMs(300);
     server.setReply(c.reply);
-    QSignalSpy changed(&manager, &MVConfigManager::experimentalConfigDidChange);
+    QSignalSpy changed(&manager, &MVConfigManager::MVExperimentalConfigDidChangeNotificatin);
     LogCapture log;
     ASSERT_TRUE(fetch());
 
@@ -141,7 +141,7 @@ TEST_F(ConfigFixture, FailedRequestKeepsThePreviouslyStoredFlag)
 TEST_F(ConfigFixture, EveryStoredOffIsBroadcastAgain)
 {
     server.setReply(body(R"({"ExperimentalKey": false})"));
-    QSignalSpy changed(&manager, &MVConfigManager::experimentalConfigDidChange);
+    QSignalSpy changed(&manager, &MVConfigManager::MVExperimentalConfigDidChangeNotificatin);
     ASSERT_TRUE(fetch());
     ASSERT_TRUE(fetch());
     EXPECT_EQ(changed.size(), 2);
@@ -201,7 +201,7 @@ TEST_F(ConfigFixture, GateAllowsOneRequestPerSixtySeconds)
 TEST_F(ConfigFixture, NoServerAddressSendsNothing)
 {
     defaults().removeObjectForKey(MVConfigManager::kServerKey);
-    QSignalSpy changed(&manager, &MVConfigManager::experimentalConfigDidChange);
+    QSignalSpy changed(&manager, &MVConfigManager::MVExperimentalConfigDidChangeNotificatin);
     EXPECT_FALSE(manager.doGetOnlineConfig());
     manager.getOnlineConfig();
     defaults().setObject(MVConfigManager::kServerKey, QStringLiteral("file:///etc"));
@@ -215,7 +215,10 @@ TEST_F(ConfigFixture, NoServerAddressSendsNothing)
 TEST_F(ConfigFixture, ExperimentalIsOnWhateverIsStored)
 {
     EXPECT_TRUE(manager.experimental());
-    QSignalSpy changed(&manager, &MVConfigManager::experimentalConfigDidChange);
+    // Connected by the notification's name, as observers elsewhere would.
+    const QByteArray byName = "2" + QByteArray(MVConfigManager::kExperimentalConfigDidChangeNotification) + "()";
+    QSignalSpy changed(&manager, byName.constData());
+    ASSERT_TRUE(changed.isValid());
     manager.setExperimental(false);
     EXPECT_FALSE(stored().toBool());
     EXPECT_TRUE(manager.experimental());
