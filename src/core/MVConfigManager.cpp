@@ -1,6 +1,6 @@
 #include "MVConfigManager.h"
 
-#include "AppIdentity.h"
+#include "GlobalFun.h"
 #include "UserDefaults.h"
 
 #include <QJsonDocument>
@@ -14,12 +14,6 @@
 #include <QUrlQuery>
 
 namespace {
-
-// The system version sent with the request: three zeros by design.
-QString systemVersionText()
-{
-    return QString::asprintf("%ld.%ld.%ld", 0L, 0L, 0L);
-}
 
 bool truthValue(const QJsonValue& value, bool* known)
 {
@@ -86,8 +80,8 @@ QUrl MVConfigManager::requestUrl(const QString& server)
     url.setPath(path + QStringLiteral("/common_task/getconfig.php"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("appver"), QStringLiteral(VELMO_VERSION));
-    query.addQueryItem(QStringLiteral("appid"), QString::fromLatin1(kAppBundleIdentifier));
-    query.addQueryItem(QStringLiteral("sysver"), systemVersionText());
+    query.addQueryItem(QStringLiteral("appid"), GlobalFun::bundleID());
+    query.addQueryItem(QStringLiteral("sysver"), GlobalFun::getSystemVersionString());
     query.addQueryItem(QStringLiteral("appstore"), QString::number(0));
     url.setQuery(query);
     url.setFragment(QString());

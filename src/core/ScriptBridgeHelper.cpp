@@ -1,7 +1,9 @@
 #include "ScriptBridgeHelper.h"
 
+#include "GlobalFun.h"
 #include "LogindPowerControl.h"
 #include "PlaylistLibrary.h"
+#include "SettingsKeys.h"
 #include "UserDefaults.h"
 
 #include <QDebug>
@@ -12,8 +14,7 @@
 #include <utility>
 
 namespace {
-const QString kProductName = QStringLiteral("Velmo Converter");
-const QString kPlaylistNameKey = QStringLiteral("PlaylistNameKey");
+const QString kPlaylistNameKey = QString::fromLatin1(SettingsKeys::PlaylistNameKey);
 
 QMutex g_layersMutex;
 std::shared_ptr<PlaylistLibrary> g_playlists;
@@ -22,7 +23,7 @@ std::shared_ptr<PowerControl> g_power;
 QString playlistFileName(const QString& playlistName)
 {
     const QString name = PlaylistLibrary::safePlaylistName(playlistName);
-    return name.isEmpty() ? kProductName : name;
+    return name.isEmpty() ? GlobalFun::getProductName() : name;
 }
 } // namespace
 
@@ -67,7 +68,7 @@ QString ScriptBridgeHelper::playlistName(const UserDefaults& defaults)
     const QVariant value = defaults.objectForKey(kPlaylistNameKey);
     if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
         return value.toString();
-    return kProductName;
+    return GlobalFun::getProductName();
 }
 
 QString ScriptBridgeHelper::playlistName()

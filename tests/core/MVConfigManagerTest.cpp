@@ -1,4 +1,4 @@
-#include "AppIdentity.h"
+#include "GlobalFun.h"
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "MVConfigManager.h"
@@ -162,7 +162,7 @@ TEST_F(ConfigFixture, RequestLineAndNoCache)
     ASSERT_TRUE(fetch());
     ASSERT_EQ(server.requests().size(), 2); // the second was not answered from a cache
     const QByteArray expected = "GET /common_task/getconfig.php?appver=" VELMO_VERSION "&appid="
-        + QByteArray(kAppBundleIdentifier) + "&sysver=0.0.0&appstore=0 HTTP/1.1";
+        + GlobalFun::bundleID().toLatin1() + "&sysver=0.0.0&appstore=0 HTTP/1.1";
     EXPECT_EQ(server.requests().at(0).requestLine.toStdString(), expected.toStdString());
     EXPECT_EQ(server.requests().at(1).requestLine.toStdString(), expected.toStdString());
     EXPECT_EQ(server.requests().at(0).header("Cache-Control"), "no-cache");
@@ -250,7 +250,7 @@ TEST(MVConfigManagerUrl, ServerWithPathAndQueryEncoding)
     const QUrl url = MVConfigManager::requestUrl("https://conf.example.org:8443/base/");
     EXPECT_EQ(url.toString(QUrl::FullyEncoded).toStdString(),
               "https://conf.example.org:8443/base/common_task/getconfig.php?appver=" VELMO_VERSION "&appid="
-                  + std::string(kAppBundleIdentifier) + "&sysver=0.0.0&appstore=0");
+                  + GlobalFun::bundleID().toStdString() + "&sysver=0.0.0&appstore=0");
     EXPECT_TRUE(MVConfigManager::requestUrl("ftp://x.org").isEmpty());
     EXPECT_TRUE(MVConfigManager::requestUrl("not a url").isEmpty());
 }
