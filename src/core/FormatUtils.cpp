@@ -1,0 +1,213 @@
+#include "FormatUtils.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <plist/plist++.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+const QString FormatUtils::kFormatsResource = QStringLiteral(":/formats/Formats.plist");
+
+namespace {
+
+// Walks the parsed tree through the C interface: libplist++ 2.2's Array
+// loses its items when it is reached through a Dictionary (its index
+// operator then throws), so only parsing goes through the C++ classes.
+QVariant toVariant(plist_t node)
+{
+    if (!node)
+        return {};
+    switch (plist_get_node_type(node)) {
+    case PLIST_DICT: {
+        QVariantMap map;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, it, &key, &value);
+            if (!key)
+                break;
+            map.insert(QString::fromUtf8(key), toVariant(value));
+            std::free(key);
+        }
+        std::free(it);
+        return map;
+    }
+    case PLIST_ARRAY: {
+        QVariantList list;
+        const uint32_t size = plist_array_get_size(node);
+        for (uint32_t i = 0; i < size; ++i)
+            list.append(toVariant(plist_array_get_item(node, i)));
+        return list;
+    }
+    case PLIST_STRING: {
+        char* text = nullptr;
+        plist_get_string_val(node, &text);
+        const QString value = QString::fromUtf8(text);
+        std::free(text);
+        return value;
+    }
+    case PLIST_UINT: {
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return static_cast<qint64>(value);
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return value;
+    }
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return value != 0;
+    }
+    default:
+        return {};
+    }
+}
+
+QVariantMap readPropertyList(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    std::unique_ptr<PList::Structure> root;
+    try {
+        if (data.startsWith("bplist"))
+            root.reset(PList::Structure::FromBin(std::vector<char>(data.begin(), data.end())));
+        else
+            root.reset(PList::Structure::FromXml(data.toStdString()));
+    } catch (...) {
+        return {};
+    }
+    return root ? toVariant(root->GetPlist()).toMap() : QVariantMap();
+}
+
+QList<QVariantMap> profileList(const QVariant& value)
+{
+    QList<QVariantMap> profiles;
+    for (const QVariant& entry : value.toList())
+        profiles.append(entry.toMap());
+    return profiles;
+}
+
+QString parameterDefault(const QVariantMap& profile, const char* key)
+{
+    const QVariant value = profile.value(QLatin1String(key)).toMap().value(QStringLiteral("default"));
+    return value.isNull() ? QString() : value.toString();
+}
+
+// The leading number of a text, read in the C locale ("29.97", "128k"); 0 when
+// the text does not start with one.
+double leadingDouble(const QString& text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    const QRegularExpressionMatch match = number.match(text);
+    return match.hasMatch() ? QLocale::c().toDouble(match.captured(0).trimmed()) : 0.0;
+}
+
+// The leading integer of a text ("1280" of "1280 "); 0 when there is none.
+int leadingInt(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?\\d+"));
+    const QRegularExpressionMatch match = number.match(text);
+    return match.hasMatch() ? match.captured(0).trimmed().toInt() : 0;
+}
+
+} // namespace
+
+FormatUtils* FormatUtils::sharedInstance()
+{
+    static FormatUtils instance;
+    return &instance;
+}
+
+FormatUtils::FormatUtils(const QString& plistPath)
+{
+    const QVariantMap catalogue = readPropertyList(plistPath);
+    m_aryDevices = profileList(catalogue.value(QStringLiteral("Devices")));
+    m_aryVideoFmts = profileList(catalogue.value(QStringLiteral("Formats")));
+    m_aryAudioFmts = profileList(catalogue.value(QStringLiteral("Audios")));
+    const QVariantMap codecs = catalogue.value(QStringLiteral("codecMap")).toMap();
+    for (auto it = codecs.cbegin(); it != codecs.cend(); ++it)
+        m_dicCodecMap.insert(it.key(), it.value().toString());
+}
+
+QVariantMap FormatUtils::fmtDictionaryWitName(const QString& name) const
+{
+    for (const QList<QVariantMap>* group : {&m_aryVideoFmts, &m_aryDevices, &m_aryAudioFmts}) {
+        for (const QVariantMap& profile : *group) {
+            const QVariant title = profile.value(QStringLiteral("title"));
+            if (!title.isNull() && title.toString() == name)
+                return profile;
+        }
+    }
+    return {};
+}
+
+QImage FormatUtils::profileImage(const QString& imageName)
+{
+    if (imageName.isEmpty() || imageName.contains(QLatin1Char('/')))
+        return {};
+    return QImage(QStringLiteral(":/formats/profiles/%1.png").arg(imageName));
+}
+
+void FormatUtils::fillMediaWithFmtName(const KTMediaPtr& media, const QString& name) const
+{
+    if (!media || name.isEmpty())
+        return;
+    const QVariantMap profile = fmtDictionaryWitName(name);
+    const QVariant ext = profile.value(QStringLiteral("ext"));
+
+    media->setStrOutFileExt(ext.isNull() ? QString() : ext.toString());
+    media->setStrFmtName(name);
+    media->setImgFormat(profileImage(profile.value(QStringLiteral("image")).toString()));
+    media->setEumDestFmtType(profile.value(QStringLiteral("formattype")).toInt());
+
+    if (media->eumMediaType() != 1) {
+        const QString vcodec = parameterDefault(profile, "vcodec");
+        media->setReadableVOCodecName(vcodec);
+        media->setVOVCodecName(m_dicCodecMap.value(vcodec));
+        media->setDVOBitrate(media->bSampeQuality()
+                                 ? media->videoBitrate() / 1000.0
+                                 : leadingDouble(parameterDefault(profile, "vbitrate")));
+        media->setVOFps(leadingDouble(parameterDefault(profile, "framerate")));
+
+        const QString resolution = parameterDefault(profile, "resolution");
+        media->setStrOResolution(resolution);
+        const qsizetype first = resolution.indexOf(QLatin1Char('*'));
+        const qsizetype last = resolution.lastIndexOf(QLatin1Char('*'));
+        media->setIOWidth(leadingInt(first < 0 ? resolution : resolution.left(first)));
+        media->setIOHeight(leadingInt(last < 0 ? resolution : resolution.mid(last + 1)));
+    }
+
+    const QString acodec = parameterDefault(profile, "acodec");
+    media->setReadableAOCodecName(acodec);
+    media->setVOACodecName(m_dicCodecMap.value(acodec));
+    media->setDAOBitrate(leadingDouble(parameterDefault(profile, "abitrate")));
+    media->setDAOSamplerate(leadingDouble(parameterDefault(profile, "samplerate")));
+
+    configureDiscriptionOfMeida(media);
+}
+
+void FormatUtils::configureDiscriptionOfMeida(const KTMediaPtr& media) const
+{
+    if (!media)
+        return;
+    // An absent text (the video settings of an audio-only source) is written
+    // as nothing between its commas.
+    media->setStrDescription(QString::asprintf(
+        "%s\n%s,%s,%0.2f,%0.2fk\n%s,%0.2f,%0.2f",
+        qUtf8Printable(media->strFmtName()), qUtf8Printable(media->readableVOCodecName()),
+        qUtf8Printable(media->strOResolution()), media->vOFps(), media->dVOBitrate(),
+        qUtf8Printable(media->readableAOCodecName()), media->dAOBitrate(),
+        media->dAOSamplerate()));
+}
