@@ -23,7 +23,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcConvert, "velmo.convert", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcConvert, "velmo.convert", QtWarningMsg)
 
 namespace {
 
@@ -173,7 +173,7 @@ void ConvertOperation::processFinished()
 
 void ConvertOperation::launcherDidTerminatedWithCode(int code)
 {
-    qCInfo(lcConvert) << "exit code:" << code;
+    qCDebug(lcConvert) << "exit code:" << code;
     m_media->setDProgress(100.0f);
     m_iExitCode = code;
     m_bIsConverting = false;
@@ -182,6 +182,12 @@ void ConvertOperation::launcherDidTerminatedWithCode(int code)
 }
 
 // ---- Control from the main thread --------------------------------------------
+
+qint64 ConvertOperation::childProcessId() const
+{
+    QMutexLocker lock(&m_controlLock);
+    return m_wraperTask ? m_wraperTask->processIdentifier() : 0;
+}
 
 void ConvertOperation::pause()
 {

@@ -48,6 +48,8 @@ public:
     std::optional<QStringList> buildArguments(QString* error);
 
     QString outputPath() const { return m_outputPath; }
+    // The running child's process id, 0 when none runs.
+    qint64 childProcessId() const;
     QString wmResultImagePath() const { return m_wmResultImagePath; }
     int iExitCode() const { return m_iExitCode; }
 
@@ -81,7 +83,7 @@ private:
     double now() const;
 
     KTMediaPtr m_media;
-    QMutex m_controlLock; // the runner, between the job's thread and pause/resume/cancel
+    mutable QMutex m_controlLock; // the runner, between the job's thread and pause/resume/cancel
     std::unique_ptr<TaskWrapper> m_wraperTask;
     int m_iExitCode = 0;
     double m_dLastLeftTime = 1000.0;

@@ -1,0 +1,356 @@
+#include "ConvertOperation.h"
+#include "ConvertRunner.h"
+#include "SettingsKeys.h"
+#include "SettingsSandbox.h"
+#include "ScopedBridgeFakes.h"
+#include "TestSupport.h"
+#include "UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTest>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using testsupport::probedItem;
+using testsupport::runJobs;
+
+namespace {
+
+void setSync(bool on)
+{
+    UserDefaults::standardUserDefaults().setObject(QString::fromLatin1(SettingsKeys::AppBSyncToiTunesKey), on);
+}
+
+// MPEG-4 video at a small size, AAC audio: fast to encode.
+void quickVideo(KTMedia& m, const QString& size = QStringLiteral("320*240"))
+{
+    m.setEumDestFmtType(0);
+    m.setVOVCodecName("mpeg4");
+    m.setDVOBitrate(800);
+    m.setStrOResolution(size);
+    const QStringList wh = size.split('*');
+    m.setIOWidth(wh[0].toInt());
+    m.setIOHeight(wh[1].toInt());
+    m.setVOFps(25);
+    m.setVOACodecName("aac");
+    m.setDAOSamplerate(44100);
+    m.setDAOBitrate(96);
+}
+
+QJsonObject videoStream(const QString& path)
+{
+    for (const auto& s : testsupport::ffprobe(path)["streams"].toArray())
+        if (s.toObject()["codec_type"].toString() == "video")
+            return s.toObject();
+    return {};
+}
+
+double formatDuration(const QString& path)
+{
+    return testsupport::ffprobe(path)["format"].toObject()["duration"].toString().toDouble();
+}
+
+class ConvertRun : public testing::Test {
+protected:
+    void SetUp() override { setSync(false); }
+    testsupport::SettingsSandbox sandbox;
+};
+
+} // namespace
+
+// Two jobs at once: each item goes 0, 1, 5 and its file holds what was asked.
+TEST_F(ConvertRun, TwoJobsAtOnce)
+{
+    const QString src = sandbox.path("src.mp4");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3", "-f", "lavfi", "-i",
+                                 "sine=duration=3", "-c:v", "mpeg4", "-c:a", "aac", "-shortest"});
+    auto a = probedItem(src, "a", "mp4");
+    auto b = probedItem(src, "b", "mkv");
+    quickVideo(*a, "160*120");
+    quickVideo(*b, "176*144");
+    ConvertOperation jobA(a), jobB(b);
+    QList<int> statesA, statesB;
+    auto record = [](QList<int>& seen, int state) {
+        if (seen.isEmpty() || seen.last() != state)
+            seen << state;
+    };
+    record(statesA, a->eumCvtState());
+    record(statesB, b->eumCvtState());
+    runJobs({&jobA, &jobB}, 2, [&] {
+        record(statesA, a->eumCvtState());
+        record(statesB, b->eumCvtState());
+    });
+    record(statesA, a->eumCvtState());
+    record(statesB, b->eumCvtState());
+    EXPECT_EQ(statesA, (QList<int>{0, 1, 5}));
+    EXPECT_EQ(statesB, (QList<int>{0, 1, 5}));
+    EXPECT_EQ(a->dProgress(), 100.0f);
+
+    const QJsonObject va = videoStream(jobA.outputPath());
+    EXPECT_EQ(va["codec_name"].toString(), "mpeg4");
+    EXPECT_EQ(va["width"].toInt(), 160);
+    EXPECT_EQ(va["height"].toInt(), 120);
+    EXPECT_EQ(videoStream(jobB.outputPath())["width"].toInt(), 176);
+    EXPECT_EQ(QFileInfo(jobA.outputPath()).absolutePath(), QDir(sandbox.videoFolder()).absolutePath());
+}
+
+// The red box is cut where the user saw it, whatever the output size.
+TEST_F(ConvertRun, CropCutsTheSourceRegion)
+{
+    const QString src = sandbox.path("box.mp4");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "color=blue:size=1920x1080:rate=25:duration=1", "-vf",
+                                 "drawbox=x=100:y=50:w=640:h=360:color=red:t=fill", "-c:v", "mpeg4", "-q:v", "2"});
+    auto item = probedItem(src, "crop", "mp4");
+    quickVideo(*item, "1280*720");
+    item->setDVOBitrate(4000);
+    item->setRcCroped(QRectF(100, 50, 640, 360));
+    ConvertOperation job(item);
+    runJobs({&job}, 1);
+    ASSERT_EQ(item->eumCvtState(), KTStateFinished);
+    const QImage frame = testsupport::firstFrame(job.outputPath());
+    ASSERT_EQ(frame.size(), QSize(1280, 720));
+    int blueish = 0;
+    for (int y = 4; y < frame.height() - 4; y += 4)
+        for (int x = 4; x < frame.width() - 4; x += 4) {
+            const QColor c = frame.pixelColor(x, y);
+            if (!(c.red() > 180 && c.blue() < 80))
+                ++blueish;
+        }
+    EXPECT_EQ(blueish, 0);
+}
+
+// A text watermark at bottom right darkens that corner (its black box) and
+// leaves the opposite corner alone; the picture file is gone afterwards.
+TEST_F(ConvertRun, TextWatermarkLandsInItsCorner)
+{
+    const QString src = sandbox.path("grey.mp4");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "color=gray:size=640x360:rate=25:duration=1", "-c:v", "mpeg4",
+                                 "-q:v", "2"});
+    auto item = probedItem(src, "mark", "mp4");
+    quickVideo(*item, "640*360");
+    item->setDVOBitrate(3000);
+    item->setWaterMartText("VELMO");
+    item->setWmTextFontSize(40);
+    item->setWmItemPosition(4);
+    ConvertOperation job(item);
+    runJobs({&job}, 1);
+    ASSERT_EQ(item->eumCvtState(), KTStateFinished);
+    EXPECT_FALSE(job.wmResultImagePath().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(job.wmResultImagePath()));
+
+    const QImage frame = testsupport::firstFrame(job.outputPath());
+    auto mean = [&](QRect r) {
+        double sum = 0;
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x, ++n)
+                sum += qGray(frame.pixel(x, y));
+        return sum / n;
+    };
+    const double grey = mean(QRect(20, 20, 60, 20));
+    const double corner = mean(QRect(640 - 60, 360 - 20, 50, 12));
+    EXPECT_NEAR(grey, 128, 12);
+    EXPECT_LT(corner, grey - 40);
+}
+
+// A kept range gives that length within one frame.
+TEST_F(ConvertRun, KeptRangeGivesItsDuration)
+{
+    const QString src = sandbox.path("six.mp4");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=6", "-c:v", "mpeg4"});
+    auto item = probedItem(src, "kept", "mp4");
+    quickVideo(*item, "160*120");
+    item->setDTrimStart(item->startTime() + 1.0);
+    item->setDTrimLength(3.0);
+    ConvertOperation job(item);
+    runJobs({&job}, 1);
+    ASSERT_EQ(item->eumCvtState(), KTStateFinished);
+    EXPECT_NEAR(formatDuration(job.outputPath()), 3.0, 0.04 + 0.001);
+}
+
+// Names full of characters that mean something to shells and to ffmpeg.
+TEST_F(ConvertRun, AwkwardNamesConvert)
+{
+    const QString awkward = "-a'b,c:d;e[f]g=h$i%j";
+    const QString folder = sandbox.path(awkward);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString src = QDir(folder).filePath(awkward + ".mp4");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v", "mpeg4"});
+    UserDefaults::standardUserDefaults().setObject(QString::fromLatin1(SettingsKeys::AppVideoOutputFolderKey), folder);
+    auto item = probedItem(src, awkward + "-out", "mp4");
+    quickVideo(*item, "160*120");
+    item->setWaterMartText("x");
+    item->setRcCroped(QRectF(0, 0, 80, 60));
+    ConvertOperation job(item);
+    runJobs({&job}, 1);
+    EXPECT_EQ(item->eumCvtState(), KTStateFinished);
+    EXPECT_EQ(QFileInfo(job.outputPath()).fileName(), awkward + "-out.mp4");
+    EXPECT_GT(QFileInfo(job.outputPath()).size(), 0);
+}
+
+// A source without a display aspect ratio converts with option 0.
+TEST_F(ConvertRun, SourceWithoutRatioConverts)
+{
+    const QString src = sandbox.path("noratio.avi");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-vf", "setsar=0",
+                                 "-c:v", "rawvideo"});
+    auto item = probedItem(src, "noratio", "mp4");
+    ASSERT_EQ(item->display_aspect_ratio().num, 0);
+    quickVideo(*item, "160*120");
+    item->setAspectOption(0);
+    ConvertOperation job(item);
+    runJobs({&job}, 1);
+    EXPECT_EQ(item->eumCvtState(), KTStateFinished);
+}
+
+// Two items with the same name converted at once give two files.
+TEST_F(ConvertRun, CollidingNamesGiveTwoFiles)
+{
+    const QString src = sandbox.path("src.mp4");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v", "mpeg4"});
+    auto a = probedItem(src, "same", "mp4");
+    auto b = probedItem(src, "same", "mp4");
+    quickVideo(*a, "160*120");
+    quickVideo(*b, "160*120");
+    ConvertOperation jobA(a), jobB(b);
+    runJobs({&jobA, &jobB}, 2);
+    EXPECT_EQ(a->eumCvtState(), KTStateFinished);
+    EXPECT_EQ(b->eumCvtState(), KTStateFinished);
+    EXPECT_NE(jobA.outputPath(), jobB.outputPath());
+    EXPECT_EQ(QDir(sandbox.videoFolder()).entryList(QDir::Files).size(), 2);
+}
+
+// A source that ffmpeg refuses fails, and leaves no empty output behind.
+TEST_F(ConvertRun, RefusedSourceFails)
+{
+    const QString src = sandbox.path("noise.mp4");
+    QFile f(src);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    auto item = KTMedia::create();
+    item->setFilePath(src);
+    item->setStrOutFileName("noise");
+    item->setStrOutFileExt("mp4");
+    quickVideo(*item);
+    ConvertOperation job(item);
+    runJobs({&job}, 1);
+    EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
+    EXPECT_NE(job.iExitCode(), 0);
+    EXPECT_TRUE(QDir(sandbox.videoFolder()).isEmpty());
+}
+
+TEST_F(ConvertRun, CancelBeforeStartRunsNoChild)
+{
+    auto item = probedItem(testsupport::mediaPath("androidx/sample.mp4"), "never", "mp4");
+    quickVideo(*item);
+    ConvertOperation job(item);
+    job.cancel();
+    runJobs({&job}, 1);
+    EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
+    EXPECT_EQ(job.childProcessId(), 0);
+    EXPECT_TRUE(job.outputPath().isEmpty());
+    EXPECT_TRUE(QDir(sandbox.videoFolder()).isEmpty());
+}
+
+// A long conversion: a tiny source blown up to a large picture.
+class ConvertControl : public ConvertRun {
+protected:
+    void SetUp() override
+    {
+        ConvertRun::SetUp();
+        const QString src = sandbox.path("long.mp4");
+        testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=300", "-c:v", "mpeg4"});
+        item = probedItem(src, "long", "mp4");
+        quickVideo(*item, "1920*1080");
+        job = std::make_unique<ConvertOperation>(item);
+        pool.setMaxThreadCount(1);
+        pool.start(job.get());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return job->childProcessId() > 0 && item->dProgress() > 0; }, 30000));
+        pid = job->childProcessId();
+    }
+    void TearDown() override
+    {
+        job->cancel();
+        pool.waitForDone();
+    }
+    bool ended() { return pool.waitForDone(0); }
+    KTMediaPtr item;
+    std::unique_ptr<ConvertOperation> job;
+    QThreadPool pool;
+    qint64 pid = 0;
+};
+
+TEST_F(ConvertControl, PauseResumeAndCancelARunningJob)
+{
+    job->pause();
+    EXPECT_EQ(item->eumCvtState(), KTStatePaused);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, 5000));
+    const float paused = item->dProgress();
+    QTest::qWait(1200);
+    EXPECT_EQ(item->dProgress(), paused);
+
+    job->resume();
+    EXPECT_EQ(item->eumCvtState(), KTStateConverting);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->dProgress() > paused; }, 10000));
+
+    job->cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(); }, 15000));
+    EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
+    EXPECT_EQ(testsupport::processState(pid), 0);
+}
+
+TEST_F(ConvertControl, CancelAPausedJob)
+{
+    job->pause();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, 5000));
+    job->cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(); }, 15000));
+    EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
+    EXPECT_EQ(testsupport::processState(pid), 0);
+}
+
+// The hand-off to the playlist: with the setting on and a qualifying output
+// the file is added once and the item ends finished; with it off, nothing.
+TEST_F(ConvertRun, PlaylistHandOff)
+{
+    testsupport::ScopedBridgeFakes fakes;
+    const QString src = sandbox.path("tone.wav");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "sine=duration=1"});
+
+    struct Case {
+        bool sync;
+        int destType;
+        const char* ext;
+        const char* playlistSetting; // nullptr: not stored
+        bool expectHandOff;
+    };
+    const Case cases[] = {
+        {true, 1, "M4A", nullptr, true},  {true, 4, "mp3", "", true},   {true, 4, "ogg", "Mine", false},
+        {false, 0, "m4a", "Mine", false}, {true, 0, "mkv", "Mine", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        setSync(c.sync);
+        auto& defaults = UserDefaults::standardUserDefaults();
+        const QString key = QString::fromLatin1(SettingsKeys::PlaylistNameKey);
+        if (c.playlistSetting)
+            defaults.setObject(key, QString::fromLatin1(c.playlistSetting));
+        else
+            defaults.removeObjectForKey(key);
+        auto item = probedItem(src, QStringLiteral("tone%1").arg(n++), QString::fromLatin1(c.ext));
+        item->setEumDestFmtType(c.destType);
+        item->setVOACodecName(QString::fromLatin1(c.ext).toLower() == "mp3" ? "libmp3lame" : "");
+        ConvertOperation job(item);
+        runJobs({&job}, 1);
+        EXPECT_EQ(item->eumCvtState(), KTStateFinished) << n;
+        const QString playlist = (c.playlistSetting && *c.playlistSetting) ? c.playlistSetting : "Velmo Converter";
+        const int count = fakes.playlistLines(playlist).count(job.outputPath());
+        EXPECT_EQ(count, c.expectHandOff ? 1 : 0) << "case " << n << ": " << fakes.playlistLines(playlist).join('|').toStdString();
+    }
+}

@@ -1,0 +1,68 @@
+#include "ConvertRunner.h"
+
+#include "MVMediaInfo.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+void runJobs(const std::vector<ConvertOperation*>& jobs, int threads, std::function<void()> watch, int timeoutMs)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    for (ConvertOperation* job : jobs)
+        pool.start(job);
+    const bool done = QTest::qWaitFor(
+        [&] {
+            if (watch)
+                watch();
+            return pool.waitForDone(0);
+        },
+        timeoutMs);
+    EXPECT_TRUE(done) << "conversions did not end in time";
+    if (!done) {
+        for (ConvertOperation* job : jobs)
+            job->cancel();
+        pool.waitForDone();
+    }
+    QCoreApplication::processEvents(); // hand-offs queued by the jobs
+}
+
+KTMediaPtr probedItem(const QString& path, const QString& outName, const QString& ext)
+{
+    FFMpegInit();
+    auto item = KTMedia::create();
+    item->setFilePath(path);
+    QString error;
+    EXPECT_TRUE(MVMediaInfo::dumpMediaInfo(*item, &error)) << error.toStdString();
+    item->setStrOutFileName(outName);
+    item->setStrOutFileExt(ext);
+    return item;
+}
+
+QImage firstFrame(const QString& path)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath("frame.png");
+    makeMedia(png, {"-i", path, "-frames:v", "1", "-update", "1"});
+    return QImage(png).convertToFormat(QImage::Format_RGB888);
+}
+
+char processState(qint64 pid)
+{
+    if (pid <= 0)
+        return 0;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 0;
+}
+
+} // namespace testsupport

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ConvertOperation.h"
+#include "KTMedia.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace testsupport {
+
+// Runs conversion jobs on a thread pool of the given size and waits for all
+// of them while the calling thread handles its events. While waiting, calls
+// watch (when given) every few milliseconds.
+void runJobs(const std::vector<ConvertOperation*>& jobs, int threads, std::function<void()> watch = {},
+             int timeoutMs = 120000);
+
+// A probed item with an output name and extension; the other output settings
+// are those a test sets.
+KTMediaPtr probedItem(const QString& path, const QString& outName, const QString& ext);
+
+// The first video frame of a file as an RGB picture.
+QImage firstFrame(const QString& path);
+
+// The one-letter state of a process (R, S, T, Z...), or 0 when it is gone.
+char processState(qint64 pid);
+
+} // namespace testsupport
