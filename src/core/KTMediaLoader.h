@@ -1,0 +1,88 @@
+#pragma once
+
+#include "KTMedia.h"
+
+#include <QList>
+#include <QMutex>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class KTMediaLoader;
+
+// Receives a loader's progress and its result, on the loader's thread. Both
+// operations are optional: the defaults do nothing.
+class KTMediaLoaderDelegate {
+public:
+    virtual ~KTMediaLoaderDelegate() = default;
+    // After each item, probed or failed: the fraction of the batch done.
+    virtual void mediaLoaderDidReceiveProgress(KTMediaLoader* loader, double progress)
+    {
+        Q_UNUSED(loader);
+        Q_UNUSED(progress);
+    }
+    // Once, at the end of the batch or after a cancel: the items handled and
+    // the positions of those that could not be probed among them. An empty
+    // batch answers no items and no positions (absent).
+    virtual void mediaLoaderDidCompleteLoadMediasFailedIndex(const QList<KTMediaPtr>& medias,
+                                                             const std::optional<QList<int>>& failedIndex)
+    {
+        Q_UNUSED(medias);
+        Q_UNUSED(failedIndex);
+    }
+};
+
+// Turns freshly added items (a path and an output name each) into list
+// entries on a thread of its own: probes them, sets their kept and part
+// ranges to the whole source, gives them a thumbnail and fills their output
+// settings from the default profile of their kind.
+class KTMediaLoader : public std::enable_shared_from_this<KTMediaLoader> {
+public:
+    static std::shared_ptr<KTMediaLoader> create() { return std::shared_ptr<KTMediaLoader>(new KTMediaLoader); }
+
+    // The delegate is not owned. It is called on the loader's thread; a
+    // delegate that goes away first clears itself with setDelegate(nullptr),
+    // which waits for a call in progress.
+    void setDelegate(KTMediaLoaderDelegate* delegate);
+    KTMediaLoaderDelegate* delegate() const;
+
+    // Starts the batch on a new thread and returns at once; the thread keeps
+    // the loader alive until it ends. An empty batch completes at once, on the
+    // calling thread.
+    void loadMediasWithMediaArray(const QList<KTMediaPtr>& medias);
+
+    // The batch stops before its next item.
+    void cancel() { m_bCanceled = true; }
+    bool isCanceled() const { return m_bCanceled; }
+
+    // Blocks until the batch's thread has ended (for callers without an event
+    // loop of their own, and for tests).
+    void waitUntilDone();
+
+    // The longest a thumbnail grab may run, in milliseconds.
+    static constexpr int kGrabTimeoutMs = 20000;
+
+    // One frame of the video at 2.01 s, or a null picture.
+    static QImage grabThumbnail(const QString& path);
+
+    ~KTMediaLoader();
+    KTMediaLoader(const KTMediaLoader&) = delete;
+    KTMediaLoader& operator=(const KTMediaLoader&) = delete;
+
+private:
+    KTMediaLoader() = default;
+    void loadMediasThread();
+    void loadOne(const KTMediaPtr& media);
+    void sendProgress(double progress);
+    void sendCompletion(const QList<KTMediaPtr>& medias, const std::optional<QList<int>>& failed);
+
+    QList<KTMediaPtr> m_aryMediasToLoad;
+    std::atomic<bool> m_bCanceled{false};
+    mutable QMutex m_delegateLock;
+    KTMediaLoaderDelegate* m_delegate = nullptr;
+    QMutex m_doneLock;
+    QWaitCondition m_doneCondition;
+    bool m_running = false;
+};
