@@ -9,6 +9,8 @@
 #include <QMutex>
 #include <QTimer>
 
+#include <atomic>
+
 #include <sys/types.h>
 
 // Receives a runner's callbacks, on the thread that started the child. Every
@@ -66,7 +68,7 @@ public:
     // The running child's process id, 0 when none runs.
     qint64 processIdentifier() const;
     // True once the termination has been delivered.
-    bool hasTerminated() const { return m_terminated; }
+    bool hasTerminated() const { return m_terminated.load(); }
 
 private:
     void getData();
@@ -87,7 +89,7 @@ private:
     pid_t m_pid = 0;
     int m_pidfd = -1;
     bool m_started = false;
-    bool m_terminated = false;
+    std::atomic<bool> m_terminated{false};
     bool m_reading = false;
     class QEventLoop* m_waitLoop = nullptr;
 };
