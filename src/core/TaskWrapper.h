@@ -33,9 +33,11 @@ public:
 // program, the rest its arguments (no shell). Standard output and error are
 // merged and delivered as text, standard input is /dev/null.
 //
-// The runner lives in the thread that starts it; that thread must run its
-// event loop until the child has ended (waitUntilTaskExit does so). suspend,
-// resume and stopProcess may be called from any thread. The controller is not
+// Create, start and destroy a runner on one thread, which must run its event
+// loop until the child has ended (waitUntilTaskExit does so) and outlive the
+// child (the child is killed when the thread that started it ends). suspend,
+// resume and stopProcess may be called from any thread; every callback comes
+// on the runner's thread. The controller is not
 // owned: it must outlive the runner or the child's end, whichever comes first.
 // Destroying the runner ends its child; the child also dies with this process.
 class TaskWrapper : public QObject {
