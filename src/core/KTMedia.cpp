@@ -1,5 +1,7 @@
 #include "KTMedia.h"
 
+#include "GlobalFun.h"
+
 #include <QMutexLocker>
 
 KTMedia::KTMedia() = default;
@@ -59,4 +61,12 @@ QSizeF KTMedia::displaySize() const
     if (dar.num != 0 && dar.den != 0)
         return QSizeF(height * dar.num / dar.den, height);
     return QSizeF(pixWidth(), height);
+}
+
+void KTMedia::buildWatermarkImage()
+{
+    const QImage overlay = GlobalFun::getOverlayImgWithSize(
+        displaySize(), waterMarkType(), waterMartText(), wmTextColor(), wmTextBgColor(), wmTextFontSize(),
+        waterMarkImage(), wmTransValue(), wmItemPosition(), QSizeF(pixWidth(), pixHeight()));
+    setResultWaterMarkImg(overlay);
 }

@@ -101,6 +101,11 @@ public:
     // True for a text watermark with text, or a picture watermark with a picture.
     bool hasWaterMark() const;
 
+    // Composes the watermark overlay at the source's pixel size from the
+    // watermark settings and keeps it as resultWaterMarkImg (none when the
+    // item has nothing to draw).
+    void buildWatermarkImage();
+
     // The picture size once the display aspect ratio is applied to the width.
     QSizeF displaySize() const;
 

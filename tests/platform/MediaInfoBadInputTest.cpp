@@ -35,6 +35,11 @@ struct BadInput {
     const char* expectedWords; // a part of the message that names the cause
 };
 
+void PrintTo(const BadInput& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 } // namespace
 
 class MediaInfoBadInput : public testing::TestWithParam<BadInput> {};

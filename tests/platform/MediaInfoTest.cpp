@@ -114,6 +114,11 @@ struct Expectation {
     int channels;
 };
 
+void PrintTo(const Expectation& e, std::ostream* os)
+{
+    *os << e.file;
+}
+
 class MediaInfoCases : public testing::TestWithParam<Expectation> {};
 
 TEST_P(MediaInfoCases, Facts)

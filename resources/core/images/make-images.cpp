@@ -1,0 +1,197 @@
+// Draws the interface images of the sliders and the progress cells and the
+// bundled audio icon into the current folder. Build and run by hand:
+//   g++ -std=c++20 -fPIC make-images.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make-images
+//   /tmp/make-images
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cstdio>
+
+namespace {
+
+const QColor kAccentTop(0x5a, 0xa9, 0xf2);
+const QColor kAccentBottom(0x1f, 0x6f, 0xc6);
+const QColor kTrackTop(0xb9, 0xbe, 0xc6);
+const QColor kTrackBottom(0xdf, 0xe2, 0xe7);
+
+QImage blank(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void save(const QImage& image, const char* name)
+{
+    const QString file = QString::fromLatin1(name) + QStringLiteral(".png");
+    if (!image.save(file))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+}
+
+// A rounded bar drawn whole, then cut into its left cap, one middle column and
+// its right cap.
+void threePart(const char* left, const char* middle, const char* right, int cap, int height,
+               const QColor& top, const QColor& bottom, const QColor& outline)
+{
+    const int width = 2 * cap + 1;
+    QImage bar = blank(width, height);
+    QPainter p(&bar);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, height);
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.setBrush(g);
+    p.setPen(QPen(outline, 1));
+    const double r = (height - 1) / 2.0;
+    p.drawRoundedRect(QRectF(0.5, 0.5, width - 1, height - 1), r, r);
+    p.end();
+    save(bar.copy(0, 0, cap, height), left);
+    save(bar.copy(cap, 0, 1, height), middle);
+    save(bar.copy(cap + 1, 0, cap, height), right);
+}
+
+// A round 25 by 26 button with a glyph; pressed buttons are darker.
+QImage button(bool down, void (*glyph)(QPainter&, const QRectF&))
+{
+    QImage image = blank(25, 26);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(1.5, 2.0, 22, 22);
+    QLinearGradient g(0, circle.top(), 0, circle.bottom());
+    g.setColorAt(0, down ? QColor(0xc4, 0xc9, 0xd1) : QColor(0xfb, 0xfb, 0xfc));
+    g.setColorAt(1, down ? QColor(0x9c, 0xa3, 0xad) : QColor(0xd8, 0xdc, 0xe2));
+    p.setBrush(g);
+    p.setPen(QPen(QColor(0x7d, 0x85, 0x90), 1));
+    p.drawEllipse(circle);
+    p.setPen(Qt::NoPen);
+    p.setBrush(down ? QColor(0x22, 0x2a, 0x33) : QColor(0x3d, 0x47, 0x52));
+    glyph(p, circle);
+    p.end();
+    return image;
+}
+
+void pauseGlyph(QPainter& p, const QRectF& c)
+{
+    const QPointF m = c.center();
+    p.drawRoundedRect(QRectF(m.x() - 5, m.y() - 6, 3.5, 12), 1, 1);
+    p.drawRoundedRect(QRectF(m.x() + 1.5, m.y() - 6, 3.5, 12), 1, 1);
+}
+
+void continueGlyph(QPainter& p, const QRectF& c)
+{
+    const QPointF m = c.center();
+    QPainterPath path;
+    path.moveTo(m.x() - 3.5, m.y() - 6.5);
+    path.lineTo(m.x() + 6.5, m.y());
+    path.lineTo(m.x() - 3.5, m.y() + 6.5);
+    path.closeSubpath();
+    p.drawPath(path);
+}
+
+void cancelGlyph(QPainter& p, const QRectF& c)
+{
+    const QPointF m = c.center();
+    p.setPen(QPen(p.brush().color(), 2.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(m.x() - 4.5, m.y() - 4.5), QPointF(m.x() + 4.5, m.y() + 4.5));
+    p.drawLine(QPointF(m.x() + 4.5, m.y() - 4.5), QPointF(m.x() - 4.5, m.y() + 4.5));
+}
+
+QImage knob()
+{
+    QImage image = blank(16, 16);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient g(QPointF(6, 5), 10);
+    g.setColorAt(0, Qt::white);
+    g.setColorAt(1, QColor(0xc9, 0xce, 0xd6));
+    p.setBrush(g);
+    p.setPen(QPen(QColor(0x6b, 0x74, 0x80), 1));
+    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kAccentBottom);
+    p.drawEllipse(QRectF(5.5, 5.5, 5, 5));
+    p.end();
+    return image;
+}
+
+// The left trim handle: a flag with a grip whose straight edge meets the band;
+// the right handle is its mirror image.
+QImage trimHandle()
+{
+    QImage image = blank(9, 16);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.moveTo(8.5, 15.5);
+    path.lineTo(8.5, 0.5);
+    path.lineTo(2.5, 0.5);
+    path.quadTo(0.5, 0.5, 0.5, 2.5);
+    path.lineTo(0.5, 10.5);
+    path.closeSubpath();
+    QLinearGradient g(0, 0, 0, 16);
+    g.setColorAt(0, kAccentTop);
+    g.setColorAt(1, kAccentBottom);
+    p.setBrush(g);
+    p.setPen(QPen(QColor(0x15, 0x4f, 0x8f), 1));
+    p.drawPath(path);
+    p.setPen(QPen(QColor(255, 255, 255, 200), 1));
+    p.drawLine(QPointF(4.5, 3.5), QPointF(4.5, 8.5));
+    p.end();
+    return image;
+}
+
+QImage audioIcon()
+{
+    QImage image = blank(128, 128);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 8, 0, 120);
+    g.setColorAt(0, QColor(0x6c, 0x7c, 0x93));
+    g.setColorAt(1, QColor(0x34, 0x40, 0x52));
+    p.setBrush(g);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(8, 8, 112, 112), 22, 22);
+    // A pair of beamed eighth notes.
+    p.setBrush(QColor(0xf4, 0xf6, 0xf9));
+    p.drawEllipse(QRectF(30, 78, 24, 18));
+    p.drawEllipse(QRectF(70, 70, 24, 18));
+    p.drawRect(QRectF(49, 36, 6, 52));
+    p.drawRect(QRectF(89, 28, 6, 52));
+    QPainterPath beam;
+    beam.moveTo(49, 36);
+    beam.lineTo(95, 28);
+    beam.lineTo(95, 40);
+    beam.lineTo(49, 48);
+    beam.closeSubpath();
+    p.drawPath(beam);
+    p.end();
+    return image;
+}
+
+} // namespace
+
+int main()
+{
+    save(button(false, pauseGlyph), "PrgPause");
+    save(button(true, pauseGlyph), "PrgPauseDown");
+    save(button(false, continueGlyph), "PrgContinue");
+    save(button(true, continueGlyph), "PrgContinueDown");
+    save(button(false, cancelGlyph), "PrgCanceled");
+    save(button(true, cancelGlyph), "PrgCanceledDown");
+    threePart("PrgBkgLeftCap", "PrgBkgMiddleCap", "PrgBkgRightCap", 7, 15,
+              kTrackTop, kTrackBottom, QColor(0x8e, 0x95, 0x9f));
+    threePart("PrgAboveLeftCap", "PrgAboveMiddleCap", "PrgAboveRightCap", 7, 15,
+              kAccentTop, kAccentBottom, QColor(0x15, 0x4f, 0x8f));
+    threePart("SliderBkgLeft", "SliderBkgMiddle", "SliderBkgRight", 4, 8,
+              kTrackTop, kTrackBottom, QColor(0x8e, 0x95, 0x9f));
+    threePart("SliderAbLeft", "SliderAbMiddle", "SliderAbRight", 4, 8,
+              kAccentTop, kAccentBottom, QColor(0x15, 0x4f, 0x8f));
+    save(knob(), "SliderKnob");
+    save(trimHandle(), "SliderTrimLeft");
+    save(trimHandle().mirrored(true, false), "SliderTrimRight");
+    save(audioIcon(), "AudioIcon");
+    return 0;
+}

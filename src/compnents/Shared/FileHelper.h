@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// File and folder services. Static members only; failures show only in the
+// result. Deletions never follow symbolic links.
+class FileHelper {
+public:
+    FileHelper() = delete;
+
+    // The process's private temporary folder: made on first use below the
+    // system temporary folder (mode 0700) and removed with its contents when
+    // the process exits. Every temporary file of the system goes here.
+    static QString temporaryFolder();
+    // The same folder under its traditional name.
+    static QString getTemporaryPath() { return temporaryFolder(); }
+    // Makes a new empty file with a name of its own in the temporary folder,
+    // "<prefix>-XXXXXX<suffix>" (e.g. "thumb", ".jpg"), and answers its path;
+    // empty on failure. The caller removes the file when done with it.
+    static QString makeTemporaryFile(const QString& prefix, const QString& suffix);
+
+    static QString getDocumentsPath();
+    static bool fileExistsWithPath(const QString& path);      // file or folder
+    static bool createFileWithPath(const QString& path);      // empty file
+    static bool deleteFileWithPath(const QString& path);      // file or whole folder
+    static bool deleteDirectoryWithPath(const QString& path); // the same removal
+    static bool createDirectoryWithPath(const QString& path); // with missing parents
+    static bool directoryExistsWithPath(const QString& path);
+    static void checkAndCreateFileAtPath(const QString& path, bool iCloud);
+    static QString getLibraryPath();
+    static QString getAppPath();
+    static QString dataDirectory();
+    static QString getADImagesPath();
+    static QString getLangConfigPath();
+    static QString getDownloadListFile();
+    static QString getDownloadMediaDirectory();
+    static QString getDownloadTempDirectory();
+    static QString getPlistPath();
+    static quint64 getFileSizeWithPath(const QString& path);
+    static quint64 getFileSystemFreeSize();
+    static bool isDiskFull(); // less than 560 MiB free
+    static void moveFileToNewFile(const QString& from, const QString& to);
+    static void copyFileToNewFile(const QString& from, const QString& to);
+    // The full paths of a folder's entries, hidden ones included, in the order
+    // the file system gives; empty for a folder that cannot be read.
+    static QStringList directoryEntries(const QString& folder);
+    // The first file (not folder) named exactly name below folder, depth first
+    // in listing order; empty when there is none. Symlinked folders are not entered.
+    static QString findFileFileName(const QString& folder, const QString& name);
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "KTMedia.h"
+#include "TaskWrapper.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QRunnable>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QEventLoop;
+
+// Converts one item by running ffmpeg as a child process, on a thread of the
+// conversion queue (a QThreadPool). pause, resume and cancel come from the
+// main thread and act on the child at once; the item's state, progress and
+// time left are written here and read by whoever shows them.
+class ConvertOperation : public QRunnable, public TaskWrapperController {
+public:
+    explicit ConvertOperation(KTMediaPtr media);
+    ~ConvertOperation() override;
+
+    // The whole job: build the argument list, run the child until it ends,
+    // set the item's final state, hand the file to the playlist when asked,
+    // remove the temporary watermark picture.
+    void main();
+    void run() override { main(); }
+
+    void pause();
+    void resume();
+    void cancel();
+    bool isCancelled() const { return m_cancelled.load(); }
+
+    KTMediaPtr mediaToConvert() const { return m_media; }
+
+    // The crop filter for the item's crop rectangle (source pixels), or an
+    // empty text when there is no crop.
+    QString getMediaCropString() const;
+
+    // The ffmpeg argument list (element 0 the executable) for the item. It
+    // reserves the output file, and writes the watermark picture when the
+    // item has one. On failure answers nothing and says why in *error.
+    std::optional<QStringList> buildArguments(QString* error);
+
+    QString outputPath() const { return m_outputPath; }
+    QString wmResultImagePath() const { return m_wmResultImagePath; }
+    int iExitCode() const { return m_iExitCode; }
+
+    // TaskWrapperController
+    void appendOutput(const QString& output) override;
+    void processStarted() override;
+    void processFinished() override;
+    void launcherDidTerminatedWithCode(int code) override;
+
+    // The ffmpeg to run: the one beside our executable, else the one on PATH.
+    static QString ffmpegLaunchPath();
+
+    // Where finished files go to a playlist (the main thread calls it). Tests
+    // replace it; the default calls ScriptBridgeHelper.
+    using PlaylistHandOff = std::function<void(const QString& playlistName, const QString& file)>;
+    static void setPlaylistHandOff(PlaylistHandOff handOff);
+
+    // Seconds since the child started; tests replace the clock.
+    void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
+
+    // The next number for a watermark picture name (process-wide, from 1).
+    static int takeWatermarkNumber();
+
+private:
+    bool usesAudioOnlyOutput() const;
+    double progressBase() const;
+    QString reserveOutputPath(QString* error);
+    void removeTemporaryFiles(bool dropReservation);
+    void handOffToPlaylist(const QString& playlist, const QString& file);
+    void finishStates();
+    double now() const;
+
+    KTMediaPtr m_media;
+    QMutex m_controlLock; // the runner, between the job's thread and pause/resume/cancel
+    std::unique_ptr<TaskWrapper> m_wraperTask;
+    int m_iExitCode = 0;
+    double m_dLastLeftTime = 1000.0;
+    std::atomic<bool> m_bIsConverting{false};
+    double m_dLastTime = 0;
+    double m_dLastPrg = 0;
+    QString m_wmResultImagePath;
+    QString m_outputPath;
+    bool m_outputReserved = false;
+    std::atomic<bool> m_cancelled{false};
+    QEventLoop* m_loop = nullptr;
+    QElapsedTimer m_started;
+    std::function<double()> m_clock;
+};

@@ -1,0 +1,115 @@
+#include "GlobalRes.h"
+
+#include "GlobalFun.h"
+#include "SettingsKeys.h"
+#include "UserDefaults.h"
+
+#include <QColor>
+#include <QReadWriteLock>
+
+namespace {
+
+QReadWriteLock g_imagesLock;
+QHash<QString, QImage> g_images;
+
+QString moviesFolder(const QString& leaf)
+{
+    return GlobalFun::RealHomeDirectory() + QStringLiteral("/Movies/") + GlobalFun::bundleID()
+        + QLatin1Char('/') + leaf;
+}
+
+} // namespace
+
+const QList<QPair<QString, QString>>& GlobalRes::interfaceImageNames()
+{
+    static const QList<QPair<QString, QString>> names = {
+        {QStringLiteral("PrgPauseImageKey"), QStringLiteral("PrgPause")},
+        {QStringLiteral("PrgPauseImageDownKey"), QStringLiteral("PrgPauseDown")},
+        {QStringLiteral("PrgContinueImageKey"), QStringLiteral("PrgContinue")},
+        {QStringLiteral("PrgContinueImageDownKey"), QStringLiteral("PrgContinueDown")},
+        {QStringLiteral("PrgCanceledImageKey"), QStringLiteral("PrgCanceled")},
+        {QStringLiteral("PrgCanceledImageDownKey"), QStringLiteral("PrgCanceledDown")},
+        {QStringLiteral("PrgBkgLeftCapImgKey"), QStringLiteral("PrgBkgLeftCap")},
+        {QStringLiteral("PrgBkgMiddleCapImgKey"), QStringLiteral("PrgBkgMiddleCap")},
+        {QStringLiteral("PrgBkgRightCapImgKey"), QStringLiteral("PrgBkgRightCap")},
+        {QStringLiteral("PrgAboveLeftCapImgKey"), QStringLiteral("PrgAboveLeftCap")},
+        {QStringLiteral("PrgAboveMiddleCapImgKey"), QStringLiteral("PrgAboveMiddleCap")},
+        {QStringLiteral("PrgAboveRightCapImgKey"), QStringLiteral("PrgAboveRightCap")},
+        {QStringLiteral("SliderView_SliderLeftImg"), QStringLiteral("SliderBkgLeft")},
+        {QStringLiteral("SliderView_SliderMiddleImg"), QStringLiteral("SliderBkgMiddle")},
+        {QStringLiteral("SliderView_SliderRightImg"), QStringLiteral("SliderBkgRight")},
+        {QStringLiteral("SliderView_SliderLeftSecImg"), QStringLiteral("SliderAbLeft")},
+        {QStringLiteral("SliderView_SliderMiddleSecImg"), QStringLiteral("SliderAbMiddle")},
+        {QStringLiteral("SliderView_SliderRightSecImg"), QStringLiteral("SliderAbRight")},
+        {QStringLiteral("SliderView_KnobImg"), QStringLiteral("SliderKnob")},
+        {QStringLiteral("SplitSlider_TrimLeftImg"), QStringLiteral("SliderTrimLeft")},
+        {QStringLiteral("SplitSlider_TrimRightImg"), QStringLiteral("SliderTrimRight")},
+    };
+    return names;
+}
+
+void GlobalRes::prepareGlobalRes()
+{
+    {
+        QHash<QString, QImage> images;
+        for (const auto& [key, name] : interfaceImageNames()) {
+            const QImage image(QStringLiteral(":/core/images/%1.png").arg(name));
+            if (!image.isNull())
+                images.insert(key, image);
+        }
+        QWriteLocker lock(&g_imagesLock);
+        g_images = images;
+    }
+
+    GlobalFun::MakeSureFolderExsist(defaultVideoPath());
+    GlobalFun::MakeSureFolderExsist(defaultAudioPath());
+    GlobalFun::MakeSureFolderExsist(defaultSnapshotPath());
+
+    UserDefaults::standardUserDefaults().registerDefaults(registeredDefaults());
+}
+
+QString GlobalRes::defaultVideoPath()
+{
+    return moviesFolder(QStringLiteral("Video Converted"));
+}
+
+QString GlobalRes::defaultAudioPath()
+{
+    return moviesFolder(QStringLiteral("Audio Converted"));
+}
+
+QString GlobalRes::defaultSnapshotPath()
+{
+    return moviesFolder(QStringLiteral("SnapShots"));
+}
+
+QVariantMap GlobalRes::registeredDefaults()
+{
+    using namespace SettingsKeys;
+    return {
+        {QLatin1String(AppMaxConvertNumKey), 2},
+        {QLatin1String(AppVideoOutputFolderKey), defaultVideoPath()},
+        {QLatin1String(AppAudioOutputFolderKey), defaultAudioPath()},
+        {QLatin1String(AppSnapShotFolderKey), defaultSnapshotPath()},
+        {QLatin1String(AppBSyncToiTunesKey), true},
+        {QLatin1String(AppDefaultAudioCodecNameKey), QStringLiteral("AAC Audio (m4a)")},
+        {QLatin1String(AppDefaultVideoCodecNameKey), QStringLiteral("iPhone4,iPod touch 4")},
+        {QLatin1String(DefaultProfileKey), QStringLiteral("iPod")},
+        {QLatin1String(UseIBooksAuthor), false},
+        {QLatin1String(WaterMarkTextColorKey), QColor::fromRgbF(1, 1, 1, 1)},
+        {QLatin1String(WaterMarkTextBGColorKey), QColor::fromRgbF(0, 0, 0, 1)},
+        {QLatin1String(WaterMarkTextSizeKey), 40},
+    };
+}
+
+QImage GlobalRes::interfaceImage(const QString& key)
+{
+    QReadLocker lock(&g_imagesLock);
+    return g_images.value(key);
+}
+
+QHash<QString, QImage> GlobalRes::dicInterfaceImages()
+{
+    QReadLocker lock(&g_imagesLock);
+    return g_images;
+}

@@ -1,0 +1,104 @@
+#include "QuickLookIcon.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPainter>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+QImage fitted(const QImage& source, const QSize& size)
+{
+    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    if (source.isNull())
+        return canvas;
+    const QImage scaled = source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&canvas);
+    painter.drawImage(QPointF((size.width() - scaled.width()) / 2.0, (size.height() - scaled.height()) / 2.0),
+                      scaled);
+    painter.end();
+    return canvas.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The largest readable "audio-x-generic" picture of the current, fallback,
+// Adwaita or hicolor icon theme.
+QImage themeAudioIcon()
+{
+    QStringList themes = {QIcon::themeName(), QIcon::fallbackThemeName(),
+                          QStringLiteral("Adwaita"), QStringLiteral("hicolor")};
+    themes.removeAll(QString());
+    themes.removeDuplicates();
+    const QStringList names = {QStringLiteral("audio-x-generic.png")};
+    for (const QString& theme : themes) {
+        QImage best;
+        for (const QString& base : QIcon::themeSearchPaths()) {
+            const QDir themeDir(base + QLatin1Char('/') + theme);
+            if (!themeDir.exists())
+                continue;
+            // Both layouts: <size>/mimetypes/<icon> and mimetypes/<size>/<icon>.
+            QStringList candidates;
+            for (const QString& sub : themeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                candidates << themeDir.filePath(sub + QStringLiteral("/mimetypes/") + names.first());
+                candidates << themeDir.filePath(QStringLiteral("mimetypes/") + sub + QLatin1Char('/') + names.first());
+            }
+            for (const QString& file : candidates) {
+                if (!QFileInfo(file).isFile())
+                    continue;
+                const QImage image(file);
+                if (!image.isNull() && image.width() > best.width())
+                    best = image;
+            }
+        }
+        if (!best.isNull())
+            return best;
+    }
+    return QImage();
+}
+
+} // namespace
+
+QImage QuickLookIcon::embeddedCoverArt(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return QImage();
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return QImage();
+    QImage cover;
+    for (unsigned i = 0; i < context->nb_streams && cover.isNull(); ++i) {
+        const AVStream* stream = context->streams[i];
+        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) || stream->attached_pic.size <= 0)
+            continue;
+        cover = QImage::fromData(reinterpret_cast<const uchar*>(stream->attached_pic.data),
+                                 stream->attached_pic.size);
+    }
+    avformat_close_input(&context);
+    return cover;
+}
+
+QImage QuickLookIcon::fallbackAudioIcon()
+{
+    static const QImage icon = [] {
+        QImage image = themeAudioIcon();
+        if (image.isNull())
+            image = QImage(QStringLiteral(":/core/images/AudioIcon.png"));
+        return image;
+    }();
+    return icon;
+}
+
+QImage QuickLookIcon::imageWithPreviewOfFileAtPath(const QString& path, const QSize& size, bool)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile() || size.isEmpty())
+        return QImage();
+    QImage picture = embeddedCoverArt(path);
+    if (picture.isNull())
+        picture = fallbackAudioIcon();
+    return fitted(picture, size);
+}

@@ -1,0 +1,328 @@
+#include "ConvertOperation.h"
+#include "FileHelper.h"
+#include "MVMediaInfo.h"
+#include "SettingsSandbox.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Sources made once for the whole suite.
+struct Sources {
+    QTemporaryDir dir;
+    QString hd;      // 1920x1080, square pixels, with audio
+    QString late;    // starts well after 0
+    QString noRatio; // no sample or display aspect ratio
+};
+
+Sources* g_sources = nullptr;
+
+KTMediaPtr probed(const QString& path)
+{
+    FFMpegInit();
+    auto item = KTMedia::create();
+    item->setFilePath(path);
+    QString error;
+    EXPECT_TRUE(MVMediaInfo::dumpMediaInfo(*item, &error)) << error.toStdString();
+    return item;
+}
+
+// The settings of the worked example: H.264 at 1500 kbit/s, 1280*720, 25 fps,
+// an audio codec named A at 44100 Hz and 128 kbit/s, aspect option 2.
+void example(KTMedia& m)
+{
+    m.setStrOutFileName(QStringLiteral("example"));
+    m.setStrOutFileExt(QStringLiteral("mp4"));
+    m.setEumDestFmtType(0);
+    m.setDTrimStart(12.5);
+    m.setDTrimLength(30.0);
+    m.setVOVCodecName(QStringLiteral("libx264"));
+    m.setDVOBitrate(1500);
+    m.setStrOResolution(QStringLiteral("1280*720"));
+    m.setIOWidth(1280);
+    m.setIOHeight(720);
+    m.setVOFps(25);
+    m.setAspectOption(2);
+    m.setVOACodecName(QStringLiteral("A"));
+    m.setDAOSamplerate(44100);
+    m.setDAOBitrate(128);
+}
+
+struct ArgCase {
+    const char* name;
+    QString Sources::*source;
+    std::function<void(KTMedia&)> edit;
+    // Expected arguments after the launch path; "SRC" and "OUT" stand for
+    // the source and the output path, "WM" for the escaped watermark path.
+    QStringList expected;
+};
+
+void PrintTo(const ArgCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const QStringList kExampleVideo{"-vcodec", "libx264", "-g", "15", "-b:v", "1500.00k", "-s", "1280*720", "-r", "25.00"};
+const QStringList kExampleAudio{"-acodec", "A", "-ar", "44100.00", "-b:a", "128.00k", "-ac", "2", "-y", "OUT"};
+
+QStringList join(std::initializer_list<QStringList> parts)
+{
+    QStringList all;
+    for (const auto& p : parts)
+        all << p;
+    return all;
+}
+
+} // namespace
+
+class ConvertArguments : public testing::TestWithParam<ArgCase> {
+public:
+    static void SetUpTestSuite()
+    {
+        g_sources = new Sources;
+        g_sources->hd = g_sources->dir.filePath("hd.mp4");
+        testsupport::makeMedia(g_sources->hd, {"-f", "lavfi", "-i", "color=blue:size=1920x1080:rate=25:duration=1",
+                                               "-f", "lavfi", "-i", "sine=duration=1", "-c:v", "mpeg4", "-c:a", "aac",
+                                               "-shortest"});
+        g_sources->late = g_sources->dir.filePath("late.ts");
+        testsupport::makeMedia(g_sources->late, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1",
+                                                 "-c:v", "mpeg2video", "-output_ts_offset", "2"});
+        g_sources->noRatio = g_sources->dir.filePath("noratio.avi");
+        testsupport::makeMedia(g_sources->noRatio, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1",
+                                                    "-vf", "setsar=0", "-c:v", "rawvideo"});
+    }
+    static void TearDownTestSuite()
+    {
+        delete g_sources;
+        g_sources = nullptr;
+    }
+};
+
+TEST_P(ConvertArguments, ListIsExact)
+{
+    const ArgCase& c = GetParam();
+    testsupport::SettingsSandbox sandbox;
+    KTMediaPtr item = probed(g_sources->*c.source);
+    example(*item);
+    c.edit(*item);
+
+    ConvertOperation job(item);
+    QString error;
+    const auto args = job.buildArguments(&error);
+    ASSERT_TRUE(args) << error.toStdString();
+    EXPECT_EQ(args->first(), ConvertOperation::ffmpegLaunchPath());
+    EXPECT_TRUE(QFileInfo(args->first()).isAbsolute());
+
+    QStringList expected;
+    for (QString e : c.expected) {
+        if (e == "SRC")
+            e = item->filePath();
+        else if (e == "OUT")
+            e = job.outputPath();
+        else if (e.contains("WM"))
+            e.replace("WM", job.wmResultImagePath()); // paths here hold no special characters
+        else if (e == "SS")
+            e = QString::number(12.5 - item->startTime(), 'f', 4);
+        expected << e;
+    }
+    EXPECT_EQ(args->mid(1), expected);
+    EXPECT_TRUE(QFileInfo(job.outputPath()).isAbsolute());
+    const QString folder = item->eumDestFmtType() == 4 ? sandbox.audioFolder() : sandbox.videoFolder();
+    EXPECT_EQ(QFileInfo(job.outputPath()).absolutePath(), QDir(folder).absolutePath());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConvertArguments,
+    testing::Values(
+        ArgCase{"WorkedExample", &Sources::hd, [](KTMedia&) {},
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
+                      kExampleAudio})},
+        ArgCase{"KeptLengthOfOneSecondConvertsWhole", &Sources::hd, [](KTMedia& m) { m.setDTrimLength(1.0); },
+                join({{"-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"}, kExampleAudio})},
+        ArgCase{"StartIsMeasuredFromTheSourcesStartTime", &Sources::late, [](KTMedia&) {},
+                join({{"-ss", "SS", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
+                      kExampleAudio})},
+        ArgCase{"AudioOnly", &Sources::hd,
+                [](KTMedia& m) {
+                    m.setEumDestFmtType(4);
+                    m.setStrOutFileExt("mp3");
+                    m.setRcCroped(QRectF(0, 0, 100, 100));
+                    m.setWaterMartText("never");
+                },
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC", "-vn"}, kExampleAudio})},
+        ArgCase{"CropInSourcePixels", &Sources::hd,
+                [](KTMedia& m) {
+                    m.setRcCroped(QRectF(100, 50, 640, 360));
+                    m.setAspectOption(1);
+                },
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
+                      {"-vf", "crop=640:360:100:50", "-aspect", "640:360"}, kExampleAudio})},
+        ArgCase{"AspectZeroIsTheDisplayRatio", &Sources::hd, [](KTMedia& m) { m.setAspectOption(0); },
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
+                      kExampleAudio})},
+        ArgCase{"AspectZeroWithoutRatioIsThePixelSize", &Sources::noRatio, [](KTMedia& m) { m.setAspectOption(0); },
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "320:240"},
+                      kExampleAudio})},
+        ArgCase{"AspectOneIsTheOutputSize", &Sources::hd, [](KTMedia& m) { m.setAspectOption(1); },
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "1280:720"},
+                      kExampleAudio})},
+        ArgCase{"AspectThree", &Sources::hd, [](KTMedia& m) { m.setAspectOption(3); },
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "4:3"},
+                      kExampleAudio})},
+        ArgCase{"UnknownAspectKeepsCropSize", &Sources::hd,
+                [](KTMedia& m) {
+                    m.setAspectOption(7);
+                    m.setRcCroped(QRectF(10, 20, 300, 200));
+                },
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
+                      {"-vf", "crop=300:200:10:20", "-aspect", "300:200"}, kExampleAudio})},
+        ArgCase{"UnknownAspectWithoutCropIsPixelSize", &Sources::hd, [](KTMedia& m) { m.setAspectOption(9); },
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "1920:1080"},
+                      kExampleAudio})},
+        ArgCase{"WatermarkWithCrop", &Sources::hd,
+                [](KTMedia& m) {
+                    m.setWaterMartText("Velmo");
+                    m.setRcCroped(QRectF(100, 50, 640, 360));
+                    m.setAspectOption(1);
+                },
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
+                      {"-vf",
+                       "movie=filename=WM:format_name=png_pipe [watermark]; [in][watermark] overlay=0:0,"
+                       "crop=640:360:100:50 [out]",
+                       "-aspect", "640:360"},
+                      kExampleAudio})},
+        ArgCase{"WatermarkAlone", &Sources::hd, [](KTMedia& m) { m.setWaterMartText("Velmo"); },
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
+                      {"-vf", "movie=filename=WM:format_name=png_pipe [watermark]; [in][watermark] overlay=0:0 [out]",
+                       "-aspect", "16:9"},
+                      kExampleAudio})},
+        ArgCase{"CodecNamesThatOnlyLookLikeX264GetNoGop", &Sources::hd,
+                [](KTMedia& m) { m.setVOVCodecName("libx264 "); },
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC", "-vcodec", "libx264 ", "-b:v", "1500.00k", "-s",
+                       "1280*720", "-r", "25.00", "-aspect", "16:9"},
+                      kExampleAudio})},
+        ArgCase{"AbsentValuesAreLeftOut", &Sources::hd,
+                [](KTMedia& m) {
+                    m.setVOVCodecName("");
+                    m.setDVOBitrate(0);
+                    m.setStrOResolution("0*0");
+                    m.setVOFps(0);
+                    m.setVOACodecName("");
+                    m.setDAOSamplerate(0);
+                    m.setDAOBitrate(0);
+                },
+                {"-ss", "12.5000", "-t", "30.0000", "-i", "SRC", "-aspect", "16:9", "-ac", "2", "-y", "OUT"}}),
+    [](const testing::TestParamInfo<ArgCase>& info) { return std::string(info.param.name); });
+
+TEST(ConvertArgumentsLocale, NumbersUseAPointUnderACommaLocale)
+{
+    testsupport::SettingsSandbox sandbox;
+    const QString src = sandbox.path("src.mp4");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1"});
+    KTMediaPtr item = probed(src);
+    example(*item);
+    item->setDTrimStart(1.25);
+    item->setVOFps(29.97);
+    testsupport::LocaleGuard comma;
+    ConvertOperation job(item);
+    const auto args = job.buildArguments(nullptr);
+    ASSERT_TRUE(args);
+    EXPECT_EQ(args->at(args->indexOf("-ss") + 1), "1.2500");
+    EXPECT_EQ(args->at(args->indexOf("-r") + 1), "29.97");
+    EXPECT_EQ(args->at(args->indexOf("-b:v") + 1), "1500.00k");
+    EXPECT_EQ(args->at(args->indexOf("-ar") + 1), "44100.00");
+}
+
+TEST(ConvertArgumentsFailure, NoExtensionFailsAndReservesNothing)
+{
+    testsupport::SettingsSandbox sandbox;
+    KTMediaPtr item = KTMedia::create();
+    item->setFilePath(testsupport::mediaPath("androidx/sample.mp4"));
+    item->setStrOutFileName("x");
+    ConvertOperation job(item);
+    QString error;
+    EXPECT_FALSE(job.buildArguments(&error));
+    EXPECT_TRUE(error.contains("extension")) << error.toStdString();
+    EXPECT_TRUE(QDir(sandbox.videoFolder()).isEmpty());
+}
+
+// Two jobs for items of the same name never get the same output path, and a
+// name that is taken gets "(1)".
+TEST(ConvertArgumentsOutput, CollidingNamesGetTheirOwnFiles)
+{
+    testsupport::SettingsSandbox sandbox;
+    QFile existing(QDir(sandbox.videoFolder()).filePath("same.mp4"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("x");
+    existing.close();
+
+    QStringList outputs;
+    std::vector<std::unique_ptr<ConvertOperation>> jobs;
+    for (int i = 0; i < 3; ++i) {
+        auto item = KTMedia::create();
+        item->setFilePath(testsupport::mediaPath("androidx/sample.mp4"));
+        item->setStrOutFileName("same");
+        item->setStrOutFileExt("mp4");
+        jobs.push_back(std::make_unique<ConvertOperation>(item));
+        ASSERT_TRUE(jobs.back()->buildArguments(nullptr));
+        outputs << QFileInfo(jobs.back()->outputPath()).fileName();
+    }
+    EXPECT_EQ(outputs, (QStringList{"same(1).mp4", "same(2).mp4", "same(3).mp4"}));
+}
+
+// Jobs building their lists on several threads at once each get their own
+// watermark picture, numbered one after the other; jobs without a watermark
+// take no number.
+TEST(ConvertArgumentsWatermark, NumbersAreUniqueAcrossThreads)
+{
+    testsupport::SettingsSandbox sandbox;
+    const QString src = sandbox.path("src.mp4");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1"});
+    const KTMediaPtr source = probed(src);
+
+    constexpr int kThreads = 8;
+    std::vector<std::unique_ptr<ConvertOperation>> jobs;
+    for (int i = 0; i < kThreads; ++i) {
+        KTMediaPtr item = source->copy();
+        item->setStrOutFileName(QStringLiteral("wm"));
+        item->setStrOutFileExt("mp4");
+        item->setWaterMartText(QStringLiteral("mark %1").arg(i));
+        jobs.push_back(std::make_unique<ConvertOperation>(item));
+    }
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (auto& job : jobs)
+        threads.emplace_back(QThread::create([j = job.get()] { ASSERT_TRUE(j->buildArguments(nullptr)); }));
+    for (auto& t : threads)
+        t->start();
+    for (auto& t : threads)
+        t->wait();
+
+    QSet<QString> names, outputs;
+    for (auto& job : jobs) {
+        EXPECT_TRUE(QFileInfo(job->wmResultImagePath()).isFile());
+        EXPECT_EQ(QFileInfo(job->wmResultImagePath()).absolutePath(), QDir(FileHelper::getTemporaryPath()).absolutePath());
+        names << QFileInfo(job->wmResultImagePath()).fileName();
+        outputs << job->outputPath();
+    }
+    EXPECT_EQ(names.size(), kThreads);
+    EXPECT_EQ(outputs.size(), kThreads);
+
+    KTMediaPtr plain = source->copy();
+    plain->setStrOutFileName("plain");
+    plain->setStrOutFileExt("mp4");
+    plain->setWaterMartText(QString());
+    const int before = ConvertOperation::takeWatermarkNumber();
+    ConvertOperation job(plain);
+    ASSERT_TRUE(job.buildArguments(nullptr));
+    EXPECT_TRUE(job.wmResultImagePath().isEmpty());
+    EXPECT_EQ(ConvertOperation::takeWatermarkNumber(), before + 1);
+}

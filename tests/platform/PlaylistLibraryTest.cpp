@@ -1,0 +1,140 @@
+#include "PlaylistLibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+} // namespace
+
+TEST(PlaylistLibrary, SafeNamesStayReadableAndCannotLeaveTheFolder)
+{
+    const struct {
+        QString name;
+        QString safe;
+    } cases[] = {
+        {QStringLiteral("Road Trip"), QStringLiteral("Road Trip")},
+        {QStringLiteral("Ünïcödé ♫ 日本"), QStringLiteral("Ünïcödé ♫ 日本")},
+        {QStringLiteral("a/b/c"), QStringLiteral("a_b_c")},
+        {QStringLiteral("/"), QStringLiteral("_")},
+        {QString::fromUtf16(u"a\0b", 3), QStringLiteral("a_b")},
+        {QStringLiteral("tab\there\r\n"), QStringLiteral("tab_here__")},
+        {QStringLiteral(" spaced "), QStringLiteral("spaced")},
+        {QStringLiteral("..."), QStringLiteral("...")},
+        {QStringLiteral(".."), QString()},
+        {QStringLiteral(" . "), QString()},
+        {QStringLiteral(""), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaylistLibrary::safePlaylistName(c.name), c.safe) << qPrintable(c.name);
+}
+
+TEST(PlaylistLibrary, LongNamesAreCutToAUsableFileName)
+{
+    QTemporaryDir music;
+    PlaylistLibrary library(music.path());
+    // 300 four-byte characters: cut between whole characters.
+    QString longName;
+    for (int i = 0; i < 300; ++i)
+        longName += QString::fromUtf8("\xF0\x9F\x8E\xB5");
+    const QString safe = PlaylistLibrary::safePlaylistName(longName);
+    EXPECT_FALSE(safe.isEmpty());
+    EXPECT_LE(safe.toUtf8().size(), 240);
+    EXPECT_FALSE(safe.back().isHighSurrogate());
+    EXPECT_EQ(safe.toUtf8().size() % 4, 0);
+
+    QString error;
+    EXPECT_TRUE(library.addFile(safe, "/music/song.mp3", &error)) << qPrintable(error);
+    EXPECT_TRUE(QFileInfo(library.playlistPath(safe)).isFile());
+}
+
+TEST(PlaylistLibrary, ExistingPlaylistsAreExtendedNotRewritten)
+{
+    QTemporaryDir music;
+    PlaylistLibrary library(music.path());
+    // Written by another program: CRLF line ends and no final line break.
+    writeAll(library.playlistPath("Old"), "#EXTM3U\r\n#EXTINF:3,Kept\r\n/music/a.mp3\r\n/music/b.mp3");
+
+    EXPECT_TRUE(library.addFile("Old", "/music/a.mp3"));
+    EXPECT_TRUE(library.addFile("Old", "/music/b.mp3"));
+    EXPECT_TRUE(library.addFile("Old", "/music/c.mp3"));
+    EXPECT_EQ(readAll(library.playlistPath("Old")),
+              "#EXTM3U\r\n#EXTINF:3,Kept\r\n/music/a.mp3\r\n/music/b.mp3\n/music/c.mp3\n");
+}
+
+TEST(PlaylistLibrary, AFileNameWithALineBreakStaysOneEntry)
+{
+    QTemporaryDir music;
+    PlaylistLibrary library(music.path());
+    const QString tricky = QStringLiteral("/music/evil\n#EXTINF:1,forged\n/etc/passwd.mp3");
+    ASSERT_TRUE(library.addFile("List", tricky));
+    ASSERT_TRUE(library.addFile("List", tricky));
+    const QList<QByteArray> lines = readAll(library.playlistPath("List")).split('\n');
+    ASSERT_EQ(lines.size(), 3); // header, entry, empty after the final break
+    EXPECT_EQ(lines[1], "file:///music/evil%0A%23EXTINF:1,forged%0A/etc/passwd.mp3");
+}
+
+TEST(PlaylistLibrary, UnusableTargetsFailWithAReason)
+{
+    QTemporaryDir music;
+    PlaylistLibrary library(music.path());
+    QString error;
+    EXPECT_FALSE(library.addFile("../x", "/music/a.mp3", &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // A folder where the playlist file should be is not opened or replaced.
+    ASSERT_TRUE(QDir().mkpath(library.playlistPath("Folder")));
+    error.clear();
+    EXPECT_FALSE(library.addFile("Folder", "/music/a.mp3", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(PlaylistLibrary, ConcurrentAppendsLoseNoLineAndRepeatNone)
+{
+    QTemporaryDir music;
+    constexpr int kPerThread = 50;
+    auto appendMany = [&](const QString& prefix) {
+        // A library object per thread: each append opens the file on its own.
+        const PlaylistLibrary library(music.path());
+        for (int i = 0; i < kPerThread; ++i) {
+            QString error;
+            EXPECT_TRUE(library.addFile("Shared", QStringLiteral("/music/%1-%2.mp3").arg(prefix).arg(i), &error))
+                << qPrintable(error);
+        }
+    };
+    std::thread a(appendMany, QStringLiteral("a"));
+    std::thread b(appendMany, QStringLiteral("b"));
+    a.join();
+    b.join();
+
+    const PlaylistLibrary library(music.path());
+    QList<QByteArray> lines = readAll(library.playlistPath("Shared")).split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.takeFirst(), "#EXTM3U");
+    EXPECT_EQ(lines.takeLast(), "");
+    EXPECT_EQ(lines.size(), 2 * kPerThread);
+    const QSet<QByteArray> unique(lines.cbegin(), lines.cend());
+    EXPECT_EQ(unique.size(), 2 * kPerThread);
+    for (const char* prefix : {"a", "b"})
+        for (int i = 0; i < kPerThread; ++i)
+            EXPECT_TRUE(unique.contains(QStringLiteral("/music/%1-%2.mp3").arg(prefix).arg(i).toUtf8()));
+}

@@ -1,0 +1,46 @@
+#include "IsolatedEnvironment.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+std::string g_root;
+
+void removeRoot()
+{
+    if (!g_root.empty())
+        QDir(QString::fromStdString(g_root)).removeRecursively();
+}
+} // namespace
+
+void isolateEnvironment()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/velmo-test-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return;
+    g_root = pattern;
+    std::atexit(removeRoot);
+    const QString root = QString::fromStdString(g_root);
+    const struct {
+        const char* var;
+        const char* sub;
+    } dirs[] = {{"HOME", "home"},           {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
+                {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}};
+    for (const auto& d : dirs) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(d.sub);
+        QDir().mkpath(path);
+        ::chmod(QFile::encodeName(path).constData(), 0700);
+        qputenv(d.var, QFile::encodeName(path));
+    }
+}
+
+} // namespace testsupport
