@@ -88,7 +88,7 @@ DEVICES = [
           "AAC", 160, 48000, ress=RES_UHD, fpss="24,25,29.97,30,50,59.94,60"),
     video("iPad (1080p)", "mp4", "ipad", 0, "H.264,H.265", 5000, 30, "1920*1080",
           "AAC", 160, 48000, ress=RES_UHD),
-    video("Apple TV (1080p)", "m4v", "appletv", 0, "H.264,H.265", 6000, 30, "1920*1080",
+    video("Apple TV (1080p)", "mp4", "appletv", 0, "H.264,H.265", 6000, 30, "1920*1080",
           "AAC", 192, 48000, ress=RES_UHD),
     video("Android Phone (1080p)", "mp4", "android", 1, "H.264,H.265", 4000, 30, "1920*1080",
           "AAC", 128, 44100, ress=RES_UHD),

@@ -4,19 +4,17 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include <plist/plist++.h>
+#include <plist/plist.h>
 
 #include <cstdlib>
-#include <memory>
-#include <string>
 
 const QString FormatUtils::kFormatsResource = QStringLiteral(":/formats/Formats.plist");
 
 namespace {
 
-// Walks the parsed tree through the C interface: libplist++ 2.2's Array
-// loses its items when it is reached through a Dictionary (its index
-// operator then throws), so only parsing goes through the C++ classes.
+// The property list is read through libplist's C interface. Its C++ wrapper
+// classes (libplist++ 2.2) lose the items of an array that sits in a
+// dictionary (the index operator then throws) and leak their wrapper tree.
 QVariant toVariant(plist_t node)
 {
     if (!node)
@@ -78,16 +76,18 @@ QVariantMap readPropertyList(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray data = file.readAll();
-    std::unique_ptr<PList::Structure> root;
-    try {
-        if (data.startsWith("bplist"))
-            root.reset(PList::Structure::FromBin(std::vector<char>(data.begin(), data.end())));
-        else
-            root.reset(PList::Structure::FromXml(data.toStdString()));
-    } catch (...) {
+    if (data.isEmpty())
         return {};
-    }
-    return root ? toVariant(root->GetPlist()).toMap() : QVariantMap();
+    plist_t root = nullptr;
+    if (data.startsWith("bplist"))
+        plist_from_bin(data.constData(), static_cast<uint32_t>(data.size()), &root);
+    else
+        plist_from_xml(data.constData(), static_cast<uint32_t>(data.size()), &root);
+    if (!root)
+        return {};
+    const QVariantMap catalogue = toVariant(root).toMap();
+    plist_free(root);
+    return catalogue;
 }
 
 QList<QVariantMap> profileList(const QVariant& value)

@@ -174,8 +174,11 @@ void TaskWrapper::onError(QProcess::ProcessError error)
 {
     if (error != QProcess::FailedToStart)
         return;
-    qWarning().noquote() << "could not start" << m_arguments.value(0) << ":"
-                         << (m_task ? m_task->errorString() : QString());
+    if (m_arguments.value(0).isEmpty())
+        qWarning().noquote() << "could not start: no program given";
+    else
+        qWarning().noquote() << "could not start" << m_arguments.value(0) << ":"
+                             << (m_task ? m_task->errorString() : QString());
     releaseChild();
     // Reported like any other end, from the event loop, never from inside
     // startProcess.

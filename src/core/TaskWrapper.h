@@ -9,6 +9,8 @@
 #include <QMutex>
 #include <QTimer>
 
+#include <atomic>
+
 #include <sys/types.h>
 
 // Receives a runner's callbacks, on the thread that started the child. Every
@@ -31,9 +33,11 @@ public:
 // program, the rest its arguments (no shell). Standard output and error are
 // merged and delivered as text, standard input is /dev/null.
 //
-// The runner lives in the thread that starts it; that thread must run its
-// event loop until the child has ended (waitUntilTaskExit does so). suspend,
-// resume and stopProcess may be called from any thread. The controller is not
+// Create, start and destroy a runner on one thread, which must run its event
+// loop until the child has ended (waitUntilTaskExit does so) and outlive the
+// child (the child is killed when the thread that started it ends). suspend,
+// resume and stopProcess may be called from any thread; every callback comes
+// on the runner's thread. The controller is not
 // owned: it must outlive the runner or the child's end, whichever comes first.
 // Destroying the runner ends its child; the child also dies with this process.
 class TaskWrapper : public QObject {
@@ -66,7 +70,7 @@ public:
     // The running child's process id, 0 when none runs.
     qint64 processIdentifier() const;
     // True once the termination has been delivered.
-    bool hasTerminated() const { return m_terminated; }
+    bool hasTerminated() const { return m_terminated.load(); }
 
 private:
     void getData();
@@ -87,7 +91,7 @@ private:
     pid_t m_pid = 0;
     int m_pidfd = -1;
     bool m_started = false;
-    bool m_terminated = false;
+    std::atomic<bool> m_terminated{false};
     bool m_reading = false;
     class QEventLoop* m_waitLoop = nullptr;
 };
