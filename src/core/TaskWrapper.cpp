@@ -1,5 +1,7 @@
 #include "TaskWrapper.h"
 
+#include <QLoggingCategory>
+
 #include <QDebug>
 #include <QEventLoop>
 #include <QMutexLocker>
@@ -9,6 +11,8 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcTask, "velmo.task", QtWarningMsg)
 
 namespace {
 
@@ -34,7 +38,7 @@ TaskWrapper::TaskWrapper(TaskWrapperController* controller, const QStringList& a
 
 TaskWrapper::~TaskWrapper()
 {
-    qInfo().noquote() << "Task dealloc";
+    qCDebug(lcTask).noquote() << "Task dealloc";
     // Nothing is sent to the controller from here: it may be going away too.
     m_controller = nullptr;
     m_reading = false;
@@ -115,7 +119,7 @@ void TaskWrapper::outputEnded()
 
 void TaskWrapper::stopProcess()
 {
-    qInfo().noquote() << "stop process";
+    qCDebug(lcTask).noquote() << "stop process";
     // Act on the child at once, whichever thread asks; a paused child is
     // resumed so that it can handle the terminate request.
     signalChild(SIGCONT);
@@ -193,7 +197,7 @@ void TaskWrapper::FFMpegDidTerminate(int status)
     m_terminated = true;
     if (m_killTimer)
         m_killTimer->stop();
-    qInfo().noquote() << QString::asprintf("ffmpeg did finished:terminate status:%d", status);
+    qCDebug(lcTask).noquote() << QString::asprintf("ffmpeg did finished:terminate status:%d", status);
     TaskWrapperController* controller = m_controller;
     m_controller = nullptr;
     if (controller)

@@ -1,8 +1,14 @@
-// Every profile of the bundled catalogue, run through ffmpeg the way a
-// conversion runs it, must give the file it promises.
+// Every profile of the bundled catalogue, run through ffmpeg with the
+// argument list a conversion job builds, must give the file it promises.
+#include "ConvertOperation.h"
 #include "FormatUtils.h"
 #include "KTMedia.h"
+#include "MVMediaInfo.h"
+#include "SettingsSandbox.h"
 #include "TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <QJsonArray>
 #include <QMutex>
@@ -89,24 +95,37 @@ Settings settingsOf(const FormatUtils& utils, const QString& title)
     return s;
 }
 
-// The argument list of a conversion without trim, crop or watermark.
+// The argument list of a conversion without trim, crop or watermark, as a
+// conversion job builds it for an item with these settings; the job's output
+// path is replaced by `output`.
 QStringList conversionArgs(const Settings& s, const QString& source, const QString& output)
 {
-    QStringList args{"-hide_banner", "-nostdin", "-i", source};
-    if (s.audioOnly) {
-        args << "-vn";
-    } else {
-        args << "-vcodec" << s.vcodec;
-        if (s.vcodec == "libx264")
-            args << "-g" << "15";
-        args << "-b:v" << num("%0.2fk", s.vbitrate) << "-s" << s.resolution << "-r"
-             << num("%0.2f", s.fps) << "-aspect" << QStringLiteral("%1:%2").arg(s.width).arg(s.height);
-    }
-    args << "-acodec" << s.acodec << "-ar" << num("%0.2f", s.samplerate);
-    if (s.abitrate > 0) // lossless codecs offer no bit rate
-        args << "-b:a" << num("%0.2fk", s.abitrate);
-    args << "-ac" << "2" << "-y" << output;
-    return args;
+    FFMpegInit();
+    auto item = KTMedia::create();
+    item->setFilePath(source);
+    EXPECT_TRUE(MVMediaInfo::dumpMediaInfo(*item));
+    item->setStrOutFileName(QFileInfo(output).completeBaseName());
+    item->setStrOutFileExt(s.ext);
+    item->setEumDestFmtType(s.audioOnly ? 4 : 0);
+    item->setVOVCodecName(s.vcodec);
+    item->setDVOBitrate(s.vbitrate);
+    item->setVOFps(s.fps);
+    item->setStrOResolution(s.resolution);
+    item->setIOWidth(s.width);
+    item->setIOHeight(s.height);
+    item->setAspectOption(1);
+    item->setVOACodecName(s.acodec);
+    item->setDAOBitrate(s.abitrate);
+    item->setDAOSamplerate(s.samplerate);
+    ConvertOperation job(item);
+    const std::optional<QStringList> built = job.buildArguments(nullptr);
+    EXPECT_TRUE(built);
+    QFile::remove(job.outputPath());
+    if (!built)
+        return {};
+    QStringList args = built->mid(1);
+    args.last() = output;
+    return QStringList{"-hide_banner", "-nostdin"} + args;
 }
 
 struct Outcome {
@@ -150,6 +169,7 @@ class CatalogueRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        sandbox = new testsupport::SettingsSandbox;
         dir = new QTemporaryDir;
         videoClip = dir->filePath("clip.mkv");
         audioClip = dir->filePath("clip.wav");
@@ -164,13 +184,17 @@ protected:
     {
         delete dir;
         dir = nullptr;
+        delete sandbox;
+        sandbox = nullptr;
     }
 
+    static testsupport::SettingsSandbox* sandbox;
     static QTemporaryDir* dir;
     static QString videoClip;
     static QString audioClip;
 };
 
+testsupport::SettingsSandbox* CatalogueRun::sandbox = nullptr;
 QTemporaryDir* CatalogueRun::dir = nullptr;
 QString CatalogueRun::videoClip;
 QString CatalogueRun::audioClip;
