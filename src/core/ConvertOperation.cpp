@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -92,6 +93,21 @@ double ConvertOperation::progressBase() const
 
 // ---- Progress and time left -------------------------------------------------
 
+// Keeps ffmpeg's last line of text (not a status line) to explain a failure.
+void ConvertOperation::rememberLastLine(const QString& output)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]"));
+    const QStringList lines = output.split(lineBreaks, Qt::SkipEmptyParts);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QString line = it->trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1String("frame=")) || line.startsWith(QLatin1String("size=")))
+            continue;
+        QMutexLocker lock(&m_controlLock);
+        m_lastOutputLine = line.left(300);
+        return;
+    }
+}
+
 namespace {
 
 // The count after "frame=" at the very start of a status chunk, as
@@ -121,6 +137,7 @@ void ConvertOperation::appendOutput(const QString& output)
     if (output.isEmpty())
         return;
     qCDebug(lcConvert).noquote() << "Append output:" << output;
+    rememberLastLine(output);
 
     double p = 0;
     if (!usesAudioOnlyOutput()) {
@@ -234,6 +251,10 @@ void ConvertOperation::main()
     const std::optional<QStringList> args = buildArguments(&error);
     if (!args) {
         qCWarning(lcConvert).noquote() << "Cannot convert" << m_media->filePath() << ":" << error;
+        {
+            QMutexLocker lock(&m_controlLock);
+            m_failureReason = error;
+        }
         m_media->setEumCvtState(KTStateCancelled);
         removeTemporaryFiles(true);
         return;
@@ -271,9 +292,24 @@ void ConvertOperation::main()
     finishStates();
 }
 
+QString ConvertOperation::failureReason() const
+{
+    QMutexLocker lock(&m_controlLock);
+    return m_failureReason;
+}
+
 void ConvertOperation::finishStates()
 {
     if (m_iExitCode != 0 || m_cancelled) {
+        {
+            QMutexLocker lock(&m_controlLock);
+            if (m_cancelled)
+                m_failureReason = QStringLiteral("cancelled");
+            else
+                m_failureReason = m_lastOutputLine.isEmpty()
+                    ? QStringLiteral("ffmpeg ended with status %1").arg(m_iExitCode)
+                    : QStringLiteral("ffmpeg ended with status %1: %2").arg(m_iExitCode).arg(m_lastOutputLine);
+        }
         m_media->setEumCvtState(KTStateCancelled);
         removeTemporaryFiles(QFileInfo(m_outputPath).size() == 0);
         return;
@@ -378,17 +414,20 @@ QString ConvertOperation::getMediaCropString() const
         .arg(fixed(crop.width(), 0), fixed(crop.height(), 0), fixed(crop.x(), 0), fixed(crop.y(), 0));
 }
 
-QString ConvertOperation::reserveOutputPath(QString* error)
+QString ConvertOperation::reserveOutputPath(QString* error, bool reserve)
 {
     const QString ext = m_media->strOutFileExt();
     const char* key = usesAudioOnlyOutput() ? SettingsKeys::AppAudioOutputFolderKey : SettingsKeys::AppVideoOutputFolderKey;
-    const QString folderText = UserDefaults::standardUserDefaults().stringForKey(QLatin1String(key));
+    const QString folderText =
+        m_outPutDir.isEmpty() ? UserDefaults::standardUserDefaults().stringForKey(QLatin1String(key)) : m_outPutDir;
     if (folderText.isEmpty()) {
         *error = QStringLiteral("no output folder is set");
         return QString();
     }
     const QString folder = QDir(folderText).absolutePath();
     const QString wanted = QDir(folder).filePath(m_media->strOutFileName() + QLatin1Char('.') + ext);
+    if (!reserve)
+        return GlobalFun::makeSureFullPathIdenticalAndHaveExtention(wanted, ext);
     // Another job may take the same free name at the same moment: claim it by
     // creating the file exclusively, and look again when someone was first.
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -408,7 +447,7 @@ QString ConvertOperation::reserveOutputPath(QString* error)
     return QString();
 }
 
-std::optional<QStringList> ConvertOperation::buildArguments(QString* error)
+std::optional<QStringList> ConvertOperation::buildArguments(QString* error, bool reserveOutput)
 {
     QString why;
     if (!error)
@@ -514,7 +553,7 @@ std::optional<QStringList> ConvertOperation::buildArguments(QString* error)
         args << QStringLiteral("-b:a") << fixed(m.dAOBitrate(), 2) + QLatin1Char('k');
     args << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-y");
 
-    m_outputPath = reserveOutputPath(error);
+    m_outputPath = reserveOutputPath(error, reserveOutput);
     if (m_outputPath.isEmpty())
         return std::nullopt;
     args << m_outputPath;

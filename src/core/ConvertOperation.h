@@ -43,9 +43,18 @@ public:
     QString getMediaCropString() const;
 
     // The ffmpeg argument list (element 0 the executable) for the item. It
-    // reserves the output file, and writes the watermark picture when the
-    // item has one. On failure answers nothing and says why in *error.
-    std::optional<QStringList> buildArguments(QString* error);
+    // reserves the output file (unless told not to, for a list that is only
+    // shown), and writes the watermark picture when the item has one. On
+    // failure answers nothing and says why in *error.
+    std::optional<QStringList> buildArguments(QString* error, bool reserveOutput = true);
+
+    // The folder to write into instead of the one in the settings (empty:
+    // the settings decide). Set before the job runs.
+    QString outPutDir() const { return m_outPutDir; }
+    void setOutPutDir(const QString& folder) { m_outPutDir = folder; }
+
+    // Why the job failed, in a few words (empty while it has not failed).
+    QString failureReason() const;
 
     QString outputPath() const { return m_outputPath; }
     // The running child's process id, 0 when none runs.
@@ -76,10 +85,11 @@ public:
 private:
     bool usesAudioOnlyOutput() const;
     double progressBase() const;
-    QString reserveOutputPath(QString* error);
+    QString reserveOutputPath(QString* error, bool reserve);
     void removeTemporaryFiles(bool dropReservation);
     void handOffToPlaylist(const QString& playlist, const QString& file);
     void finishStates();
+    void rememberLastLine(const QString& output);
     double now() const;
 
     KTMediaPtr m_media;
@@ -92,6 +102,9 @@ private:
     double m_dLastPrg = 0;
     QString m_wmResultImagePath;
     QString m_outputPath;
+    QString m_outPutDir;
+    QString m_failureReason;
+    QString m_lastOutputLine;
     bool m_outputReserved = false;
     std::atomic<bool> m_cancelled{false};
     QEventLoop* m_loop = nullptr;

@@ -1,36 +1,135 @@
 // velmo-batch: Velmo Converter without windows.
+#include "BatchConverter.h"
+#include "BatchOptions.h"
+#include "FormatUtils.h"
+#include "GlobalFun.h"
+#include "GlobalRes.h"
 #include "MVMediaInfo.h"
 #include "ProbeCommand.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "velmo-batch: %s\n", message.toUtf8().constData());
+    return 2;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("velmo-batch"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
+    // Watermarks are drawn with fonts, which need a GUI application but
+    // never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("velmo-batch"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Velmo Converter without windows."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Velmo Converter without windows: converts the given files, and the media files in the given folders, "
+        "with ffmpeg."));
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption probe(QStringLiteral("probe"),
-                             QStringLiteral("Print the probed facts of each FILE as one JSON object a line."));
-    parser.addOption(probe);
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Media files."), QStringLiteral("FILE..."));
+    const QCommandLineOption probe(QStringLiteral("probe"),
+                                   QStringLiteral("Print the probed facts of each FILE as one JSON object a line."));
+    const QCommandLineOption profile(QStringLiteral("profile"),
+                                     QStringLiteral("Output profile title (default: the default profile of each kind)."),
+                                     QStringLiteral("NAME"));
+    const QCommandLineOption trim(QStringLiteral("trim"),
+                                  QStringLiteral("Keep LENGTH seconds from START seconds into the file."),
+                                  QStringLiteral("START,LENGTH"));
+    const QCommandLineOption crop(QStringLiteral("crop"), QStringLiteral("Crop rectangle in source pixels."),
+                                  QStringLiteral("X,Y,W,H"));
+    const QCommandLineOption aspect(QStringLiteral("aspect"),
+                                    QStringLiteral("Aspect: 0 source, 1 output or crop size, 2 16:9, 3 4:3."),
+                                    QStringLiteral("N"));
+    const QCommandLineOption watermark(QStringLiteral("watermark"), QStringLiteral("Text watermark."),
+                                       QStringLiteral("TEXT"));
+    const QCommandLineOption jobs(QStringLiteral("jobs"), QStringLiteral("Conversions at once (default: the setting)."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption out(QStringLiteral("out"),
+                                 QStringLiteral("Output folder (default: the video and audio folders of the settings)."),
+                                 QStringLiteral("DIR"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    QStringLiteral("Print each item's ffmpeg argument list instead of converting."));
+    const QCommandLineOption listProfiles(QStringLiteral("list-profiles"), QStringLiteral("Print the profile titles."));
+    parser.addOptions({probe, profile, trim, crop, aspect, watermark, jobs, out, dryRun, listProfiles});
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Media files or folders."),
+                                 QStringLiteral("FILE..."));
     parser.process(app);
 
     FFMpegInit();
     const QStringList files = parser.positionalArguments();
     if (parser.isSet(probe)) {
-        if (files.isEmpty()) {
-            std::fprintf(stderr, "velmo-batch: --probe needs at least one file\n");
-            return 2;
-        }
+        if (files.isEmpty())
+            return fail(QStringLiteral("--probe needs at least one file"));
         return runProbeCommand(files) == 0 ? 0 : 1;
     }
-    parser.showHelp(2);
+    // VELMO_HOME runs the driver against another home folder (default output
+    // folders), as the tests do.
+    if (!qEnvironmentVariableIsEmpty("VELMO_HOME"))
+        GlobalFun::setHomeDirectoryOverride(qEnvironmentVariable("VELMO_HOME"));
+    GlobalRes::prepareGlobalRes();
+    const FormatUtils& catalogue = *FormatUtils::sharedInstance();
+    if (parser.isSet(listProfiles)) {
+        for (const auto* group : {&catalogue.aryDevices(), &catalogue.aryVideoFmts(), &catalogue.aryAudioFmts()})
+            for (const QVariantMap& p : *group)
+                std::printf("%s\n", p.value(QStringLiteral("title")).toString().toUtf8().constData());
+        return 0;
+    }
+    if (files.isEmpty())
+        parser.showHelp(2);
+
+    BatchOptions options;
+    options.inputs = files;
+    options.dryRun = parser.isSet(dryRun);
+    options.profile = parser.value(profile);
+    if (!options.profile.isEmpty() && catalogue.fmtDictionaryWitName(options.profile).isEmpty())
+        return fail(QStringLiteral("there is no profile \"%1\" (see --list-profiles)").arg(options.profile));
+    QList<double> numbers;
+    if (parser.isSet(trim)) {
+        if (!BatchOptions::parseNumbers(parser.value(trim), 2, &numbers) || numbers[1] <= 0)
+            return fail(QStringLiteral("--trim takes START,LENGTH in seconds, LENGTH above 0"));
+        options.trimStart = numbers[0];
+        options.trimLength = numbers[1];
+    }
+    if (parser.isSet(crop)) {
+        if (!BatchOptions::parseNumbers(parser.value(crop), 4, &numbers) || numbers[2] <= 0 || numbers[3] <= 0)
+            return fail(QStringLiteral("--crop takes X,Y,W,H in source pixels, W and H above 0"));
+        options.crop = QRectF(numbers[0], numbers[1], numbers[2], numbers[3]);
+    }
+    if (parser.isSet(aspect)) {
+        bool ok = false;
+        const int n = parser.value(aspect).toInt(&ok);
+        if (!ok || n < 0 || n > 3)
+            return fail(QStringLiteral("--aspect takes 0, 1, 2 or 3"));
+        options.aspect = n;
+    }
+    options.watermark = parser.value(watermark);
+    if (parser.isSet(jobs)) {
+        bool ok = false;
+        options.jobs = parser.value(jobs).toInt(&ok);
+        if (!ok || options.jobs < 1)
+            return fail(QStringLiteral("--jobs takes a whole number of at least 1"));
+    }
+    if (parser.isSet(out)) {
+        const QFileInfo dir(parser.value(out));
+        if (!dir.isDir() || !dir.isWritable())
+            return fail(QStringLiteral("the output folder \"%1\" is not a writable folder").arg(parser.value(out)));
+        options.outDir = dir.absoluteFilePath();
+    }
+
+    BatchConverter converter(options);
+    QMetaObject::invokeMethod(&converter, [&converter] { converter.start(); }, Qt::QueuedConnection);
+    return app.exec();
 }
