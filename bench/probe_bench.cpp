@@ -2,6 +2,8 @@
 // running ffprobe once per file. Prints both times and their ratio.
 #include "MVMediaInfo.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -14,14 +16,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VELMO_MEDIA_DIR);
-    QStringList files;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!path.endsWith(QLatin1String(".tsv")))
-            files << path;
-    }
-    files.sort();
+    const QStringList files = benchMediaFiles(root);
     if (files.isEmpty()) {
         std::fprintf(stderr, "no media files under %s\n", qPrintable(root));
         return 1;

@@ -112,10 +112,12 @@ void KTMediaLoader::loadOne(const KTMediaPtr& media)
     QString profile;
     if (media->eumMediaType() == 1) {
         profile = defaults.stringForKey(QString::fromLatin1(SettingsKeys::AppDefaultAudioCodecNameKey));
-        media->setImgThumbnail(QuickLookIcon::imageWithPreviewOfFileAtPath(media->filePath(), QSize(128, 128), true));
+        if (m_makesThumbnails)
+            media->setImgThumbnail(QuickLookIcon::imageWithPreviewOfFileAtPath(media->filePath(), QSize(128, 128), true));
     } else {
         profile = defaults.stringForKey(QString::fromLatin1(SettingsKeys::AppDefaultVideoCodecNameKey));
-        media->setImgThumbnail(grabThumbnail(media->filePath()));
+        if (m_makesThumbnails)
+            media->setImgThumbnail(grabThumbnail(media->filePath()));
     }
     if (defaults.boolForKey(QString::fromLatin1(SettingsKeys::UseIBooksAuthor)))
         profile = kIBooksAuthorProfile;

@@ -53,6 +53,10 @@ public:
     // calling thread.
     void loadMediasWithMediaArray(const QList<KTMediaPtr>& medias);
 
+    // Whether items get a thumbnail (on by default). A caller that shows no
+    // pictures turns it off and saves a frame grab per video.
+    void setMakesThumbnails(bool on) { m_makesThumbnails = on; }
+
     // The batch stops before its next item.
     void cancel() { m_bCanceled = true; }
     bool isCanceled() const { return m_bCanceled; }
@@ -80,6 +84,7 @@ private:
 
     QList<KTMediaPtr> m_aryMediasToLoad;
     std::atomic<bool> m_bCanceled{false};
+    std::atomic<bool> m_makesThumbnails{true};
     mutable QMutex m_delegateLock;
     KTMediaLoaderDelegate* m_delegate = nullptr;
     QMutex m_doneLock;

@@ -57,10 +57,10 @@ BatchConverter::BatchConverter(BatchOptions options, QObject* parent)
 {
     m_progressOnTerminal = ::isatty(STDERR_FILENO) == 1;
     m_refresh.setInterval(m_progressOnTerminal ? 500 : 2000);
-    connect(&m_refresh, &QTimer::timeout, this, [this] {
-        printProgress();
-        checkDone();
-    });
+    connect(&m_refresh, &QTimer::timeout, this, &BatchConverter::printProgress);
+    // The end of the batch is noticed quickly; progress is shown less often.
+    m_doneCheck.setInterval(50);
+    connect(&m_doneCheck, &QTimer::timeout, this, &BatchConverter::checkDone);
 }
 
 BatchConverter::~BatchConverter()
@@ -132,6 +132,7 @@ void BatchConverter::start()
     }
     printLine(stderr, QStringLiteral("Adding %1 file(s)...").arg(batch.size()));
     m_loader = KTMediaLoader::create();
+    m_loader->setMakesThumbnails(false); // nothing here shows them
     m_loader->setDelegate(this);
     m_loader->loadMediasWithMediaArray(batch);
 }
@@ -248,6 +249,7 @@ void BatchConverter::convert()
     for (auto& job : m_jobs)
         m_queue.start(job.get());
     m_refresh.start();
+    m_doneCheck.start();
 }
 
 void BatchConverter::printProgress()
@@ -293,6 +295,7 @@ void BatchConverter::finish()
         return;
     m_finished = true;
     m_refresh.stop();
+    m_doneCheck.stop();
     m_queue.waitForDone();
     QCoreApplication::processEvents(); // playlist hand-offs the jobs posted
     if (m_progressOnTerminal)

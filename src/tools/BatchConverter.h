@@ -50,6 +50,7 @@ private:
     std::vector<std::unique_ptr<ConvertOperation>> m_jobs;
     QThreadPool m_queue;
     QTimer m_refresh;
+    QTimer m_doneCheck;
     QSocketNotifier* m_interrupt = nullptr;
     bool m_interrupted = false;
     bool m_finished = false;

@@ -210,3 +210,18 @@ TEST_F(Loader, ShortVideoHasNoThumbnail)
     EXPECT_FALSE(batch[0]->strFmtName().isEmpty());
     EXPECT_TRUE(QDir(FileHelper::getTemporaryPath()).entryList({"thumbnail*"}, QDir::Files).isEmpty());
 }
+
+TEST_F(Loader, ThumbnailsCanBeLeftOut)
+{
+    const QString clip = sandbox.path("clip.mp4");
+    colourClip(clip, "green");
+    QList<KTMediaPtr> batch{newItem(clip), newItem(testsupport::mediaPath("androidx/sample.wav"))};
+    auto loader = KTMediaLoader::create();
+    loader->setMakesThumbnails(false);
+    loader->loadMediasWithMediaArray(batch);
+    loader->waitUntilDone();
+    for (const KTMediaPtr& item : batch) {
+        EXPECT_TRUE(item->imgThumbnail().isNull());
+        EXPECT_FALSE(item->strFmtName().isEmpty());
+    }
+}

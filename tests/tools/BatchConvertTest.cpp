@@ -141,3 +141,33 @@ TEST_F(BatchConvert, InterruptCancelsCleanly)
     const QByteArray output = batch.readAll();
     EXPECT_EQ(lines(output, "FAILED ").size(), 2) << output.toStdString();
 }
+
+// Characters that mean something to shells and to ffmpeg's filter syntax, in
+// the source's name, its folder, the output folder and the temporary folder
+// that holds the watermark picture.
+TEST_F(BatchConvert, AwkwardNamesEverywhere)
+{
+    const QString awkward = "-a'b,c:d;e[f]g=h$i%j%d";
+    const QString folder = dir.filePath(awkward);
+    const QString temp = dir.filePath("tmp " + awkward);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QString src = QDir(folder).filePath(awkward + ".mp4");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3", "-c:v", "mpeg4"});
+
+    QProcess batch;
+    batch.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", temp);
+    batch.setProcessEnvironment(env);
+    batch.start(kBatch, {"--profile", "MKV Matroska (mkv)", "--watermark", "x", "--crop", "0,0,80,60", "--out", folder,
+                         src});
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    const QByteArray output = batch.readAll();
+    EXPECT_EQ(batch.exitCode(), 0) << output.toStdString();
+    const QString produced = QDir(folder).filePath(awkward + ".mkv");
+    EXPECT_GT(QFileInfo(produced).size(), 0) << output.toStdString();
+    EXPECT_EQ(testsupport::ffprobe(produced)["streams"].toArray()[0].toObject()["codec_type"].toString(), "video");
+    // The driver's private temporary folder is gone with it.
+    EXPECT_TRUE(QDir(temp).isEmpty());
+}
