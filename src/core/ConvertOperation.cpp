@@ -75,6 +75,15 @@ double ConvertOperation::progressBase() const
     return kept > 1.0 ? kept : m_media->duration();
 }
 
+quint32 ConvertOperation::getFourCCode() const
+{
+    const QByteArray type = m_media->strProfileType().toLatin1().leftJustified(4, ' ', true);
+    quint32 code = 0;
+    for (char c : type)
+        code = (code << 8) | quint8(c);
+    return code;
+}
+
 // ---- Progress and time left -------------------------------------------------
 
 // Keeps ffmpeg's last line of text (not a status line) to explain a failure.

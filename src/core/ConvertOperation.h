@@ -38,6 +38,10 @@ public:
 
     KTMediaPtr mediaToConvert() const { return m_media; }
 
+    // The item's profile type as a four-character code (its first four
+    // Latin-1 characters, big-endian, padded with spaces).
+    quint32 getFourCCode() const;
+
     // The crop filter for the item's crop rectangle (source pixels), or an
     // empty text when there is no crop.
     QString getMediaCropString() const;

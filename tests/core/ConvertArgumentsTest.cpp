@@ -326,3 +326,13 @@ TEST(ConvertArgumentsWatermark, NumbersAreUniqueAcrossThreads)
     EXPECT_TRUE(job.wmResultImagePath().isEmpty());
     EXPECT_EQ(ConvertOperation::takeWatermarkNumber(), before + 1);
 }
+
+TEST(ConvertOperationCode, FourCharacterCodeOfTheProfileType)
+{
+    auto item = KTMedia::create();
+    ConvertOperation job(item);
+    item->setStrProfileType("mpg4video");
+    EXPECT_EQ(job.getFourCCode(), 0x6d706734u); // 'mpg4'
+    item->setStrProfileType("ab");
+    EXPECT_EQ(job.getFourCCode(), 0x61622020u); // 'ab  '
+}
