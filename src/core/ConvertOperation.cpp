@@ -1,5 +1,6 @@
 #include "ConvertOperation.h"
 
+#include "CrashHandler.h"
 #include "FileHelper.h"
 #include "GlobalFun.h"
 #include "ScriptBridgeHelper.h"
@@ -233,6 +234,12 @@ void ConvertOperation::cancel()
 }
 
 // ---- The run ------------------------------------------------------------------
+
+void ConvertOperation::run()
+{
+    CrashHandler::prepareThread();
+    main();
+}
 
 void ConvertOperation::main()
 {

@@ -29,7 +29,7 @@ public:
     // set the item's final state, hand the file to the playlist when asked,
     // remove the temporary watermark picture.
     void main();
-    void run() override { main(); }
+    void run() override;
 
     void pause();
     void resume();

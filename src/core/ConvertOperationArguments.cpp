@@ -162,8 +162,12 @@ std::optional<QStringList> ConvertOperation::buildArguments(QString* error, bool
         qCDebug(lcConvert) << "Croped Rect:" << rect;
         m_wmResultImagePath.clear();
         if (m.hasWaterMark()) {
-            const QString path = QDir(FileHelper::getTemporaryPath())
-                                     .filePath(QStringLiteral("resultWaterMark%1.png").arg(takeWatermarkNumber()));
+            const QString folder = FileHelper::getTemporaryPath();
+            if (folder.isEmpty()) {
+                *error = QStringLiteral("there is no temporary folder for the watermark picture");
+                return std::nullopt;
+            }
+            const QString path = QDir(folder).filePath(QStringLiteral("resultWaterMark%1.png").arg(takeWatermarkNumber()));
             if (m.resultWaterMarkImg().isNull())
                 m_media->buildWatermarkImage();
             const QImage picture = m.resultWaterMarkImg();

@@ -1,6 +1,7 @@
 #include "GlobalRes.h"
 
 #include "GlobalFun.h"
+#include "QuickLookIcon.h"
 #include "SettingsKeys.h"
 #include "UserDefaults.h"
 
@@ -66,6 +67,11 @@ void GlobalRes::prepareGlobalRes()
     GlobalFun::MakeSureFolderExsist(defaultSnapshotPath());
 
     UserDefaults::standardUserDefaults().registerDefaults(registeredDefaults());
+
+    // The icon theme is looked up once here, on the main thread: Qt sets its
+    // theme state up lazily and without a lock, and the loader's threads ask
+    // for the audio icon later.
+    QuickLookIcon::fallbackAudioIcon();
 }
 
 QString GlobalRes::defaultVideoPath()

@@ -1,5 +1,7 @@
 #include "KTMediaLoader.h"
 
+#include "ConvertOperation.h"
+#include "CrashHandler.h"
 #include "FileHelper.h"
 #include "FormatUtils.h"
 #include "MVMediaInfo.h"
@@ -7,7 +9,6 @@
 #include "SettingsKeys.h"
 #include "TaskWrapper.h"
 #include "UserDefaults.h"
-#include "ConvertOperation.h"
 
 #include <QDebug>
 #include <QImageReader>
@@ -64,6 +65,7 @@ void KTMediaLoader::loadMediasWithMediaArray(const QList<KTMediaPtr>& medias)
     // The thread keeps the loader alive until the batch has ended; the thread
     // object goes when it has finished.
     QThread* thread = QThread::create([self = shared_from_this()] {
+        CrashHandler::prepareThread();
         self->loadMediasThread();
         QMutexLocker lock(&self->m_doneLock);
         self->m_running = false;

@@ -4,6 +4,8 @@
 #include <QFile>
 
 #include <atomic>
+#include <memory>
+#include <sys/syscall.h>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -188,9 +190,19 @@ void writeReport(int sig)
 
 void onFatalSignal(int sig, siginfo_t*, void*)
 {
-    static std::atomic<bool> entered{false};
-    if (!entered.exchange(true))
+    // One thread writes the report. Another thread that crashes meanwhile
+    // waits for it (the writer ends the process when it is done); only a
+    // crash inside the writer itself goes straight on.
+    static std::atomic<pid_t> writer{0};
+    const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+    pid_t expected = 0;
+    if (writer.compare_exchange_strong(expected, self)) {
         writeReport(sig);
+    } else if (expected != self) {
+        const timespec pause{0, 100 * 1000 * 1000};
+        for (int i = 0; i < 100; ++i) // at most ten seconds
+            nanosleep(&pause, nullptr);
+    }
     // Go on with the crash: the default action takes over once the handler returns
     // (a fault re-executes and faults again; a raised signal is pending).
     struct sigaction dfl {};
@@ -228,12 +240,7 @@ bool CrashHandler::install(const QString& reportFolder, const QByteArray& versio
     g_folder = QDir(reportFolder).absolutePath();
 
     if (!g_installed) {
-        // An alternate stack lets the handler run after a stack overflow.
-        static char* altStack = new char[kAltStackSize];
-        stack_t ss{};
-        ss.ss_sp = altStack;
-        ss.ss_size = kAltStackSize;
-        sigaltstack(&ss, nullptr);
+        prepareThread();
 
         struct sigaction sa {};
         sa.sa_sigaction = &onFatalSignal;
@@ -244,6 +251,20 @@ bool CrashHandler::install(const QString& reportFolder, const QByteArray& versio
         g_installed = true;
     }
     return true;
+}
+
+void CrashHandler::prepareThread()
+{
+    // An alternate stack lets the handler run after a stack overflow; each
+    // thread needs its own, kept for the thread's life.
+    thread_local std::unique_ptr<char[]> altStack;
+    if (altStack)
+        return;
+    altStack = std::make_unique<char[]>(kAltStackSize);
+    stack_t ss{};
+    ss.ss_sp = altStack.get();
+    ss.ss_size = kAltStackSize;
+    sigaltstack(&ss, nullptr);
 }
 
 bool CrashHandler::isInstalled()

@@ -21,5 +21,8 @@ public:
     // installed handler at a new folder. False when the folder can't be used.
     static bool install(const QString& reportFolder, const QByteArray& version);
     static bool isInstalled();
+    // Gives the calling thread an alternate signal stack, so that a stack
+    // overflow on it is reported too. Threads that run long work call it.
+    static void prepareThread();
     static QString reportFolder();
 };

@@ -68,7 +68,12 @@ QImage QuickLookIcon::embeddedCoverArt(const QString& path)
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return QImage();
     AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    // A local file only: a playlist inside must not reach out anywhere else.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
         return QImage();
     QImage cover;
     for (unsigned i = 0; i < context->nb_streams && cover.isNull(); ++i) {

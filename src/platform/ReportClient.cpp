@@ -81,7 +81,9 @@ QStringList ReportClient::pendingCrashReports() const
 
 void ReportClient::sendPendingCrashReports()
 {
-    const QStringList reports = pendingCrashReports();
+    // A report already on its way is not sent a second time.
+    QStringList reports = pendingCrashReports();
+    reports.removeIf([this](const QString& path) { return m_inFlight.contains(path); });
     if (reports.isEmpty() || ReportSender::endpoint().isEmpty())
         return;
     struct Tally {
@@ -102,15 +104,19 @@ void ReportClient::sendPendingCrashReports()
         const QJsonObject body{{QStringLiteral("type"), QStringLiteral("crash")},
                                {QStringLiteral("appIdentifier"), m_appIdentifier},
                                {QStringLiteral("report"), QString::fromUtf8(file.read(1024 * 1024))}};
-        const bool queued = m_sender->post(body, [path, finishOne](bool ok, const QString& error) {
+        m_inFlight.insert(path);
+        const bool queued = m_sender->post(body, [this, path, finishOne](bool ok, const QString& error) {
+            m_inFlight.remove(path);
             if (ok)
                 QFile::remove(path);
             else
                 qWarning().noquote() << "crash report kept, sending failed:" << error;
             finishOne(ok);
         });
-        if (!queued)
+        if (!queued) {
+            m_inFlight.remove(path);
             finishOne(false);
+        }
     }
 }
 

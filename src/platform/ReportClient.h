@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,7 @@ private:
     QString m_dataFolder;
     bool m_started = false;
     bool m_autoSend = false;
+    QSet<QString> m_inFlight; // crash reports being sent now
     ReportSender* m_sender;
     ReportMetricsManager* m_metrics;
     ReportFeedbackManager* m_feedback;

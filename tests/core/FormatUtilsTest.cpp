@@ -264,7 +264,10 @@ TEST_F(FixtureCatalogue, SameQualityTakesTheSourceBitRate)
     ASSERT_GT(item->videoBitrate(), 0.0);
     ASSERT_TRUE(item->bSampeQuality());
     utils.fillMediaWithFmtName(item, "Shared");
+    // The source's video stream was made at 300 kbit/s; the profile's 1500 is not taken.
     EXPECT_DOUBLE_EQ(item->dVOBitrate(), item->videoBitrate() / 1000.0);
+    EXPECT_GT(item->dVOBitrate(), 150.0);
+    EXPECT_LT(item->dVOBitrate(), 450.0);
 }
 
 TEST_F(FixtureCatalogue, LeadingNumbersAndSizesWithoutAStar)
@@ -303,17 +306,24 @@ TEST_F(FixtureCatalogue, AudioSourceKeepsItsVideoSettings)
     const FormatUtils utils(path);
     auto item = audioItem();
     ASSERT_EQ(item->eumMediaType(), 1);
+    item->setBSampeQuality(false);
+    item->setReadableVOCodecName("X");
+    item->setDVOBitrate(999);
+    item->setStrOResolution("320*240");
+    item->setIOWidth(320);
+    item->setVOFps(12);
     utils.fillMediaWithFmtName(item, "Shared");
     EXPECT_EQ(item->strOutFileExt(), "mp4");
     EXPECT_EQ(item->eumDestFmtType(), 0);
     EXPECT_FALSE(item->imgFormat().isNull());
     EXPECT_TRUE(item->vOVCodecName().isNull());
-    EXPECT_TRUE(item->strOResolution().isNull());
-    EXPECT_EQ(item->iOWidth(), 0);
-    EXPECT_EQ(item->dVOBitrate(), 0.0);
+    EXPECT_EQ(item->strOResolution(), "320*240");
+    EXPECT_EQ(item->iOWidth(), 320);
+    EXPECT_EQ(item->dVOBitrate(), 999.0);
+    EXPECT_EQ(item->vOFps(), 12.0);
     EXPECT_EQ(item->vOACodecName(), "aac");
     EXPECT_DOUBLE_EQ(item->dAOSamplerate(), 44100.0);
-    EXPECT_EQ(item->strDescription(), "Shared\n,,0.00,0.00k\nAAC,128.00,44100.00");
+    EXPECT_EQ(item->strDescription(), "Shared\nX,320*240,12.00,999.00k\nAAC,128.00,44100.00");
 }
 
 TEST_F(FixtureCatalogue, AudioProfileOnAVideoSource)

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include <csignal>
 #include <cstdlib>
 #include <sys/resource.h>
@@ -36,6 +39,16 @@ struct CrashCase {
 
 // Run only as a child of CrashHandler.CrashingChildLeavesOneReport: sets up the
 // reporting client in the given data folder, then crashes on purpose.
+// Recurses until the stack runs out.
+int overflow(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = char(depth);
+    if (depth > (1 << 30)) // never: the stack runs out long before
+        return 0;
+    return overflow(depth + 1) + frame[0];
+}
+
 TEST(CrashHandlerChild, DISABLED_CrashOnPurpose)
 {
     const QByteArray folder = qgetenv(kChildFolderVar);
@@ -52,6 +65,20 @@ TEST(CrashHandlerChild, DISABLED_CrashOnPurpose)
         std::abort();
     else if (kind == "fpe")
         raise(SIGFPE);
+    else if (kind == "threads") {
+        // Several threads crash at the same moment.
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 4; ++i)
+            threads.emplace_back([] { writeThroughNull(nullptr); });
+        for (auto& t : threads)
+            t.join();
+    } else if (kind == "overflow") {
+        // A stack overflow on a worker thread that asked for its own stack.
+        std::thread([] {
+            CrashHandler::prepareThread();
+            overflow(0);
+        }).join();
+    }
     FAIL() << "still alive";
 }
 
@@ -114,5 +141,7 @@ TEST_P(CrashHandlerTest, CrashingChildLeavesOneReport)
 
 INSTANTIATE_TEST_SUITE_P(Signals, CrashHandlerTest,
                          ::testing::Values(CrashCase{"segv", SIGSEGV, "SIGSEGV"}, CrashCase{"abort", SIGABRT, "SIGABRT"},
-                                           CrashCase{"fpe", SIGFPE, "SIGFPE"}),
+                                           CrashCase{"fpe", SIGFPE, "SIGFPE"},
+                                           CrashCase{"threads", SIGSEGV, "SIGSEGV"},
+                                           CrashCase{"overflow", SIGSEGV, "SIGSEGV"}),
                          [](const auto& info) { return std::string(info.param.kind); });

@@ -23,6 +23,10 @@ void removeRoot()
 
 void isolateEnvironment()
 {
+    // A test program that runs itself as a child keeps its parent's folders;
+    // the parent removes them.
+    if (!qEnvironmentVariableIsEmpty("VELMO_TEST_ROOT"))
+        return;
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/velmo-test-XXXXXX";
     if (!::mkdtemp(pattern.data()))
@@ -30,6 +34,7 @@ void isolateEnvironment()
     g_root = pattern;
     std::atexit(removeRoot);
     const QString root = QString::fromStdString(g_root);
+    qputenv("VELMO_TEST_ROOT", QFile::encodeName(root));
     const struct {
         const char* var;
         const char* sub;

@@ -171,3 +171,22 @@ TEST_F(BatchConvert, AwkwardNamesEverywhere)
     // The driver's private temporary folder is gone with it.
     EXPECT_TRUE(QDir(temp).isEmpty());
 }
+
+// A TMPDIR that names no folder: the system's temporary folder serves, and
+// the watermarked item converts.
+TEST_F(BatchConvert, MissingTemporaryFolderFallsBack)
+{
+    const QString a = clip("a.mp4", 1);
+    QProcess batch;
+    batch.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", dir.filePath("no/such/folder"));
+    batch.setProcessEnvironment(env);
+    batch.setWorkingDirectory(dir.path());
+    batch.start(kBatch, {"--watermark", "x", "--out", out(), a});
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    const QByteArray output = batch.readAll();
+    EXPECT_EQ(batch.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(lines(output, "OK ").size(), 1) << output.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList({"resultWaterMark*"}).isEmpty());
+}

@@ -1,5 +1,8 @@
 #include "FileHelper.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -43,9 +46,19 @@ bool removeTree(const QString& path)
 
 struct PrivateTempFolder {
     QString path;
+    PrivateTempFolder& operator=(PrivateTempFolder&& other) noexcept
+    {
+        std::swap(path, other.path);
+        return *this;
+    }
     PrivateTempFolder()
     {
-        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/velmo-XXXXXX"));
+        // QDir::tempPath() is empty when TMPDIR names no folder: use /tmp then,
+        // never the root of the file system.
+        QString base = QDir::tempPath();
+        if (base.isEmpty() || !QFileInfo(base).isDir())
+            base = QStringLiteral("/tmp");
+        QByteArray pattern = QFile::encodeName(base + QStringLiteral("/velmo-XXXXXX"));
         if (::mkdtemp(pattern.data()))
             path = QFile::decodeName(pattern);
     }
@@ -57,6 +70,12 @@ struct PrivateTempFolder {
 QString FileHelper::temporaryFolder()
 {
     static PrivateTempFolder folder;
+    static QMutex lock;
+    QMutexLocker locker(&lock);
+    // A folder that could not be made (a full disk, a bad TMPDIR) is tried
+    // again the next time it is needed.
+    if (folder.path.isEmpty())
+        folder = PrivateTempFolder();
     return folder.path;
 }
 

@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QReadWriteLock>
 #include <QScreen>
 #include <QUrl>
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -256,10 +259,13 @@ QString GlobalFun::RealHomeDirectory()
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
     struct passwd entry {};
     struct passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found
-        && found->pw_dir && *found->pw_dir)
+    int rc = 0;
+    while ((rc = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE
+           && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (rc == 0 && found && found->pw_dir && *found->pw_dir)
         return QString::fromUtf8(found->pw_dir);
-    return qEnvironmentVariable("HOME");
+    return QDir::homePath();
 }
 
 void GlobalFun::setHomeDirectoryOverride(const QString& folder)
@@ -336,6 +342,9 @@ double GlobalFun::getScreenScaleFactor()
 
 QString GlobalFun::getGUID()
 {
+    // Two threads asking first at once still get one identifier.
+    static QMutex lock;
+    QMutexLocker locker(&lock);
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     const QString key = QStringLiteral("guid");
     QString guid = defaults.stringForKey(key);

@@ -50,6 +50,34 @@ TEST(ImageAdditions, NinePartDrawingKeepsCornersAndStretchesTheMiddle)
     EXPECT_EQ(qRed(small.pixel(5, 5)), qRed(source.pixel(8, 8)));
 }
 
+// An uneven stretch band on a picture whose rows all differ: a mix-up of the
+// bottom-left and top-left origins would take the wrong rows.
+TEST(ImageAdditions, UnevenStretchTakesTheRightRows)
+{
+    QImage rows(9, 9, QImage::Format_ARGB32);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x)
+            rows.setPixel(x, y, qRgb(20 * y, 100, 100));
+    QImage canvas(9, 20, QImage::Format_ARGB32);
+    canvas.fill(Qt::black);
+    {
+        QPainter painter(&canvas);
+        ImageAdditions::drawInRectWithContentStretch(painter, rows, QRectF(0, 0, 9, 20), QRectF(2, 1, 3, 2));
+    }
+    auto sourceRowOf = [](int y) { return y <= 5 ? y : y <= 12 ? 6 : y <= 18 ? 7 : 8; };
+    for (int y = 0; y < 20; ++y)
+        EXPECT_EQ(canvas.pixel(1, y), rows.pixel(1, sourceRowOf(y))) << "row " << y;
+
+    // At the picture's own size the picture comes back unchanged.
+    QImage same(9, 9, QImage::Format_ARGB32);
+    same.fill(Qt::black);
+    {
+        QPainter painter(&same);
+        ImageAdditions::drawInRectWithContentStretch(painter, rows, QRectF(0, 0, 9, 9), QRectF(2, 1, 3, 2));
+    }
+    EXPECT_EQ(same, rows);
+}
+
 TEST(ImageAdditions, CapDrawingStretchesOnePixelBand)
 {
     QImage cap(5, 4, QImage::Format_ARGB32);
