@@ -44,10 +44,7 @@ void quickVideo(KTMedia& m, const QString& size = QStringLiteral("320*240"))
 
 QJsonObject videoStream(const QString& path)
 {
-    for (const auto& s : testsupport::ffprobe(path)["streams"].toArray())
-        if (s.toObject()["codec_type"].toString() == "video")
-            return s.toObject();
-    return {};
+    return testsupport::streamOf(testsupport::ffprobe(path), "video");
 }
 
 double formatDuration(const QString& path)

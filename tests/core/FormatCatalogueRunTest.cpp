@@ -151,14 +151,6 @@ QList<Outcome> runAll(QList<Outcome> jobs, const QList<QStringList>& args, const
     return jobs;
 }
 
-QJsonObject streamOf(const QJsonObject& probe, const QString& type)
-{
-    for (const QJsonValue& v : probe.value("streams").toArray())
-        if (v.toObject().value("codec_type").toString() == type)
-            return v.toObject();
-    return {};
-}
-
 double rate(const QString& fraction)
 {
     const QStringList parts = fraction.split('/');
@@ -248,7 +240,7 @@ static void checkDefaults(const QList<QVariantMap>& group, QTemporaryDir* dir, c
         ASSERT_EQ(o.result.exitCode, 0) << o.result.output.right(2000).toStdString();
         EXPECT_EQ(o.probe.value("format").toObject().value("format_name").toString(), containerOfExt(s.ext));
 
-        const QJsonObject video = streamOf(o.probe, "video");
+        const QJsonObject video = testsupport::streamOf(o.probe, "video");
         if (s.audioOnly) {
             EXPECT_TRUE(video.isEmpty()) << "audio-only output holds video";
         } else {
@@ -257,7 +249,7 @@ static void checkDefaults(const QList<QVariantMap>& group, QTemporaryDir* dir, c
             EXPECT_EQ(video.value("height").toInt(), s.height);
             EXPECT_NEAR(rate(video.value("r_frame_rate").toString()), s.fps, s.fps * 0.01);
         }
-        const QJsonObject audio = streamOf(o.probe, "audio");
+        const QJsonObject audio = testsupport::streamOf(o.probe, "audio");
         EXPECT_EQ(audio.value("codec_name").toString(), codecOfEncoder(s.acodec));
         EXPECT_EQ(audio.value("sample_rate").toString().toDouble(), s.samplerate);
         EXPECT_EQ(audio.value("channels").toInt(), 2);

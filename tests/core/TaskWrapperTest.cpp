@@ -1,4 +1,5 @@
 #include "TaskWrapper.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,6 +12,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -66,34 +68,17 @@ QStringList sh(const QString& script)
     return {"/bin/sh", "-c", script};
 }
 
-// The state letter of /proc/PID/stat ('T' stopped, 'S' sleeping, ...); 0 when
-// the process is gone.
-char procState(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close > 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
-}
+using testsupport::processState;
 
 // Polls (running the event loop) until the condition holds or 5 s pass.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
+    return QTest::qWaitFor(condition, timeoutMs);
 }
 
 bool isGone(qint64 pid)
 {
-    const char state = procState(pid);
+    const char state = processState(pid);
     return state == 0 || state == 'Z';
 }
 
@@ -186,10 +171,10 @@ TEST(TaskWrapper, PauseAndResume)
     const qint64 pid = task.processIdentifier();
     ASSERT_GT(pid, 0);
     task.suspend();
-    EXPECT_TRUE(waitFor([&] { return procState(pid) == 'T'; })) << procState(pid);
+    EXPECT_TRUE(waitFor([&] { return processState(pid) == 'T'; })) << processState(pid);
     task.resume();
-    EXPECT_TRUE(waitFor([&] { return procState(pid) == 'S' || procState(pid) == 'R'; }))
-        << procState(pid);
+    EXPECT_TRUE(waitFor([&] { return processState(pid) == 'S' || processState(pid) == 'R'; }))
+        << processState(pid);
     EXPECT_FALSE(task.hasTerminated());
     task.stopProcess();
     task.waitUntilTaskExit();
@@ -204,7 +189,7 @@ TEST(TaskWrapper, StopEndsAPausedChild)
     task.startProcess();
     const qint64 pid = task.processIdentifier();
     task.suspend();
-    ASSERT_TRUE(waitFor([&] { return procState(pid) == 'T'; }));
+    ASSERT_TRUE(waitFor([&] { return processState(pid) == 'T'; }));
     QDeadlineTimer quick(2000);
     task.stopProcess();
     EXPECT_EQ(rec.finished, 1);
@@ -255,10 +240,10 @@ TEST(TaskWrapper, DestroyingTheRunnerEndsItsChild)
             ASSERT_GT(pid, 0);
             if (paused) {
                 task.suspend();
-                ASSERT_TRUE(waitFor([&] { return procState(pid) == 'T'; }));
+                ASSERT_TRUE(waitFor([&] { return processState(pid) == 'T'; }));
             }
         }
-        EXPECT_EQ(procState(pid), 0) << "child left behind, paused=" << paused;
+        EXPECT_EQ(processState(pid), 0) << "child left behind, paused=" << paused;
         EXPECT_EQ(rec.terminations, 0); // nothing is sent from the destructor
     }
 }
@@ -282,7 +267,7 @@ TEST(TaskWrapper, WorksOnAPoolThreadWithControlFromTheMainThread)
     ASSERT_TRUE(waitFor([&] { return running.load() != nullptr; }));
     const qint64 pid = running.load()->processIdentifier();
     running.load()->suspend(); // from the main thread
-    ASSERT_TRUE(waitFor([&] { return procState(pid) == 'T'; }));
+    ASSERT_TRUE(waitFor([&] { return processState(pid) == 'T'; }));
     EXPECT_FALSE(rec.text().contains("second"));
     running.load()->resume();
     ASSERT_TRUE(waitFor([&] { return done.load(); }));
@@ -346,5 +331,5 @@ TEST(TaskWrapper, ChildDiesWithTheApplication)
     const qint64 pid = out.mid(at + 10).split('\n').first().trimmed().toLongLong();
     ASSERT_GT(pid, 0);
     // The orphan goes to init (or a subreaper), which reaps it once killed.
-    EXPECT_TRUE(waitFor([&] { return isGone(pid); })) << "state " << procState(pid);
+    EXPECT_TRUE(waitFor([&] { return isGone(pid); })) << "state " << processState(pid);
 }

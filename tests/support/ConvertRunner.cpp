@@ -3,7 +3,6 @@
 #include "MVMediaInfo.h"
 #include "TestSupport.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -51,18 +50,6 @@ QImage firstFrame(const QString& path)
     const QString png = dir.filePath("frame.png");
     makeMedia(png, {"-i", path, "-frames:v", "1", "-update", "1"});
     return QImage(png).convertToFormat(QImage::Format_RGB888);
-}
-
-char processState(qint64 pid)
-{
-    if (pid <= 0)
-        return 0;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const int close = text.lastIndexOf(')');
-    return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 0;
 }
 
 } // namespace testsupport

@@ -24,7 +24,4 @@ KTMediaPtr probedItem(const QString& path, const QString& outName, const QString
 // The first video frame of a file as an RGB picture.
 QImage firstFrame(const QString& path);
 
-// The one-letter state of a process (R, S, T, Z...), or 0 when it is gone.
-char processState(qint64 pid);
-
 } // namespace testsupport

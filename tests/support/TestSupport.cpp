@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QProcess>
@@ -67,6 +69,54 @@ QJsonObject ffprobe(const QString& path)
                                  QStringLiteral("json"), QStringLiteral("-show_format"),
                                  QStringLiteral("-show_streams"), path});
     return QJsonDocument::fromJson(r.output).object();
+}
+
+QJsonObject streamOf(const QJsonObject& probe, const QString& type)
+{
+    for (const QJsonValue& v : probe.value(QStringLiteral("streams")).toArray())
+        if (v.toObject().value(QStringLiteral("codec_type")).toString() == type)
+            return v.toObject();
+    return {};
+}
+
+namespace {
+// The fields of /proc/PID/stat after the command name, and the name itself.
+QList<QByteArray> statFields(qint64 pid, QByteArray* name = nullptr)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const int open = text.indexOf('(');
+    const int close = text.lastIndexOf(')');
+    if (open < 0 || close < open || close + 2 >= text.size())
+        return {};
+    if (name)
+        *name = text.mid(open + 1, close - open - 1);
+    return text.mid(close + 2).split(' ');
+}
+} // namespace
+
+char processState(qint64 pid)
+{
+    if (pid <= 0)
+        return 0;
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.isEmpty() || fields[0].isEmpty() ? 0 : fields[0].at(0);
+}
+
+QList<qint64> childProcessIds(qint64 parent, const QByteArray& name)
+{
+    QList<qint64> pids;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        QByteArray command;
+        const QList<QByteArray> fields = isPid ? statFields(pid, &command) : QList<QByteArray>();
+        if (fields.size() > 1 && fields[1].toLongLong() == parent && command == name && fields[0] != "Z")
+            pids << pid;
+    }
+    return pids;
 }
 
 LocaleGuard::LocaleGuard(const char* name)

@@ -32,6 +32,16 @@ void makeMedia(const QString& output, const QStringList& args);
 // ffprobe's view of a file: {"format":{...},"streams":[...]}.
 QJsonObject ffprobe(const QString& path);
 
+// The first stream of a kind ("video", "audio") in ffprobe's view of a file;
+// empty when there is none.
+QJsonObject streamOf(const QJsonObject& probe, const QString& type);
+
+// The one-letter state of a process (R, S, T, Z...), or 0 when it is gone.
+char processState(qint64 pid);
+
+// The live children of a process whose command name is `name`.
+QList<qint64> childProcessIds(qint64 parent, const QByteArray& name);
+
 // Switches the C and Qt locales for the life of the object; isAvailable()
 // tells whether the requested locale exists on this machine.
 class LocaleGuard {

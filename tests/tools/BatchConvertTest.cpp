@@ -86,10 +86,10 @@ TEST_F(BatchConvert, ConvertsAndReportsEveryItem)
     EXPECT_TRUE(failed[0].contains("cannot be"));
 
     // The default profiles: the iPhone preset for video, AAC in M4A for audio.
-    const QJsonObject video = testsupport::ffprobe(QDir(out()).filePath("a.mp4"));
-    EXPECT_EQ(video["streams"].toArray()[0].toObject()["codec_name"].toString(), "h264");
-    const QJsonObject audio = testsupport::ffprobe(QDir(out()).filePath("b.m4a"));
-    EXPECT_EQ(audio["streams"].toArray()[0].toObject()["codec_name"].toString(), "aac");
+    const QJsonObject video = testsupport::streamOf(testsupport::ffprobe(QDir(out()).filePath("a.mp4")), "video");
+    EXPECT_EQ(video["codec_name"].toString(), "h264");
+    const QJsonObject audio = testsupport::streamOf(testsupport::ffprobe(QDir(out()).filePath("b.m4a")), "audio");
+    EXPECT_EQ(audio["codec_name"].toString(), "aac");
 }
 
 TEST_F(BatchConvert, BadOptionsAreRefused)
@@ -116,19 +116,7 @@ TEST_F(BatchConvert, InterruptCancelsCleanly)
     ASSERT_TRUE(batch.waitForStarted());
 
     // Wait for the conversions' children.
-    auto children = [&] {
-        QList<qint64> pids;
-        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-            QFile stat("/proc/" + entry + "/stat");
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray text = stat.readAll();
-            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields[1].toLongLong() == batch.processId() && text.contains("(ffmpeg)"))
-                pids << entry.toLongLong();
-        }
-        return pids;
-    };
+    auto children = [&] { return testsupport::childProcessIds(batch.processId(), "ffmpeg"); };
     QList<qint64> running;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (running = children()).size() == 2; }, 30000))
         << batch.readAll().toStdString();
@@ -167,7 +155,7 @@ TEST_F(BatchConvert, AwkwardNamesEverywhere)
     EXPECT_EQ(batch.exitCode(), 0) << output.toStdString();
     const QString produced = QDir(folder).filePath(awkward + ".mkv");
     EXPECT_GT(QFileInfo(produced).size(), 0) << output.toStdString();
-    EXPECT_EQ(testsupport::ffprobe(produced)["streams"].toArray()[0].toObject()["codec_type"].toString(), "video");
+    EXPECT_FALSE(testsupport::streamOf(testsupport::ffprobe(produced), "video").isEmpty());
     // The driver's private temporary folder is gone with it.
     EXPECT_TRUE(QDir(temp).isEmpty());
 }
