@@ -176,11 +176,16 @@ TEST_F(ConfigFixture, GateAllowsOneRequestPerSixtySeconds)
     const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
     QDateTime now = t0;
     manager.setClock([&now] { return now; });
+    // Asks at a moment of the clock; waits (under load too) for a request the
+    // gate lets through, then a little more for one it should have held back.
+    qsizetype sent = 0;
     auto requestsAt = [&](qint64 seconds) {
         now = t0.addSecs(seconds);
         manager.getOnlineConfig();
-        QTest::qWait(50);
-        return server.requests().size();
+        (void)QTest::qWaitFor([&] { return server.requests().size() > sent; }, 1000);
+        QTest::qWait(20);
+        sent = server.requests().size();
+        return sent;
     };
 
     QSignalSpy done(&network, &QNetworkAccessManager::finished);
