@@ -1,5 +1,7 @@
 #include "ConvertOperation.h"
 
+#include "ConvertArguments.h"
+#include "ConvertOutputCheck.h"
 #include "CrashHandler.h"
 #include "FileHelper.h"
 #include "GlobalFun.h"
@@ -26,9 +28,6 @@ std::atomic<int> g_watermarkCounter{1};
 QMutex g_handOffLock;
 ConvertOperation::PlaylistHandOff g_handOff;
 
-constexpr double kFirstLeftTime = 1000.0;
-constexpr double kMaxLeftTime = 100000.0;
-
 } // namespace
 
 ConvertOperation::ConvertOperation(KTMediaPtr media)
@@ -36,7 +35,6 @@ ConvertOperation::ConvertOperation(KTMediaPtr media)
 {
     setAutoDelete(false);
     m_media->setEumCvtState(KTStateWaiting);
-    m_dLastLeftTime = kFirstLeftTime;
 }
 
 ConvertOperation::~ConvertOperation()
@@ -64,11 +62,6 @@ double ConvertOperation::now() const
     return m_started.isValid() ? m_started.nsecsElapsed() / 1e9 : 0.0;
 }
 
-bool ConvertOperation::usesAudioOnlyOutput() const
-{
-    return m_media->eumDestFmtType() == 4;
-}
-
 // A kept length of one second or less converts the whole source.
 double ConvertOperation::progressBase() const
 {
@@ -87,44 +80,15 @@ quint32 ConvertOperation::getFourCCode() const
 
 // ---- Progress and time left -------------------------------------------------
 
-// Keeps ffmpeg's last line of text (not a status line) to explain a failure.
+// Keeps ffmpeg's last message line to explain a failure.
 void ConvertOperation::rememberLastLine(const QString& output)
 {
-    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]"));
-    const QStringList lines = output.split(lineBreaks, Qt::SkipEmptyParts);
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        const QString line = it->trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1String("frame=")) || line.startsWith(QLatin1String("size=")))
-            continue;
-        QMutexLocker lock(&m_controlLock);
-        m_lastOutputLine = line.left(300);
+    const QString line = ConvertProgressReader::lastMessageLine(output);
+    if (line.isEmpty())
         return;
-    }
+    QMutexLocker lock(&m_controlLock);
+    m_lastOutputLine = line;
 }
-
-namespace {
-
-// The count after "frame=" at the very start of a status chunk, as
-// sscanf("frame=%d") reads it; 0 when there is none.
-long long leadingFrameCount(const QString& chunk)
-{
-    static const QLatin1String tag("frame=");
-    if (!chunk.startsWith(tag))
-        return 0;
-    int i = tag.size();
-    while (i < chunk.size() && chunk.at(i).isSpace())
-        ++i;
-    long long count = 0;
-    bool any = false;
-    while (i < chunk.size() && chunk.at(i) >= QLatin1Char('0') && chunk.at(i) <= QLatin1Char('9')) {
-        count = std::min<long long>(count * 10 + (chunk.at(i).unicode() - '0'), 1LL << 40);
-        any = true;
-        ++i;
-    }
-    return any ? count : 0;
-}
-
-} // namespace
 
 void ConvertOperation::appendOutput(const QString& output)
 {
@@ -133,42 +97,12 @@ void ConvertOperation::appendOutput(const QString& output)
     qCDebug(lcConvert).noquote() << "Append output:" << output;
     rememberLastLine(output);
 
-    double p = 0;
-    if (!usesAudioOnlyOutput()) {
-        if (!output.contains(QLatin1String("frame=")))
-            return;
-        const long long frames = leadingFrameCount(output);
-        if (frames <= 0) {
-            qCDebug(lcConvert) << "frame 000000000000000000---";
-            return;
-        }
-        const double base = m_media->vOFps() * progressBase();
-        if (!(base > 0))
-            return;
-        p = double(frames) / base;
-    } else {
-        const int at = output.indexOf(QLatin1String("time="));
-        if (at < 0 || output.size() - (at + 5) < 8)
-            return;
-        const double seconds = GlobalFun::getSecondsByTimeString(output.mid(at + 5, 8));
-        const double base = progressBase();
-        if (!(base > 0))
-            return;
-        p = seconds / base;
-    }
-
-    const double percent = p * 100.0;
-    m_media->setDProgress(float(percent));
-    const double t = now();
-    if (t - m_dLastTime >= 1.0 && percent - m_dLastPrg >= 0.1) {
-        const double rate = (percent - m_dLastPrg) / (t - m_dLastTime);
-        const double left = std::clamp((100.0 - percent) / rate, 0.0, kMaxLeftTime);
-        m_media->setDLeftTime(left);
-        m_dLastPrg = percent;
-        m_dLastTime = t;
-        m_dLastLeftTime = left;
-    } else {
-        m_media->setDLeftTime(m_dLastLeftTime);
+    if (!m_progress)
+        m_progress = std::make_unique<ConvertProgressReader>(!ConvertArguments::writesNoVideo(*m_media),
+                                                             m_media->vOFps(), progressBase());
+    if (const auto reading = m_progress->read(output, now())) {
+        m_media->setDProgress(reading->progress);
+        m_media->setDLeftTime(reading->left);
     }
 }
 
@@ -203,7 +137,7 @@ qint64 ConvertOperation::childProcessId() const
 void ConvertOperation::pause()
 {
     QMutexLocker lock(&m_controlLock);
-    if (!m_wraperTask)
+    if (!m_wraperTask || m_cancelled)
         return;
     m_media->setEumCvtState(KTStatePaused);
     m_wraperTask->suspend();
@@ -212,7 +146,7 @@ void ConvertOperation::pause()
 void ConvertOperation::resume()
 {
     QMutexLocker lock(&m_controlLock);
-    if (!m_wraperTask)
+    if (!m_wraperTask || m_cancelled)
         return;
     m_media->setEumCvtState(KTStateConverting);
     m_wraperTask->resume();
@@ -239,27 +173,40 @@ void ConvertOperation::run()
 {
     CrashHandler::prepareThread();
     main();
+    endRun();
+}
+
+void ConvertOperation::endRun()
+{
+    m_finished = true;
+    if (m_observer)
+        m_observer(this);
+}
+
+void ConvertOperation::fail(const QString& reason)
+{
+    {
+        QMutexLocker lock(&m_controlLock);
+        m_failureReason = reason;
+    }
+    if (!m_cancelled)
+        m_failed = true;
+    m_media->setEumCvtState(KTStateCancelled);
 }
 
 void ConvertOperation::main()
 {
     if (m_cancelled) {
-        m_media->setEumCvtState(KTStateCancelled);
+        fail(QStringLiteral("cancelled"));
         return;
     }
     QString error;
     const std::optional<QStringList> args = buildArguments(&error);
     if (!args) {
         qCWarning(lcConvert).noquote() << "Cannot convert" << m_media->filePath() << ":" << error;
-        {
-            QMutexLocker lock(&m_controlLock);
-            m_failureReason = error;
-        }
-        m_media->setEumCvtState(KTStateCancelled);
-        removeTemporaryFiles(true);
+        fail(error);
         return;
     }
-
     QEventLoop loop;
     QTimer slice;
     slice.setSingleShot(true);
@@ -267,12 +214,11 @@ void ConvertOperation::main()
     {
         QMutexLocker lock(&m_controlLock);
         if (m_cancelled) {
-            m_media->setEumCvtState(KTStateCancelled);
+            lock.unlock();
             removeTemporaryFiles(true);
+            fail(QStringLiteral("cancelled"));
             return;
         }
-        if (m_wraperTask)
-            m_wraperTask->stopProcess();
         m_iExitCode = 0;
         m_loop = &loop;
         m_started.start();
@@ -281,6 +227,8 @@ void ConvertOperation::main()
         m_wraperTask = std::make_unique<TaskWrapper>(this, *args);
         m_wraperTask->startProcess();
     }
+    if (m_observer)
+        m_observer(this);
     while (m_bIsConverting) {
         slice.start(1000);
         loop.exec();
@@ -304,17 +252,24 @@ QString ConvertOperation::failureReason() const
 void ConvertOperation::finishStates()
 {
     if (m_iExitCode != 0 || m_cancelled) {
-        {
+        QString reason;
+        if (m_cancelled) {
+            reason = QStringLiteral("cancelled");
+        } else {
             QMutexLocker lock(&m_controlLock);
-            if (m_cancelled)
-                m_failureReason = QStringLiteral("cancelled");
-            else
-                m_failureReason = m_lastOutputLine.isEmpty()
-                    ? QStringLiteral("ffmpeg ended with status %1").arg(m_iExitCode)
-                    : QStringLiteral("ffmpeg ended with status %1: %2").arg(m_iExitCode).arg(m_lastOutputLine);
+            reason = m_lastOutputLine.isEmpty() ? QStringLiteral("ffmpeg ended with status %1").arg(m_iExitCode)
+                                                : m_lastOutputLine;
         }
-        m_media->setEumCvtState(KTStateCancelled);
-        removeTemporaryFiles(QFileInfo(m_outputPath).size() == 0);
+        fail(reason);
+        removeTemporaryFiles(true);
+        return;
+    }
+    // ffmpeg can end well and still have written nothing usable.
+    QString shortfall;
+    if (!ConvertOutputCheck::verify(*m_media, m_outputPath, &shortfall)) {
+        qCWarning(lcConvert).noquote() << "Incomplete output" << m_outputPath << ":" << shortfall;
+        fail(shortfall);
+        removeTemporaryFiles(true);
         return;
     }
     const QString ext = m_media->strOutFileExt();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConvertProgressReader.h"
 #include "KTMedia.h"
 #include "TaskWrapper.h"
 
@@ -46,11 +47,16 @@ public:
     // empty text when there is no crop.
     QString getMediaCropString() const;
 
-    // The ffmpeg argument list (element 0 the executable) for the item. It
-    // reserves the output file (unless told not to, for a list that is only
-    // shown), and writes the watermark picture when the item has one. On
-    // failure answers nothing and says why in *error.
-    std::optional<QStringList> buildArguments(QString* error, bool reserveOutput = true);
+    // What the job does when it starts: reserves the output name, writes the
+    // watermark picture when the item has one, and answers the ffmpeg
+    // argument list (element 0 the executable). On failure answers nothing,
+    // says why in *error and leaves nothing behind.
+    std::optional<QStringList> buildArguments(QString* error);
+
+    // The list the job would run now, to show it: the output is the name that
+    // is free at this moment and the watermark picture a name it would get;
+    // nothing is reserved or written.
+    std::optional<QStringList> plannedArguments(QString* error) const;
 
     // The folder to write into instead of the one in the settings (empty:
     // the settings decide). Set before the job runs.
@@ -80,6 +86,15 @@ public:
     using PlaylistHandOff = std::function<void(const QString& playlistName, const QString& file)>;
     static void setPlaylistHandOff(PlaylistHandOff handOff);
 
+    // Called on the job's thread when the child has started and when the job
+    // has ended (also when it never ran). Set before the job is queued.
+    using Observer = std::function<void(ConvertOperation*)>;
+    void setObserver(Observer observer) { m_observer = std::move(observer); }
+    // True once the job's run has ended.
+    bool isFinished() const { return m_finished.load(); }
+    // True when the job ended by a failure, not by the user's cancel.
+    bool hasFailed() const { return m_failed.load(); }
+
     // Seconds since the child started; tests replace the clock.
     void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
 
@@ -87,12 +102,15 @@ public:
     static int takeWatermarkNumber();
 
 private:
-    bool usesAudioOnlyOutput() const;
     double progressBase() const;
-    QString reserveOutputPath(QString* error, bool reserve);
+    QString outputFolder(QString* error) const;
+    QString reserveOutputPath(QString* error);
+    QString writeWatermarkPicture(QString* error);
     void removeTemporaryFiles(bool dropReservation);
     void handOffToPlaylist(const QString& playlist, const QString& file);
     void finishStates();
+    void fail(const QString& reason);
+    void endRun();
     void rememberLastLine(const QString& output);
     double now() const;
 
@@ -100,10 +118,8 @@ private:
     mutable QMutex m_controlLock; // the runner, between the job's thread and pause/resume/cancel
     std::unique_ptr<TaskWrapper> m_wraperTask;
     int m_iExitCode = 0;
-    double m_dLastLeftTime = 1000.0;
     std::atomic<bool> m_bIsConverting{false};
-    double m_dLastTime = 0;
-    double m_dLastPrg = 0;
+    std::unique_ptr<ConvertProgressReader> m_progress;
     QString m_wmResultImagePath;
     QString m_outputPath;
     QString m_outPutDir;
@@ -111,6 +127,9 @@ private:
     QString m_lastOutputLine;
     bool m_outputReserved = false;
     std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_failed{false};
+    Observer m_observer;
     QEventLoop* m_loop = nullptr;
     QElapsedTimer m_started;
     std::function<double()> m_clock;

@@ -26,6 +26,26 @@ enum KTConvertState : int {
     KTStateFinished = 5,
 };
 
+// How the crop rectangle keeps its shape.
+enum KTCropType : int {
+    KTCropNone = 0,
+    KTCropFixed4x3 = 1,  // height 0.75 of the width
+    KTCropFixed16x9 = 2, // height 0.5625 of the width
+    KTCropFree = 3,
+};
+
+// Which display aspect ratio the output gets.
+enum KTAspectOption : int {
+    KTAspectSource = 0,       // the source's display ratio
+    KTAspectOutputOrCrop = 1, // the output size, or the crop size
+    KTAspect16x9 = 2,
+    KTAspect4x3 = 3,
+};
+
+// The destination format type of a profile that writes audio only; every
+// other type writes video.
+constexpr int KTDestFmtTypeAudioOnly = 4;
+
 // Every own field of an item except the three that a conversion thread writes
 // while the main thread reads them (those are atomics, below):
 // X(type, getter, setter, starting value)

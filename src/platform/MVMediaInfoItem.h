@@ -5,6 +5,12 @@
 
 #include <cstdint>
 
+// What a probed file holds.
+enum MVMediaType : int {
+    MVMediaTypeVideo = 0,
+    MVMediaTypeAudio = 1, // audio only
+};
+
 // A rational such as a display or sample aspect ratio; num 0 means none.
 struct MVRatio {
     int32_t num = 0;

@@ -2,6 +2,7 @@
 
 #include "FormatUtils.h"
 #include "GlobalFun.h"
+#include "MediaEditRules.h"
 #include "MVMediaInfo.h"
 #include "SettingsKeys.h"
 #include "UserDefaults.h"
@@ -58,22 +59,16 @@ BatchConverter::BatchConverter(BatchOptions options, QObject* parent)
     m_progressOnTerminal = ::isatty(STDERR_FILENO) == 1;
     m_refresh.setInterval(m_progressOnTerminal ? 500 : 2000);
     connect(&m_refresh, &QTimer::timeout, this, &BatchConverter::printProgress);
-    // The end of the batch is noticed quickly; progress is shown less often.
-    m_doneCheck.setInterval(50);
-    connect(&m_doneCheck, &QTimer::timeout, this, &BatchConverter::checkDone);
+    m_adder.setMakesThumbnails(false); // nothing here shows them
+    connect(&m_adder, &KTMediaAdder::progressChanged, this, [this](double progress) {
+        if (m_progressOnTerminal)
+            std::fprintf(stderr, "\r\033[KAdding files: %3.0f%%", progress * 100.0);
+    });
+    connect(&m_adder, &KTMediaAdder::finished, this, &BatchConverter::loaded);
+    connect(&m_queue, &ConvertQueue::batchEnded, this, &BatchConverter::finish);
 }
 
-BatchConverter::~BatchConverter()
-{
-    if (m_loader) {
-        m_loader->setDelegate(nullptr);
-        m_loader->cancel();
-        m_loader->waitUntilDone();
-    }
-    for (auto& job : m_jobs)
-        job->cancel();
-    m_queue.waitForDone();
-}
+BatchConverter::~BatchConverter() = default;
 
 void BatchConverter::installInterruptHandler()
 {
@@ -94,84 +89,41 @@ void BatchConverter::installInterruptHandler()
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 void BatchConverter::start()
 {
     installInterruptHandler();
-
-    QStringList files;
-    for (const QString& input : m_options.inputs) {
-        const QFileInfo info(input);
-        if (info.isDir())
-            files << GlobalFun::fileListAtDirenctory(info.absoluteFilePath(), GlobalFun::getSupportedFmts());
-        else
-            files << info.absoluteFilePath();
-    }
-    if (files.isEmpty()) {
-        printLine(stderr, QStringLiteral("velmo-batch: no media files were found"));
-        QCoreApplication::exit(1);
-        return;
-    }
-
-    // Every item gets an output name of its own within the batch.
-    QSet<QString> names;
-    QList<KTMediaPtr> batch;
-    for (const QString& file : files) {
-        const QString base = QFileInfo(file).completeBaseName();
-        QString name = base;
-        for (int n = 1; names.contains(name.toLower()); ++n)
-            name = QStringLiteral("%1(%2)").arg(base).arg(n);
-        names.insert(name.toLower());
-        auto item = KTMedia::create();
-        item->setFilePath(file);
-        item->setStrOutFileName(name);
-        batch << item;
-    }
-    printLine(stderr, QStringLiteral("Adding %1 file(s)...").arg(batch.size()));
-    m_loader = KTMediaLoader::create();
-    m_loader->setMakesThumbnails(false); // nothing here shows them
-    m_loader->setDelegate(this);
-    m_loader->loadMediasWithMediaArray(batch);
+    const int count = m_adder.addPaths(m_options.inputs, {});
+    printLine(stderr, QStringLiteral("Adding %1 file(s)...").arg(count));
 }
 
-void BatchConverter::mediaLoaderDidReceiveProgress(KTMediaLoader*, double progress)
-{
-    if (m_progressOnTerminal)
-        std::fprintf(stderr, "\r\033[KAdding files: %3.0f%%", progress * 100.0);
-}
-
-void BatchConverter::mediaLoaderDidCompleteLoadMediasFailedIndex(const QList<KTMediaPtr>& medias,
-                                                                 const std::optional<QList<int>>& failedIndex)
-{
-    const QList<int> failed = failedIndex.value_or(QList<int>());
-    QMetaObject::invokeMethod(this, [this, medias, failed] { loaded(medias, failed); }, Qt::QueuedConnection);
-}
-
-void BatchConverter::loaded(const QList<KTMediaPtr>& medias, const QList<int>& failed)
+void BatchConverter::loaded(const QList<KTMediaPtr>& added, const QList<KTMediaAddFailure>& failures)
 {
     if (m_progressOnTerminal)
         std::fprintf(stderr, "\r\033[K");
-    for (int i = 0; i < medias.size(); ++i) {
-        const KTMediaPtr& item = medias[i];
-        if (failed.contains(i)) {
-            QString error;
-            MVMediaInfoItem probe;
-            probe.setFilePath(item->filePath());
-            MVMediaInfo::dumpMediaInfo(probe, &error);
-            m_failures << Failure{item->filePath(), error};
-            continue;
-        }
+    m_failures = m_options.unusableInputs + failures;
+    if (added.isEmpty() && m_failures.isEmpty()) {
+        printLine(stderr, QStringLiteral("velmo-batch: no media files were found"));
+        m_finished = true;
+        QCoreApplication::exit(1);
+        return;
+    }
+    for (const KTMediaPtr& item : added) {
         QString error;
-        if (!applyOptions(item, &error)) {
-            m_failures << Failure{item->filePath(), error};
-            continue;
-        }
-        m_items << item;
+        if (applyOptions(item, &error))
+            m_items << item;
+        else
+            m_failures.append({QString(item->filePath()), error});
     }
     if (m_interrupted || m_items.isEmpty()) {
+        finish();
+        return;
+    }
+    if (m_options.dryRun) {
+        printPlans();
         finish();
         return;
     }
@@ -182,28 +134,11 @@ bool BatchConverter::applyOptions(const KTMediaPtr& item, QString* error) const
 {
     if (!m_options.profile.isEmpty())
         FormatUtils::sharedInstance()->fillMediaWithFmtName(item, m_options.profile);
-    if (m_options.trimStart) {
-        const double start = *m_options.trimStart;
-        if (start >= item->duration()) {
-            *error = QStringLiteral("the kept range starts at %1 s, after the end of the file (%2 s)")
-                         .arg(start).arg(item->duration());
-            return false;
-        }
-        item->setDTrimStart(item->startTime() + start);
-        item->setDTrimLength(std::min(*m_options.trimLength, item->duration() - start));
-    }
-    if (m_options.crop && item->eumMediaType() == 0) {
-        const QRectF crop = *m_options.crop;
-        const QRectF picture(0, 0, item->pixWidth(), item->pixHeight());
-        if (crop.width() <= 0 || crop.height() <= 0 || !picture.contains(crop)) {
-            *error = QStringLiteral("the crop %1,%2,%3,%4 does not fit the %5x%6 picture")
-                         .arg(crop.x()).arg(crop.y()).arg(crop.width()).arg(crop.height())
-                         .arg(item->pixWidth()).arg(item->pixHeight());
-            return false;
-        }
-        item->setRcCroped(crop);
-        item->setEumCropType(3);
-    }
+    if (m_options.trimStart && !MediaEditRules::setTrim(*item, *m_options.trimStart, *m_options.trimLength, error))
+        return false;
+    if (m_options.crop && item->eumMediaType() == MVMediaTypeVideo
+        && !MediaEditRules::setCrop(*item, *m_options.crop, error))
+        return false;
     if (m_options.aspect)
         item->setAspectOption(*m_options.aspect);
     if (!m_options.watermark.isEmpty()) {
@@ -213,80 +148,63 @@ bool BatchConverter::applyOptions(const KTMediaPtr& item, QString* error) const
     return true;
 }
 
+void BatchConverter::printPlans()
+{
+    for (const KTMediaPtr& item : std::as_const(m_items)) {
+        ConvertOperation job(item);
+        job.setOutPutDir(m_options.outDir);
+        QString error;
+        const auto args = job.plannedArguments(&error);
+        if (!args) {
+            m_failures.append({QString(item->filePath()), error});
+            continue;
+        }
+        QStringList shown;
+        for (const QString& a : *args)
+            shown << shellQuoted(a);
+        printLine(stdout, shown.join(QLatin1Char(' ')));
+    }
+    m_items.clear();
+}
+
 void BatchConverter::convert()
 {
     int jobs = m_options.jobs;
     if (jobs <= 0)
         jobs = int(UserDefaults::standardUserDefaults().integerForKey(QString::fromLatin1(SettingsKeys::AppMaxConvertNumKey)));
-    m_queue.setMaxThreadCount(std::max(1, jobs));
-
-    for (const KTMediaPtr& item : std::as_const(m_items)) {
-        item->setDProgress(0);
-        auto job = std::make_unique<ConvertOperation>(item);
-        job->setOutPutDir(m_options.outDir);
-        if (m_options.dryRun) {
-            QString error;
-            const auto args = job->buildArguments(&error, false);
-            if (!args) {
-                m_failures << Failure{item->filePath(), error};
-                continue;
-            }
-            QStringList shown;
-            for (const QString& a : *args)
-                shown << shellQuoted(a);
-            printLine(stdout, shown.join(QLatin1Char(' ')));
-            if (!job->wmResultImagePath().isEmpty())
-                QFile::remove(job->wmResultImagePath());
-            continue;
-        }
-        m_jobs.push_back(std::move(job));
-    }
-    if (m_options.dryRun) {
-        m_items.clear();
-        finish();
-        return;
-    }
-    for (auto& job : m_jobs)
-        m_queue.start(job.get());
+    m_queue.setMaxConcurrentOperationCount(jobs);
+    m_queue.setOutPutDir(m_options.outDir);
+    m_queue.startBatch(m_items);
     m_refresh.start();
-    m_doneCheck.start();
 }
 
 void BatchConverter::printProgress()
 {
     int done = 0;
     QStringList running;
-    for (const auto& job : m_jobs) {
-        const KTMediaPtr item = job->mediaToConvert();
+    const QList<KTMediaPtr> items = m_queue.medias();
+    for (const KTMediaPtr& item : items) {
         const int state = item->eumCvtState();
         if (state == KTStateFinished || state == KTStateCancelled) {
             ++done;
         } else if (state == KTStateConverting || state == KTStatePaused || state == KTStateAddingToITunes) {
             running << QStringLiteral("%1.%2 %3% (%4)")
-                           .arg(item->strOutFileName(), item->strOutFileExt())
+                           .arg(QString(item->strOutFileName()), item->strOutFileExt())
                            .arg(std::clamp(double(item->dProgress()), 0.0, 100.0), 0, 'f', 0)
                            .arg(GlobalFun::getEstimateStrBySecond(item->dLeftTime()));
         }
     }
-    const QString line = QStringLiteral("[%1/%2 done] %3").arg(done).arg(m_jobs.size()).arg(running.join(QLatin1String(" | ")));
+    const QString line = QStringLiteral("[%1/%2 done] %3").arg(done).arg(items.size()).arg(running.join(QLatin1String(" | ")));
     if (m_progressOnTerminal)
         std::fprintf(stderr, "\r\033[K%s", line.toUtf8().constData());
     else
         printLine(stderr, line);
 }
 
-void BatchConverter::checkDone()
-{
-    if (m_queue.waitForDone(0))
-        finish();
-}
-
 void BatchConverter::cancelAll()
 {
-    if (m_loader)
-        m_loader->cancel();
-    for (auto& job : m_jobs)
-        job->cancel();
+    m_adder.cancel();
+    m_queue.cancelAll();
 }
 
 void BatchConverter::finish()
@@ -295,22 +213,22 @@ void BatchConverter::finish()
         return;
     m_finished = true;
     m_refresh.stop();
-    m_doneCheck.stop();
-    m_queue.waitForDone();
     QCoreApplication::processEvents(); // playlist hand-offs the jobs posted
     if (m_progressOnTerminal)
         std::fprintf(stderr, "\r\033[K");
 
     int failures = int(m_failures.size());
-    for (const Failure& f : std::as_const(m_failures))
-        printLine(stdout, QStringLiteral("FAILED %1: %2").arg(f.file, f.reason));
-    for (const auto& job : m_jobs) {
+    for (const KTMediaAddFailure& f : std::as_const(m_failures))
+        printLine(stdout, QStringLiteral("FAILED %1: %2").arg(f.path, QString(f.reason)));
+    const QList<ConvertOperation*> jobs = m_queue.operations();
+    for (const ConvertOperation* job : jobs) {
         const KTMediaPtr item = job->mediaToConvert();
+        const QString source = QString(item->filePath());
         if (item->eumCvtState() == KTStateFinished) {
-            printLine(stdout, QStringLiteral("OK %1 -> %2").arg(item->filePath(), job->outputPath()));
+            printLine(stdout, QStringLiteral("OK %1 -> %2").arg(source, QString(job->outputPath())));
         } else {
             ++failures;
-            printLine(stdout, QStringLiteral("FAILED %1: %2").arg(item->filePath(), job->failureReason()));
+            printLine(stdout, QStringLiteral("FAILED %1: %2").arg(source, QString(job->failureReason())));
         }
     }
     QCoreApplication::exit(m_interrupted ? 130 : (failures ? 1 : 0));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KTMediaAdder.h"
+
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -9,6 +11,7 @@
 // What velmo-batch was asked to do.
 struct BatchOptions {
     QStringList inputs; // files and folders
+    QList<KTMediaAddFailure> unusableInputs; // given names that cannot be carried to ffmpeg
     QString profile;    // empty: the default profile of each item's kind
     std::optional<double> trimStart;  // seconds from the beginning of the file
     std::optional<double> trimLength; // seconds

@@ -8,7 +8,9 @@
 #include "ProbeCommand.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -91,7 +93,20 @@ int main(int argc, char** argv)
         parser.showHelp(2);
 
     BatchOptions options;
-    options.inputs = files;
+    // A name that is not valid UTF-8 cannot be carried to ffmpeg: it is
+    // reported, not silently dropped or mistaken for a missing file.
+    QSet<QString> unusable;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        if (QFile::encodeName(QFile::decodeName(raw)) == raw)
+            continue;
+        unusable.insert(QFile::decodeName(raw));
+        options.unusableInputs.append(
+            {QString::fromUtf8(raw), QStringLiteral("the file name is not valid UTF-8; rename it")});
+    }
+    for (const QString& file : files)
+        if (!unusable.contains(file))
+            options.inputs << file;
     options.dryRun = parser.isSet(dryRun);
     options.profile = parser.value(profile);
     if (!options.profile.isEmpty() && catalogue.fmtDictionaryWitName(options.profile).isEmpty())

@@ -22,6 +22,8 @@ struct Sources {
     QString hd;      // 1920x1080, square pixels, with audio
     QString late;    // starts well after 0
     QString noRatio; // no sample or display aspect ratio
+    QString three;   // 3 s, with audio
+    QString cover;   // an MP3 with a cover picture
 };
 
 Sources* g_sources = nullptr;
@@ -99,6 +101,11 @@ public:
         g_sources->noRatio = g_sources->dir.filePath("noratio.avi");
         testsupport::makeMedia(g_sources->noRatio, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1",
                                                     "-vf", "setsar=0", "-c:v", "rawvideo"});
+        g_sources->three = g_sources->dir.filePath("three.mkv");
+        testsupport::makeMedia(g_sources->three, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3",
+                                                  "-f", "lavfi", "-i", "sine=duration=3", "-c:v", "mpeg4", "-c:a",
+                                                  "aac", "-shortest"});
+        g_sources->cover = testsupport::mediaPath("androidx/bear-id3.mp3");
     }
     static void TearDownTestSuite()
     {
@@ -132,6 +139,8 @@ TEST_P(ConvertArguments, ListIsExact)
             e.replace("WM", job.wmResultImagePath()); // paths here hold no special characters
         else if (e == "SS")
             e = QString::number(12.5 - item->startTime(), 'f', 4);
+        else if (e == "LEN")
+            e = QString::number(item->duration(), 'f', 4);
         expected << e;
     }
     EXPECT_EQ(args->mid(1), expected);
@@ -148,6 +157,35 @@ INSTANTIATE_TEST_SUITE_P(
                       kExampleAudio})},
         ArgCase{"KeptLengthOfOneSecondConvertsWhole", &Sources::hd, [](KTMedia& m) { m.setDTrimLength(1.0); },
                 join({{"-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"}, kExampleAudio})},
+        // The whole source is read from its start without seeking: some
+        // files cannot seek to 0 and ffmpeg then writes nothing.
+        ArgCase{"WholeSourceIsNotSeeked", &Sources::three,
+                [](KTMedia& m) {
+                    m.setDTrimStart(m.startTime());
+                    m.setDTrimLength(m.duration());
+                },
+                join({{"-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"}, kExampleAudio})},
+        ArgCase{"WholeSourceOfALateStartIsNotSeeked", &Sources::late,
+                [](KTMedia& m) {
+                    m.setDTrimStart(m.startTime());
+                    m.setDTrimLength(m.duration());
+                },
+                join({{"-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"}, kExampleAudio})},
+        ArgCase{"TrimmedEndStillSeeks", &Sources::three,
+                [](KTMedia& m) {
+                    m.setDTrimStart(m.startTime());
+                    m.setDTrimLength(2);
+                },
+                join({{"-ss", "0.0000", "-t", "2.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
+                      kExampleAudio})},
+        // An audio file's cover picture never becomes a video track, whatever
+        // the profile, and nothing is drawn on it.
+        ArgCase{"AudioSourceUnderAVideoProfile", &Sources::cover,
+                [](KTMedia& m) {
+                    m.setWaterMartText("never");
+                    m.setRcCroped(QRectF(0, 0, 100, 100));
+                },
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC", "-vn"}, kExampleAudio})},
         ArgCase{"StartIsMeasuredFromTheSourcesStartTime", &Sources::late, [](KTMedia&) {},
                 join({{"-ss", "SS", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
                       kExampleAudio})},
@@ -335,4 +373,31 @@ TEST(ConvertOperationCode, FourCharacterCodeOfTheProfileType)
     EXPECT_EQ(job.getFourCCode(), 0x6d706734u); // 'mpg4'
     item->setStrProfileType("ab");
     EXPECT_EQ(job.getFourCCode(), 0x61622020u); // 'ab  '
+}
+
+// A list made only to be shown reserves nothing and writes no picture: the
+// output is the name that is free now.
+TEST(ConvertArgumentsPlan, PlannedListLeavesNothingBehind)
+{
+    testsupport::SettingsSandbox sandbox;
+    const QString src = sandbox.path("src.mp4");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1"});
+    QFile existing(QDir(sandbox.videoFolder()).filePath("plan.mp4"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    KTMediaPtr item = probed(src);
+    example(*item);
+    item->setStrOutFileName("plan");
+    item->setWaterMartText("mark");
+    const QStringList tempBefore = QDir(FileHelper::getTemporaryPath()).entryList(QDir::Files);
+
+    ConvertOperation job(item);
+    QString error;
+    const auto args = job.plannedArguments(&error);
+    ASSERT_TRUE(args) << error.toStdString();
+    EXPECT_EQ(args->last(), QDir(sandbox.videoFolder()).filePath("plan(1).mp4"));
+    EXPECT_TRUE(args->at(args->indexOf("-vf") + 1).contains("resultWaterMark"));
+    EXPECT_EQ(QDir(sandbox.videoFolder()).entryList(QDir::Files), QStringList{"plan.mp4"});
+    EXPECT_EQ(QDir(FileHelper::getTemporaryPath()).entryList(QDir::Files), tempBefore);
+    EXPECT_TRUE(job.outputPath().isEmpty());
 }

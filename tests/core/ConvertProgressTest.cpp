@@ -1,4 +1,5 @@
 #include "ConvertOperation.h"
+#include "ConvertProgressReader.h"
 #include "MVMediaInfo.h"
 #include "SettingsSandbox.h"
 #include "TestSupport.h"
@@ -21,9 +22,9 @@ struct Step {
 
 struct ProgressCase {
     const char* name;
-    int destType;   // 4: audio only
+    int destType;   // 4: audio only (reads the time, not the frames)
     double fps;
-    double kept;    // kept length; the source lasts 4 seconds
+    double kept;    // the seconds the output will last
     std::vector<Step> steps;
 };
 
@@ -45,42 +46,24 @@ const char* kAudioCut = "size=     470kB time=00:00";
 const char* kAudioEndsAtTime = "size=     470kB time=";
 
 class ConvertProgress : public testing::TestWithParam<ProgressCase> {
-public:
-    static void SetUpTestSuite()
-    {
-        s_dir = new QTemporaryDir;
-        s_source = s_dir->filePath("four.mp4");
-        testsupport::makeMedia(s_source, {"-f", "lavfi", "-i", "testsrc=size=64x64:rate=25:duration=4", "-c:v", "mpeg4"});
-    }
-    static void TearDownTestSuite() { delete s_dir; }
-    static QTemporaryDir* s_dir;
-    static QString s_source;
 };
-QTemporaryDir* ConvertProgress::s_dir = nullptr;
-QString ConvertProgress::s_source;
 
 } // namespace
 
 TEST_P(ConvertProgress, Table)
 {
     const ProgressCase& c = GetParam();
-    FFMpegInit();
-    auto item = KTMedia::create();
-    item->setFilePath(s_source);
-    ASSERT_TRUE(MVMediaInfo::dumpMediaInfo(*item));
-    item->setEumDestFmtType(c.destType);
-    item->setVOFps(c.fps);
-    item->setDTrimLength(c.kept);
-
-    ConvertOperation job(item);
-    double clock = 0;
-    job.setClock([&clock] { return clock; });
+    ConvertProgressReader reader(c.destType != KTDestFmtTypeAudioOnly, c.fps, c.kept);
+    float progress = 0;
+    double left = 0;
     int i = 0;
     for (const Step& s : c.steps) {
-        clock = s.at;
-        job.appendOutput(QString::fromUtf8(s.chunk));
-        EXPECT_NEAR(item->dProgress(), s.progress, 1e-4) << "step " << i;
-        EXPECT_NEAR(item->dLeftTime(), s.left, 1e-6) << "step " << i;
+        if (const auto reading = reader.read(QString::fromUtf8(s.chunk), s.at)) {
+            progress = reading->progress;
+            left = reading->left;
+        }
+        EXPECT_NEAR(progress, s.progress, 1e-4) << "step " << i;
+        EXPECT_NEAR(left, s.left, 1e-6) << "step " << i;
         ++i;
     }
 }
@@ -111,11 +94,59 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{"PastTheEnd", 0, 25, 10, {{1, kVideo500, 200, 0}}},
         // A zero frame rate leaves progress as it was.
         ProgressCase{"ZeroFrameRate", 0, 0, 100, {{2, kVideo250, 0, 0}}},
-        // A kept length of a second or less converts the whole 4 s source.
-        ProgressCase{"ShortKeptLengthMeasuresTheWholeSource", 0, 25, 1.0, {{2, kVideo0, 0, 0}, {2, "frame=   50 fps=0", 50, 2}}},
         // Audio-only outputs read the time: 30 s of 120 s is 25 %.
         ProgressCase{"AudioTime", 4, 0, 120, {{2, kAudio30, 25, 6}, {4, kAudio60, 50, 4}}},
         ProgressCase{"AudioTimeCutShort", 4, 0, 120, {{2, kAudio30, 25, 6}, {3, kAudioCut, 25, 6}}},
         ProgressCase{"AudioTimeAtTheEndOfTheChunk", 4, 0, 120, {{2, kAudioEndsAtTime, 0, 0}}},
         ProgressCase{"AudioWithoutTime", 4, 0, 120, {{2, kVideoOther, 0, 0}}}),
     [](const testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.name); });
+
+// The job measures against the kept length, or against the whole source when
+// the kept length is a second or less (the whole source converts then).
+TEST(ConvertProgressJob, ShortKeptLengthMeasuresTheWholeSource)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("four.mp4");
+    testsupport::makeMedia(source, {"-f", "lavfi", "-i", "testsrc=size=64x64:rate=25:duration=4", "-c:v", "mpeg4"});
+    FFMpegInit();
+    auto item = KTMedia::create();
+    item->setFilePath(source);
+    ASSERT_TRUE(MVMediaInfo::dumpMediaInfo(*item));
+    item->setVOFps(25);
+    item->setDTrimLength(1.0);
+
+    ConvertOperation job(item);
+    double clock = 0;
+    job.setClock([&clock] { return clock; });
+    clock = 2;
+    job.appendOutput(QStringLiteral("frame=   50 fps=0"));
+    EXPECT_NEAR(item->dProgress(), 50, 1e-4);
+    EXPECT_NEAR(item->dLeftTime(), 2, 1e-6);
+}
+
+// A failure is explained by ffmpeg's own last message, not by its closing
+// "Conversion failed!" or a status line.
+TEST(ConvertProgressReason, LastMessageLine)
+{
+    struct Case {
+        const char* chunk;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"av_interleaved_write_frame(): No space left on device\n"
+         "Error writing trailer of /out/a.mp4: No space left on device\n"
+         "frame=  120 fps=0.0 q=-1.0 Lsize=   256kB time=00:00:04.80 bitrate= 436.9kbits/s speed=9.6x    \n"
+         "video:250kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: 1.2%\n"
+         "Conversion failed!\n",
+         "Error writing trailer of /out/a.mp4: No space left on device"},
+        {"[graph 0 input from stream 0:0 @ 0x55] unspecified pixel format\r\n"
+         "Error reinitializing filters!\r\nConversion failed!\r\n",
+         "Error reinitializing filters!"},
+        {"frame=   50 fps=0.0 q=2.0 size=     256kB time=00:00:02.00\r", ""},
+        {"Exiting normally, received signal 15.\n", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConvertProgressReader::lastMessageLine(QString::fromUtf8(c.chunk)), QString::fromUtf8(c.line))
+            << c.chunk;
+}

@@ -351,3 +351,100 @@ TEST_F(ConvertRun, PlaylistHandOff)
         EXPECT_EQ(count, c.expectHandOff ? 1 : 0) << "case " << n << ": " << fakes.playlistLines(playlist).join('|').toStdString();
     }
 }
+
+// ffmpeg can end with status 0 and still have written nothing usable: the
+// item then fails and says why, and nothing goes to the playlist.
+TEST_F(ConvertRun, OutputIsCheckedAfterASuccessfulExit)
+{
+    testsupport::ScopedBridgeFakes fakes;
+    setSync(true);
+    // 40 s of video in a file cut in half: its header still says 40 s.
+    const QString whole = sandbox.path("whole.mkv");
+    testsupport::makeMedia(whole, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=40", "-c:v", "mpeg4",
+                                   "-g", "25"});
+    const QString cut = sandbox.path("cut.mkv");
+    {
+        QFile in(whole), out(cut);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(in.size() / 2));
+    }
+    // An MP4 with its index in front, which states 40 s of sound, cut to
+    // a third: the stated duration is longer than the content.
+    const QString indexed = sandbox.path("indexed.m4a");
+    testsupport::makeMedia(indexed, {"-f", "lavfi", "-i", "sine=duration=40", "-c:a", "aac", "-movflags", "+faststart"});
+    const QString stated = sandbox.path("stated.m4a");
+    {
+        QFile in(indexed), out(stated);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(in.size() / 3));
+    }
+
+    struct Case {
+        const char* name;
+        QString source;
+        bool video;
+        const char* reason; // empty: finishes
+    };
+    const Case cases[] = {
+        {"flv that cannot seek to 0", testsupport::mediaPath("androidx/sample.flv"), true, ""},
+        {"source cut in half", cut, true, "output is "},
+        {"stated duration longer than the content", stated, false, "output is "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        auto item = probedItem(c.source, QStringLiteral("checked%1").arg(n++), c.video ? "mp4" : "m4a");
+        if (c.video) {
+            quickVideo(*item);
+        } else {
+            item->setEumDestFmtType(KTDestFmtTypeAudioOnly);
+            item->setVOACodecName("aac");
+        }
+        ConvertOperation job(item);
+        runJobs({&job}, 1);
+        EXPECT_EQ(job.iExitCode(), 0) << c.name;
+        if (!*c.reason) {
+            EXPECT_EQ(item->eumCvtState(), KTStateFinished) << c.name << ": " << job.failureReason().toStdString();
+            EXPECT_GT(videoStream(job.outputPath())["nb_frames"].toString().toInt(), 0) << c.name;
+            EXPECT_EQ(fakes.playlistLines("Velmo Converter").count(job.outputPath()), 1) << c.name;
+        } else {
+            EXPECT_EQ(item->eumCvtState(), KTStateCancelled) << c.name;
+            EXPECT_TRUE(job.failureReason().startsWith(c.reason)) << c.name << ": " << job.failureReason().toStdString();
+            EXPECT_TRUE(job.hasFailed()) << c.name;
+            QCoreApplication::processEvents();
+            EXPECT_EQ(fakes.playlistLines("Velmo Converter").count(job.outputPath()), 0) << c.name;
+        }
+    }
+}
+
+// A failure keeps ffmpeg's own words; a cancel before the start says so.
+TEST_F(ConvertRun, FailureReasons)
+{
+    auto refused = probedItem(testsupport::mediaPath("androidx/sample.wav"), "rate", "mp3");
+    refused->setEumDestFmtType(KTDestFmtTypeAudioOnly);
+    refused->setVOACodecName("libmp3lame");
+    refused->setDAOSamplerate(12345); // not a rate MP3 has
+    ConvertOperation job(refused);
+    runJobs({&job}, 1);
+    EXPECT_EQ(refused->eumCvtState(), KTStateCancelled);
+    EXPECT_TRUE(job.failureReason().contains("Error while opening encoder")) << job.failureReason().toStdString();
+    EXPECT_TRUE(job.hasFailed());
+
+    auto never = probedItem(testsupport::mediaPath("androidx/sample.wav"), "never", "m4a");
+    ConvertOperation cancelled(never);
+    cancelled.cancel();
+    runJobs({&cancelled}, 1);
+    EXPECT_EQ(cancelled.failureReason(), "cancelled");
+    EXPECT_FALSE(cancelled.hasFailed());
+}
+
+// Once cancelled, a job's child is neither paused nor resumed again.
+TEST_F(ConvertControl, PauseAndResumeDoNothingOnceCancelled)
+{
+    job->cancel();
+    job->pause();
+    job->resume();
+    EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(); }, 15000));
+    EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
+    EXPECT_EQ(testsupport::processState(pid), 0);
+}

@@ -1,0 +1,174 @@
+#include "ConvertArguments.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <cmath>
+
+Q_DECLARE_LOGGING_CATEGORY(lcConvert)
+
+namespace {
+
+QString fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals); // always the C locale
+}
+
+bool isSizeText(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('*'));
+    if (parts.size() != 2)
+        return false;
+    bool okW = false, okH = false;
+    const int w = parts[0].toInt(&okW);
+    const int h = parts[1].toInt(&okH);
+    return okW && okH && w > 0 && h > 0;
+}
+
+QString ratioText(qint64 num, qint64 den)
+{
+    return QStringLiteral("%1:%2").arg(num).arg(den);
+}
+
+// Probed times are rounded to microseconds; a hair's difference is no trim.
+constexpr double kTimeSlack = 0.0005;
+
+} // namespace
+
+QString ConvertArguments::escapeFilterPath(const QString& path)
+{
+    QString value;
+    for (QChar c : path) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('\'') || c == QLatin1Char(':'))
+            value += QLatin1Char('\\');
+        value += c;
+    }
+    QString graph;
+    for (QChar c : value) {
+        if (QStringLiteral("\\'[],;").contains(c))
+            graph += QLatin1Char('\\');
+        graph += c;
+    }
+    return graph;
+}
+
+QString ConvertArguments::cropFilter(const KTMedia& media)
+{
+    const QRectF crop = media.rcCroped();
+    if (crop.width() == 0 && crop.height() == 0)
+        return QString();
+    // Source pixels: ffmpeg crops before it scales to the output size.
+    return QStringLiteral("crop=%1:%2:%3:%4")
+        .arg(fixed(crop.width(), 0), fixed(crop.height(), 0), fixed(crop.x(), 0), fixed(crop.y(), 0));
+}
+
+bool ConvertArguments::keepsWholeSource(const KTMedia& media)
+{
+    const double start = media.dTrimStart() - media.startTime();
+    const double end = start + media.dTrimLength();
+    return start <= kTimeSlack && end >= media.duration() - kTimeSlack;
+}
+
+bool ConvertArguments::writesNoVideo(const KTMedia& media)
+{
+    return media.eumDestFmtType() == KTDestFmtTypeAudioOnly || media.eumMediaType() == MVMediaTypeAudio;
+}
+
+std::optional<QStringList> ConvertArguments::build(const KTMedia& m, const Paths& paths, QString* error)
+{
+    QString why;
+    if (!error)
+        error = &why;
+    if (m.strOutFileExt().isEmpty()) {
+        *error = QStringLiteral("the item has no output extension");
+        return std::nullopt;
+    }
+    if (m.strOutFileName().isEmpty()) {
+        *error = QStringLiteral("the item has no output name");
+        return std::nullopt;
+    }
+    if (paths.output.isEmpty()) {
+        *error = QStringLiteral("the item has no output path");
+        return std::nullopt;
+    }
+    if (m.hasWaterMark() && !writesNoVideo(m) && paths.watermark.isEmpty()) {
+        *error = QStringLiteral("the watermark picture has no path");
+        return std::nullopt;
+    }
+
+    QStringList args{paths.ffmpeg};
+    const double kept = m.dTrimLength();
+    if (kept > 1.0 && !keepsWholeSource(m))
+        args << QStringLiteral("-ss") << fixed(m.dTrimStart() - m.startTime(), 4) << QStringLiteral("-t") << fixed(kept, 4);
+    args << QStringLiteral("-i") << QFileInfo(m.filePath()).absoluteFilePath();
+
+    if (writesNoVideo(m)) {
+        args << QStringLiteral("-vn");
+    } else {
+        const QString vcodec = m.vOVCodecName();
+        if (!vcodec.isEmpty()) {
+            args << QStringLiteral("-vcodec") << vcodec;
+            if (vcodec == QLatin1String("libx264"))
+                args << QStringLiteral("-g") << QStringLiteral("15");
+        }
+        if (m.dVOBitrate() > 0)
+            args << QStringLiteral("-b:v") << fixed(m.dVOBitrate(), 2) + QLatin1Char('k');
+        if (isSizeText(m.strOResolution()))
+            args << QStringLiteral("-s") << m.strOResolution();
+        if (m.vOFps() > 0)
+            args << QStringLiteral("-r") << fixed(m.vOFps(), 2);
+
+        const QString crop = cropFilter(m);
+        const QRectF rect = m.rcCroped();
+        QString aspect = ratioText(m.pixWidth(), m.pixHeight());
+        if (m.hasWaterMark()) {
+            // png_pipe reads the file as it is named: a '%' in the temporary
+            // folder's path is not taken for a numbered image sequence.
+            QString filter = QStringLiteral("movie=filename=%1:format_name=png_pipe [watermark]; [in][watermark] overlay=0:0")
+                                 .arg(escapeFilterPath(paths.watermark));
+            if (!crop.isEmpty()) {
+                filter += QLatin1Char(',') + crop + QStringLiteral(" [out]");
+                aspect = ratioText(qRound64(rect.width()), qRound64(rect.height()));
+            } else {
+                filter += QStringLiteral(" [out]");
+            }
+            args << QStringLiteral("-vf") << filter;
+        } else if (!crop.isEmpty()) {
+            aspect = ratioText(qRound64(rect.width()), qRound64(rect.height()));
+            args << QStringLiteral("-vf") << crop;
+        }
+
+        switch (m.aspectOption()) {
+        case KTAspectSource: {
+            const MVRatio dar = m.display_aspect_ratio();
+            // Without a display aspect ratio the pixel size stands for it.
+            aspect = dar.num != 0 ? ratioText(dar.num, dar.den) : ratioText(m.pixWidth(), m.pixHeight());
+            break;
+        }
+        case KTAspectOutputOrCrop:
+            if (crop.isEmpty())
+                aspect = ratioText(m.iOWidth(), m.iOHeight());
+            break;
+        case KTAspect16x9:
+            aspect = QStringLiteral("16:9");
+            break;
+        case KTAspect4x3:
+            aspect = QStringLiteral("4:3");
+            break;
+        default:
+            break;
+        }
+        qCDebug(lcConvert).noquote() << "crop:" << crop << "ratio:" << aspect;
+        if (!aspect.startsWith(QLatin1String("0:")) && !aspect.endsWith(QLatin1String(":0")))
+            args << QStringLiteral("-aspect") << aspect;
+    }
+
+    if (!m.vOACodecName().isEmpty())
+        args << QStringLiteral("-acodec") << m.vOACodecName();
+    if (m.dAOSamplerate() > 0)
+        args << QStringLiteral("-ar") << fixed(m.dAOSamplerate(), 2);
+    if (m.dAOBitrate() > 0)
+        args << QStringLiteral("-b:a") << fixed(m.dAOBitrate(), 2) + QLatin1Char('k');
+    args << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-y") << paths.output;
+    return args;
+}

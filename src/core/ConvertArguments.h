@@ -1,0 +1,38 @@
+#pragma once
+
+#include "KTMedia.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The ffmpeg argument list of a conversion, as a pure function of the item
+// and the paths the job has chosen. Nothing here touches the file system, so
+// a list can be shown (a dry run) without leaving anything behind.
+class ConvertArguments {
+public:
+    struct Paths {
+        QString ffmpeg;    // element 0 of the list
+        QString output;    // absolute
+        QString watermark; // the watermark picture; empty when the item has none
+    };
+
+    // The whole list, or nothing with the reason in *error.
+    static std::optional<QStringList> build(const KTMedia& media, const Paths& paths, QString* error = nullptr);
+
+    // The crop filter for the item's crop rectangle (source pixels), or an
+    // empty text when there is no crop.
+    static QString cropFilter(const KTMedia& media);
+
+    // True when the kept range is the whole source: ffmpeg then reads the
+    // file from its start without seeking, which some files cannot do.
+    static bool keepsWholeSource(const KTMedia& media);
+
+    // True when the output gets no video: an audio-only profile, or a source
+    // without real video (its cover art is not converted to a video track).
+    static bool writesNoVideo(const KTMedia& media);
+
+    // A path escaped for an option value inside a filter, then for the graph.
+    static QString escapeFilterPath(const QString& path);
+};

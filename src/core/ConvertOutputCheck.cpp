@@ -1,0 +1,60 @@
+#include "ConvertOutputCheck.h"
+
+#include "ConvertArguments.h"
+#include "MVMediaInfo.h"
+
+#include <algorithm>
+
+namespace {
+
+// What the source really holds. A container's duration can run from 0 to its
+// last frame although its first frame comes late (an MP4 whose first frame
+// stands at 10 s says 14 s for 4 s of pictures); its streams know better.
+double contentLength(const KTMedia& m)
+{
+    const double streams = std::max(m.videoDuration(), m.audioDuration());
+    return streams > 0 ? std::min(m.duration(), streams) : m.duration();
+}
+
+} // namespace
+
+double ConvertOutputCheck::expectedLength(const KTMedia& m)
+{
+    const double content = contentLength(m);
+    const double kept = m.dTrimLength();
+    if (!(kept > 1.0) || ConvertArguments::keepsWholeSource(m))
+        return content;
+    const double fromStart = std::max(0.0, m.dTrimStart() - m.startTime());
+    return std::min(kept, content - fromStart);
+}
+
+bool ConvertOutputCheck::verify(const KTMedia& m, const QString& outputPath, QString* reason)
+{
+    MVMediaInfoItem output;
+    output.setFilePath(outputPath);
+    QString error;
+    if (!MVMediaInfo::dumpMediaInfo(output, &error)) {
+        *reason = QStringLiteral("output cannot be read: %1").arg(error);
+        return false;
+    }
+    const bool wantsVideo = !ConvertArguments::writesNoVideo(m) && !m.vOVCodecName().isEmpty();
+    const bool hasVideo = output.eumMediaType() == MVMediaTypeVideo;
+    if (wantsVideo && !hasVideo) {
+        *reason = QStringLiteral("output holds no video");
+        return false;
+    }
+    const bool sourceHasAudio = !m.audioCodecName().isEmpty();
+    const bool wantsAudio = sourceHasAudio && !m.vOACodecName().isEmpty();
+    if (wantsAudio && output.audioCodecName().isEmpty()) {
+        *reason = QStringLiteral("output holds no audio");
+        return false;
+    }
+    const double expected = expectedLength(m);
+    const double got = output.duration();
+    if (expected > 0 && got < expected * kMinShare && expected - got > kMaxShortfall) {
+        *reason = QStringLiteral("output is %1 s of %2 s")
+                      .arg(QString::number(got, 'f', 1), QString::number(expected, 'f', 1));
+        return false;
+    }
+    return true;
+}

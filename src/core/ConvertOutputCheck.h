@@ -1,0 +1,25 @@
+#pragma once
+
+#include "KTMedia.h"
+
+#include <QString>
+
+// Looks at a finished conversion's output: ffmpeg can exit with status 0 and
+// yet have written nothing usable (a file it could not seek in, a source that
+// holds less than its header promises, a source cut short while it was read).
+class ConvertOutputCheck {
+public:
+    // The seconds the output should last: the kept range, held to what the
+    // source has after the range's start.
+    static double expectedLength(const KTMedia& media);
+
+    // True when the output holds every stream the profile promises for this
+    // source and lasts about as long as expected. Otherwise false with a
+    // short reason ("output holds no video", "output is 19.9 s of 40.0 s").
+    static bool verify(const KTMedia& media, const QString& outputPath, QString* reason);
+
+    // An output shorter than this share of the expected length, and more
+    // than kMaxShortfall seconds short, is incomplete.
+    static constexpr double kMinShare = 0.9;
+    static constexpr double kMaxShortfall = 1.0;
+};

@@ -1,0 +1,128 @@
+#include "KTMediaAdder.h"
+
+#include "GlobalFun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
+// TEMPORARY SHIMS until the walk and loader changes land
+namespace { struct Shim { static QString printablePath(const QString& p) { return p; }
+ static QStringList fileListAtDirenctory(const QString& f, const QStringList& x, QStringList*) { return GlobalFun::fileListAtDirenctory(f, x); } }; }
+#define GlobalFun_SHIM Shim
+
+KTMediaAdder::KTMediaAdder(QObject* parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<KTMediaAddFailure>();
+}
+
+KTMediaAdder::~KTMediaAdder()
+{
+    if (m_loader) {
+        m_loader->setDelegate(nullptr);
+        m_loader->cancel();
+        m_loader->waitUntilDone();
+    }
+}
+
+QString KTMediaAdder::uniqueOutputName(const QString& base, const QStringList& taken)
+{
+    const QSet<QString> names(taken.cbegin(), taken.cend());
+    QString name = base;
+    for (int n = 1; names.contains(name); ++n)
+        name = QStringLiteral("%1(%2)").arg(base).arg(n);
+    return name;
+}
+
+QStringList KTMediaAdder::collectFiles(const QStringList& paths, QList<KTMediaAddFailure>* failures,
+                                       QStringList* folders)
+{
+    QStringList files;
+    for (const QString& given : paths) {
+        const QString path = QFileInfo(given).absoluteFilePath();
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+            failures->append({Shim::printablePath(path), QString::fromLocal8Bit(std::strerror(errno))});
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            files << path; // a file or a link of any kind, whatever its extension
+            continue;
+        }
+        if (folders)
+            folders->append(path);
+        QStringList unusable;
+        files << Shim::fileListAtDirenctory(path, GlobalFun::getSupportedFmts(), &unusable);
+        for (const QString& name : std::as_const(unusable))
+            failures->append({name, QStringLiteral("the file name is not valid UTF-8; rename it")});
+    }
+    return files;
+}
+
+int KTMediaAdder::addPaths(const QStringList& paths, const QStringList& takenNames)
+{
+    if (m_loader)
+        return -1;
+    m_failures.clear();
+    m_folders.clear();
+    const QStringList files = collectFiles(paths, &m_failures, &m_folders);
+
+    // Every new item gets a name of its own, within the list and the batch.
+    QStringList taken = takenNames;
+    QList<KTMediaPtr> batch;
+    for (const QString& file : files) {
+        auto item = KTMedia::create();
+        item->setFilePath(file);
+        const QString name = uniqueOutputName(QFileInfo(file).completeBaseName(), taken);
+        item->setStrOutFileName(name);
+        taken << name;
+        batch << item;
+    }
+    m_loader = KTMediaLoader::create();
+    m_loader->setMakesThumbnails(m_makesThumbnails);
+    m_loader->setDelegate(this);
+    m_loader->loadMediasWithMediaArray(batch);
+    return int(batch.size());
+}
+
+void KTMediaAdder::cancel()
+{
+    if (m_loader)
+        m_loader->cancel();
+}
+
+void KTMediaAdder::mediaLoaderDidReceiveProgress(KTMediaLoader*, double progress)
+{
+    QMetaObject::invokeMethod(this, [this, progress] { Q_EMIT progressChanged(progress); }, Qt::QueuedConnection);
+}
+
+void KTMediaAdder::mediaLoaderDidCompleteLoadMediasFailedIndex(const QList<KTMediaPtr>& medias,
+                                                               const std::optional<QList<int>>& failedIndex)
+{
+    const QList<int> failed = failedIndex.value_or(QList<int>());
+    // Also for an empty batch, which completes on this thread at once.
+    QMetaObject::invokeMethod(this, [this, medias, failed] { loaded(medias, failed); }, Qt::QueuedConnection);
+}
+
+void KTMediaAdder::loaded(const QList<KTMediaPtr>& medias, const QList<int>& failed)
+{
+    std::shared_ptr<KTMediaLoader> loader = std::move(m_loader);
+    loader->waitUntilDone();
+    QList<KTMediaPtr> added;
+    for (int i = 0; i < medias.size(); ++i) {
+        if (failed.contains(i))
+            m_failures.append({Shim::printablePath(medias[i]->filePath()), QString()});
+        else
+            added << medias[i];
+    }
+    Q_EMIT finished(added, m_failures);
+}

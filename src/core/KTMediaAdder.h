@@ -1,0 +1,73 @@
+#pragma once
+
+#include "KTMedia.h"
+#include "KTMediaLoader.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// A file that could not be added, and why. The path is fit for display: a
+// name that is not valid UTF-8 shows its undecodable bytes escaped.
+struct KTMediaAddFailure {
+    QString path;
+    QString reason;
+};
+
+// Adds files to a list: walks the folders among the given paths, makes a new
+// item per file with an output name of its own, probes the batch on the
+// loader's thread and answers, on the thread that started it, the items that
+// loaded and the files that did not, with their reasons.
+class KTMediaAdder : public QObject, private KTMediaLoaderDelegate {
+    Q_OBJECT
+public:
+    explicit KTMediaAdder(QObject* parent = nullptr);
+    // Stops the batch and waits for the loader's thread.
+    ~KTMediaAdder() override;
+
+    // Whether the new items get thumbnails (on by default).
+    void setMakesThumbnails(bool on) { m_makesThumbnails = on; }
+
+    // Starts a batch. takenNames are the output names of the list the items
+    // will join. Answers the number of files in the batch, or -1 when refused
+    // because a batch runs.
+    int addPaths(const QStringList& paths, const QStringList& takenNames);
+    void cancel();
+    bool isRunning() const { return m_loader != nullptr; }
+
+    // The folders the last batch walked (to record as trusted folders).
+    QStringList walkedFolders() const { return m_folders; }
+
+    // Every file to add for the given paths, in order: a folder gives its
+    // files with a supported extension at any depth; anything else is taken
+    // as it is (a symbolic link too). Paths that cannot be used are failures.
+    static QStringList collectFiles(const QStringList& paths, QList<KTMediaAddFailure>* failures,
+                                    QStringList* folders = nullptr);
+
+    // base, else "base(n)" with the smallest n from 1 that no taken name
+    // equals (case counts).
+    static QString uniqueOutputName(const QString& base, const QStringList& taken);
+
+Q_SIGNALS:
+    // The share of the batch probed so far, 0 to 1.
+    void progressChanged(double fraction);
+    // The end of a batch (also a cancelled or an empty one): the items that
+    // loaded, in order, and the files that did not.
+    void finished(const QList<KTMediaPtr>& added, const QList<KTMediaAddFailure>& failures);
+
+private:
+    void mediaLoaderDidReceiveProgress(KTMediaLoader* loader, double progress) override;
+    void mediaLoaderDidCompleteLoadMediasFailedIndex(const QList<KTMediaPtr>& medias,
+                                                     const std::optional<QList<int>>& failedIndex) override;
+    void loaded(const QList<KTMediaPtr>& medias, const QList<int>& failed);
+
+    std::shared_ptr<KTMediaLoader> m_loader;
+    QList<KTMediaAddFailure> m_failures;
+    QStringList m_folders;
+    bool m_makesThumbnails = true;
+};
+
+Q_DECLARE_METATYPE(KTMediaAddFailure)
