@@ -62,7 +62,8 @@ void makeAvi(const QString& path, const QStringList& sizes, bool withAudio,
     testsupport::makeMedia(whole, args);
     QByteArray bytes = readFile(whole);
     QList<qsizetype> formats;
-    for (qsizetype at = bytes.indexOf("strf"); at >= 0 && formats.size() < sizes.size(); at = bytes.indexOf("strf", at + 4))
+    for (qsizetype at = bytes.indexOf("strf"); at >= 0 && formats.size() < sizes.size();
+         at = bytes.indexOf("strf", at + 4))
         formats << at + 8; // the bitmap header, after the chunk id and size
     ASSERT_EQ(formats.size(), sizes.size());
     patch(bytes, formats);
@@ -136,7 +137,8 @@ TEST_P(MediaInfoBadInput, FailsWithAReason)
     EXPECT_EQ(item.duration(), 0.0);
     EXPECT_EQ(item.pixWidth(), 0);
     if (c.ffmpegFailsToo) {
-        const auto r = testsupport::run(QStringLiteral(VELMO_FFMPEG), {"-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
+        const auto r = testsupport::run(QStringLiteral(VELMO_FFMPEG),
+                                        {"-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
         EXPECT_NE(r.exitCode, 0) << "ffmpeg converted what the probe refused";
     }
 }
@@ -188,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         // ffmpeg takes the larger picture, and that one cannot be decoded.
         BadInput{"FfmpegWouldPickTheBrokenVideo", "two-videos.avi",
                  [](const QString& p) {
-                     makeAvi(p, {"64x48", "320x240"}, false, [](QByteArray& b, const auto& v) { unknownCodec(b, v[1]); });
+                     makeAvi(p, {"64x48", "320x240"}, false,
+                             [](QByteArray& b, const auto& v) { unknownCodec(b, v[1]); });
                  },
                  "its video stream has no pixel format", true},
         BadInput{"AudioWithNegativeChannels", "channels.mka",

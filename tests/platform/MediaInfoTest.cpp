@@ -284,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
     Turns, MediaInfoRotation,
     testing::Values(Turn{"Shared90", "mp4parse/video_rotation_90.mp4", nullptr, nullptr, 90, true},
                     // Its matrix turns and mirrors: ffmpeg transposes it.
-                    Turn{"SharedTurnedAndMirrored", "androidx/sample_rotate_and_reflect.mp4", nullptr, nullptr, 90, false},
+                    Turn{"SharedTurnedAndMirrored", "androidx/sample_rotate_and_reflect.mp4", nullptr, nullptr, 90,
+                         false},
                     Turn{"Tag0", nullptr, "0", "1", 0, true},
                     // ffmpeg 5.1 writes a rotate tag as a counter-clockwise turn.
                     Turn{"Tag90Anamorphic", nullptr, "90", "4/3", 270, true},
