@@ -7,6 +7,7 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <utility>
 
 const QString FormatUtils::kFormatsResource = QStringLiteral(":/formats/Formats.plist");
 
@@ -181,12 +182,21 @@ void FormatUtils::fillMediaWithFmtName(const KTMediaPtr& media, const QString& n
                                  : leadingDouble(parameterDefault(profile, "vbitrate")));
         media->setVOFps(leadingDouble(parameterDefault(profile, "framerate")));
 
-        const QString resolution = parameterDefault(profile, "resolution");
-        media->setStrOResolution(resolution);
+        QString resolution = parameterDefault(profile, "resolution");
         const qsizetype first = resolution.indexOf(QLatin1Char('*'));
         const qsizetype last = resolution.lastIndexOf(QLatin1Char('*'));
-        media->setIOWidth(leadingInt(first < 0 ? resolution : resolution.left(first)));
-        media->setIOHeight(leadingInt(last < 0 ? resolution : resolution.mid(last + 1)));
+        int width = leadingInt(first < 0 ? resolution : resolution.left(first));
+        int height = leadingInt(last < 0 ? resolution : resolution.mid(last + 1));
+        // A portrait picture is not squeezed into a landscape frame: the
+        // profile's size is turned to match the upright source.
+        const QSizeF upright = media->displaySize();
+        if (upright.height() > upright.width() && width > height) {
+            std::swap(width, height);
+            resolution = QStringLiteral("%1*%2").arg(width).arg(height);
+        }
+        media->setStrOResolution(resolution);
+        media->setIOWidth(width);
+        media->setIOHeight(height);
     }
 
     const QString acodec = parameterDefault(profile, "acodec");

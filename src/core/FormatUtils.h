@@ -41,7 +41,9 @@ public:
 
     // Writes the output settings of the named profile into the item (the
     // video ones only for a source that is not audio-only), then its
-    // description. Does nothing for a null item or an empty name.
+    // description. A source whose upright picture is taller than wide gets a
+    // landscape profile size turned ("1280*720" becomes "720*1280"). Does
+    // nothing for a null item or an empty name.
     void fillMediaWithFmtName(const KTMediaPtr& media, const QString& name) const;
 
     // Writes the item's description text from its output settings.

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/samplefmt.h>
 }
@@ -14,6 +15,7 @@ extern "C" {
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 void FFMpegInit()
@@ -36,9 +38,21 @@ QString avErrorText(int code)
     return QString::fromUtf8(buf);
 }
 
+// The probe's time bound, and whether libavformat was told to stop: once it
+// was, whatever the calls answer next is cut short.
+struct ProbeBound {
+    QElapsedTimer clock;
+    qint64 limitMs = MVMediaInfo::kProbeTimeoutMs;
+    bool fired = false;
+};
+
 int interruptWhenLate(void* opaque)
 {
-    return static_cast<QElapsedTimer*>(opaque)->hasExpired(MVMediaInfo::kProbeTimeoutMs) ? 1 : 0;
+    auto* bound = static_cast<ProbeBound*>(opaque);
+    if (bound->clock.elapsed() < bound->limitMs)
+        return 0;
+    bound->fired = true;
+    return 1;
 }
 
 double seconds(int64_t value, AVRational base)
@@ -51,26 +65,85 @@ double rate(AVRational r)
     return (r.num > 0 && r.den > 0) ? av_q2d(r) : 0.0;
 }
 
-bool isRealVideo(const AVStream* st)
+bool isVideo(const AVStream* st)
 {
-    return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
-        && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)
-        && st->codecpar->width > 0 && st->codecpar->height > 0;
+    return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
-// The video stream ffmpeg would convert: the largest real picture.
+// How ffmpeg ranks the video streams of its input when it picks the one to
+// convert: picture area, plus a large bonus for a stream whose packets it has
+// seen and a smaller one for the default stream. The first highest score
+// above 0 wins.
+int64_t ffmpegVideoScore(const AVStream* st)
+{
+    return int64_t(st->codecpar->width) * st->codecpar->height
+        + 100000000 * int64_t((st->event_flags & AVSTREAM_EVENT_FLAG_NEW_PACKETS) != 0)
+        + 5000000 * int64_t((st->disposition & AV_DISPOSITION_DEFAULT) != 0);
+}
+
+// The video stream ffmpeg would convert. When ffmpeg would take none although
+// the file has video (every video stream lacks a picture size and was never
+// seen), the first video stream stands for it, so that the file is refused
+// rather than taken for audio only.
 const AVStream* pickVideo(const AVFormatContext* ctx)
 {
     const AVStream* best = nullptr;
+    const AVStream* first = nullptr;
+    int64_t bestScore = 0;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream* st = ctx->streams[i];
-        if (!isRealVideo(st))
+        if (!isVideo(st))
             continue;
-        const int64_t area = int64_t(st->codecpar->width) * st->codecpar->height;
-        if (!best || area > int64_t(best->codecpar->width) * best->codecpar->height)
+        if (!first)
+            first = st;
+        const int64_t score = ffmpegVideoScore(st);
+        if (score > bestScore) {
+            bestScore = score;
             best = st;
+        }
     }
-    return best;
+    return best ? best : first;
+}
+
+// Why ffmpeg cannot convert this video stream; empty when it can.
+QString videoFault(const AVStream* st)
+{
+    const AVCodecParameters* par = st->codecpar;
+    if (par->format < 0)
+        return QStringLiteral("its video stream has no pixel format");
+    if (par->width <= 0 || par->height <= 0)
+        return QStringLiteral("its video stream has a picture size of %1x%2").arg(par->width).arg(par->height);
+    return {};
+}
+
+// Why ffmpeg cannot convert this audio stream; empty when it can.
+QString audioFault(const AVStream* st)
+{
+    const AVCodecParameters* par = st->codecpar;
+    if (par->sample_rate < 0)
+        return QStringLiteral("its audio stream has a negative sample rate (%1 Hz)").arg(par->sample_rate);
+    if (par->ch_layout.nb_channels < 0)
+        return QStringLiteral("its audio stream has a negative channel count (%1)").arg(par->ch_layout.nb_channels);
+    return {};
+}
+
+// The clockwise turn ffmpeg's command-line tool gives the stored frames
+// before its filters (autorotation), decided as ffmpeg 5.1 decides it: the
+// display matrix's angle negated and rounded to whole degrees, folded into
+// 0..360, and only a right angle within a degree counts. Other angles are
+// turned inside the stored frame size, so they count as 0 here.
+int autorotation(const AVStream* st)
+{
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return 0;
+    double theta = -std::round(av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix)));
+    theta -= 360 * std::floor(theta / 360 + 0.9 / 360);
+    for (const int turn : {90, 180, 270})
+        if (std::fabs(theta - turn) < 1.0)
+            return turn;
+    return 0;
 }
 
 const AVStream* pickAudio(AVFormatContext* ctx)
@@ -114,6 +187,15 @@ void fillVideo(MVMediaInfoItem::Facts& f, AVFormatContext* ctx, const AVStream* 
         f.display_aspect_ratio = {dar.num, dar.den};
     }
     f.videoBitrate = double(par->bit_rate);
+
+    // ffmpeg transposes a quarter-turned picture before the filters, and the
+    // sample aspect ratio with it; the watermark, crop and aspect work on that.
+    f.rotation = autorotation(st);
+    if (f.rotation == 90 || f.rotation == 270) {
+        std::swap(f.pixWidth, f.pixHeight);
+        std::swap(f.sample_aspect_ratio.num, f.sample_aspect_ratio.den);
+        std::swap(f.display_aspect_ratio.num, f.display_aspect_ratio.den);
+    }
 }
 
 void fillAudio(MVMediaInfoItem::Facts& f, const AVStream* st)
@@ -149,7 +231,7 @@ void estimateMissingBitrates(MVMediaInfoItem::Facts& f, const AVFormatContext* c
 
 } // namespace
 
-bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error)
+bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error, int timeoutMs)
 {
     auto fail = [error](const QString& message) {
         if (error)
@@ -169,19 +251,29 @@ bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error)
     if (info.st_size == 0)
         return fail(QStringLiteral("\"%1\" is empty.").arg(path));
 
-    QElapsedTimer clock;
-    clock.start();
+    ProbeBound bound;
+    bound.limitMs = std::max(0, timeoutMs);
+    bound.clock.start();
+    auto gaveUp = [&] {
+        return fail(QStringLiteral("\"%1\" cannot be read as media: probing gave up after %2 s.")
+                        .arg(path, QString::number(bound.limitMs / 1000.0)));
+    };
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)
         return fail(QStringLiteral("Out of memory while opening \"%1\".").arg(path));
     raw->interrupt_callback.callback = interruptWhenLate;
-    raw->interrupt_callback.opaque = &clock;
+    raw->interrupt_callback.opaque = &bound;
     int rc = avformat_open_input(&raw, native.constData(), nullptr, nullptr);
-    if (rc < 0) // avformat_open_input frees the context on failure
+    if (rc < 0) { // avformat_open_input frees the context on failure
+        if (bound.fired)
+            return gaveUp();
         return fail(QStringLiteral("\"%1\" cannot be opened as media: %2.").arg(path, avErrorText(rc)));
+    }
     FormatPtr ctx(raw);
 
     rc = avformat_find_stream_info(ctx.get(), nullptr);
+    if (bound.fired) // an interrupted search may still answer success, with half the facts
+        return gaveUp();
     if (rc < 0)
         return fail(QStringLiteral("\"%1\" cannot be read as media: %2.").arg(path, avErrorText(rc)));
 
@@ -189,6 +281,9 @@ bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error)
     const AVStream* audio = pickAudio(ctx.get());
     if (!video && !audio)
         return fail(QStringLiteral("\"%1\" holds neither audio nor video.").arg(path));
+    for (const QString& fault : {video ? videoFault(video) : QString(), audio ? audioFault(audio) : QString()})
+        if (!fault.isEmpty())
+            return fail(QStringLiteral("\"%1\" cannot be converted: %2.").arg(path, fault));
 
     MVMediaInfoItem::Facts f;
     f.duration = ctx->duration != AV_NOPTS_VALUE ? double(ctx->duration) / AV_TIME_BASE : 0.0;

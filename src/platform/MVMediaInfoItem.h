@@ -37,6 +37,7 @@ public:
     int pixHeight() const { return m_facts.pixHeight; }
     int streamCount() const { return m_facts.streamCount; }
     int audioChannels() const { return m_facts.audioChannels; }
+    int rotation() const { return m_facts.rotation; }
     MVRatio display_aspect_ratio() const { return m_facts.display_aspect_ratio; }
     MVRatio sample_aspect_ratio() const { return m_facts.sample_aspect_ratio; }
     QString formatName() const { return m_facts.formatName; }
@@ -58,8 +59,12 @@ public:
         double videoDuration = 0;
         double audioDuration = 0;
         int eumMediaType = 0; // 0 video, 1 audio only
+        // The picture as ffmpeg hands it to the filters: turned upright by
+        // `rotation`, so for a quarter turn the size and both aspect ratios
+        // are those of the stored frames swapped.
         int pixWidth = 0;
         int pixHeight = 0;
+        int rotation = 0; // clockwise degrees that turn a stored frame upright: 0, 90, 180 or 270
         int streamCount = 0;
         int audioChannels = 0;
         MVRatio display_aspect_ratio;

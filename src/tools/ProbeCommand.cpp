@@ -32,6 +32,7 @@ QJsonObject mediaFactsToJson(const MVMediaInfoItem& item)
         {"pixHeight", item.pixHeight()},
         {"streamCount", item.streamCount()},
         {"audioChannels", item.audioChannels()},
+        {"rotation", item.rotation()},
         {"display_aspect_ratio", ratio(item.display_aspect_ratio())},
         {"sample_aspect_ratio", ratio(item.sample_aspect_ratio())},
         {"formatName", item.formatName()},

@@ -55,6 +55,8 @@ protected:
    <key>vbitrate</key><dict><key>default</key><string>750k</string><key>values</key><string>750k</string></dict>
    <key>framerate</key><dict><key>default</key><string>29.97</string><key>values</key><string>29.97</string></dict>
    <key>resolution</key><dict><key>default</key><string>640</string><key>values</key><string>640</string></dict></dict>
+  <dict><key>title</key><string>Tall</string><key>ext</key><string>mp4</string>
+   <key>resolution</key><dict><key>default</key><string>720*1280</string><key>values</key><string>720*1280</string></dict></dict>
  </array>
  <key>Formats</key><array>
   <dict><key>title</key><string>Shared</string><key>ext</key><string>mp4</string>
@@ -362,3 +364,56 @@ TEST_F(FixtureCatalogue, UnknownNameStoresOnlyTheName)
     utils.fillMediaWithFmtName(item, "");
     EXPECT_EQ(item->strFmtName(), "Nothing");
 }
+
+// The profile's size follows the shape of the upright picture: a landscape
+// default is turned for a portrait source, never the other way round.
+struct ShapeCase {
+    const char* name;
+    const char* picture;   // the clip's lavfi source and filters
+    const char* rotateTag; // a display matrix from this tag; nullptr for none
+    const char* profile;
+    const char* resolution;
+    int width, height;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FillShape : public FixtureCatalogue, public testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(FillShape, ProfileSizeFollowsTheUprightPicture)
+{
+    const ShapeCase& c = GetParam();
+    QStringList args{"-f", "lavfi", "-i", QString::fromLatin1(c.picture), "-c:v", "mpeg4"};
+    if (c.rotateTag) {
+        testsupport::makeMedia(dir.filePath("stored.mp4"), args);
+        args = QStringList{"-i", dir.filePath("stored.mp4"), "-c", "copy", "-metadata:s:v:0",
+                           QStringLiteral("rotate=%1").arg(c.rotateTag)};
+    }
+    auto item = probedItem(args, "clip.mp4");
+    const FormatUtils utils(path);
+    utils.fillMediaWithFmtName(item, QString::fromLatin1(c.profile));
+    EXPECT_EQ(item->strOResolution(), c.resolution);
+    EXPECT_EQ(item->iOWidth(), c.width);
+    EXPECT_EQ(item->iOHeight(), c.height);
+    EXPECT_TRUE(item->strDescription().contains(QString::fromLatin1(c.resolution)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, FillShape,
+    testing::Values(
+        ShapeCase{"Landscape", "testsrc=size=160x120:duration=1", nullptr, "Shared", "1920*1080", 1920, 1080},
+        ShapeCase{"Portrait", "testsrc=size=120x160:duration=1", nullptr, "Shared", "1080*1920", 1080, 1920},
+        ShapeCase{"Square", "testsrc=size=120x120:duration=1", nullptr, "Shared", "1920*1080", 1920, 1080},
+        // Stored wide, shown tall: pixels twice as tall as wide.
+        ShapeCase{"PortraitByDisplayRatio", "testsrc=size=160x120:duration=1,setsar=1/2", nullptr, "Shared",
+                  "1080*1920", 1080, 1920},
+        // Stored wide, turned upright by its display matrix.
+        ShapeCase{"PortraitByRotation", "testsrc=size=160x96:duration=1", "90", "Shared", "1080*1920", 1080, 1920},
+        ShapeCase{"PortraitSquareProfile", "testsrc=size=120x160:duration=1", nullptr, "Odd sizes", "640", 640, 640},
+        ShapeCase{"PortraitTallProfile", "testsrc=size=120x160:duration=1", nullptr, "Tall", "720*1280", 720, 1280},
+        ShapeCase{"LandscapeTallProfile", "testsrc=size=160x120:duration=1", nullptr, "Tall", "720*1280", 720,
+                  1280}),
+    [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });

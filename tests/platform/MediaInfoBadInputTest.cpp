@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,11 +30,83 @@ QByteArray randomBytes(int n)
     return bytes;
 }
 
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, Qt::Uninitialized);
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+// An AVI of raw pictures (one video stream per size given, then a tone when
+// asked), then `patch` applied to its bytes. In an AVI each stream's format
+// chunk ("strf") holds a bitmap header for video: size, width, height,
+// planes, bit count, compression tag.
+void makeAvi(const QString& path, const QStringList& sizes, bool withAudio,
+             const std::function<void(QByteArray& bytes, const QList<qsizetype>& videoFormats)>& patch)
+{
+    QStringList args;
+    for (const QString& size : sizes)
+        args << "-f" << "lavfi" << "-i" << QStringLiteral("testsrc=size=%1:rate=5:duration=1").arg(size);
+    if (withAudio)
+        args << "-f" << "lavfi" << "-i" << "sine=duration=1";
+    for (int i = 0; i < sizes.size() + (withAudio ? 1 : 0); ++i)
+        args << "-map" << QString::number(i);
+    args << "-c:v" << "rawvideo" << "-pix_fmt" << "bgr24" << "-c:a" << "pcm_s16le";
+    const QString whole = path + ".whole.avi";
+    testsupport::makeMedia(whole, args);
+    QByteArray bytes = readFile(whole);
+    QList<qsizetype> formats;
+    for (qsizetype at = bytes.indexOf("strf"); at >= 0 && formats.size() < sizes.size();
+         at = bytes.indexOf("strf", at + 4))
+        formats << at + 8; // the bitmap header, after the chunk id and size
+    ASSERT_EQ(formats.size(), sizes.size());
+    patch(bytes, formats);
+    writeFile(path, bytes);
+}
+
+// A video stream whose codec nobody knows: no decoder, so no pixel format.
+void unknownCodec(QByteArray& bytes, qsizetype bitmapHeader)
+{
+    const qsizetype handler = bytes.lastIndexOf("vids", bitmapHeader) + 4;
+    bytes.replace(handler, 4, "ZZZZ");
+    bytes.replace(bitmapHeader + 16, 4, "ZZZZ");
+}
+
+void zeroWidth(QByteArray& bytes, qsizetype bitmapHeader)
+{
+    bytes.replace(bitmapHeader + 4, 4, le32(0));
+}
+
+// A mono PCM Matroska file whose audio settings ("Channels" 1, then an 8-byte
+// "SamplingFrequency") are rewritten in place: `replacement` takes their 13
+// bytes, and a Void element fills what it leaves, so no size around changes.
+void makeMka(const QString& path, const QByteArray& replacement)
+{
+    const QString whole = path + ".whole.mka";
+    testsupport::makeMedia(whole, {"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "pcm_s16le", "-write_crc32", "0"});
+    QByteArray bytes = readFile(whole);
+    const qsizetype at = bytes.indexOf(QByteArray::fromHex("9f8101b588"));
+    ASSERT_GE(at, 0) << "no mono channel count followed by a sampling frequency";
+    ASSERT_LE(replacement.size(), 13 - 2);
+    QByteArray filled = replacement + QByteArray::fromHex("ec") + char(0x80 | (13 - replacement.size() - 2));
+    filled.append(13 - filled.size(), '\0');
+    bytes.replace(at, 13, filled);
+    writeFile(path, bytes);
+}
+
 struct BadInput {
     const char* name;
     const char* fileName;
     std::function<void(const QString& path)> make;
     const char* expectedWords; // a part of the message that names the cause
+    bool ffmpegFailsToo = false; // a refusal of what ffmpeg would fail to convert
+    int timeoutMs = MVMediaInfo::kProbeTimeoutMs;
 };
 
 void PrintTo(const BadInput& c, std::ostream* os)
@@ -57,11 +131,16 @@ TEST_P(MediaInfoBadInput, FailsWithAReason)
     MVMediaInfoItem item;
     item.setFilePath(path);
     QString error;
-    EXPECT_FALSE(MVMediaInfo::dumpMediaInfo(item, &error));
+    EXPECT_FALSE(MVMediaInfo::dumpMediaInfo(item, &error, c.timeoutMs));
     EXPECT_TRUE(error.contains(QLatin1String(c.expectedWords))) << error.toStdString();
     EXPECT_TRUE(error.contains(path)) << error.toStdString();
     EXPECT_EQ(item.duration(), 0.0);
     EXPECT_EQ(item.pixWidth(), 0);
+    if (c.ffmpegFailsToo) {
+        const auto r = testsupport::run(QStringLiteral(VELMO_FFMPEG),
+                                        {"-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
+        EXPECT_NE(r.exitCode, 0) << "ffmpeg converted what the probe refused";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,7 +170,45 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"Folder", "x.mp4", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }, "not a regular file"},
         BadInput{"Fifo", "x.mp4",
                  [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
-                 "not a regular file"}),
+                 "not a regular file"},
+        BadInput{"VideoWithoutPixelFormat", "unknown.avi",
+                 [](const QString& p) {
+                     makeAvi(p, {"64x48"}, false, [](QByteArray& b, const auto& v) { unknownCodec(b, v[0]); });
+                 },
+                 "its video stream has no pixel format", true},
+        BadInput{"VideoWithoutPictureSize", "nosize.avi",
+                 [](const QString& p) {
+                     makeAvi(p, {"64x48"}, false, [](QByteArray& b, const auto& v) { zeroWidth(b, v[0]); });
+                 },
+                 "its video stream has a picture size of 0x0", true},
+        // The only video is broken: refused, not taken for a sound file.
+        BadInput{"BrokenVideoBesideAudio", "nosize-tone.avi",
+                 [](const QString& p) {
+                     makeAvi(p, {"64x48"}, true, [](QByteArray& b, const auto& v) { zeroWidth(b, v[0]); });
+                 },
+                 "its video stream has a picture size of 0x0", true},
+        // ffmpeg takes the larger picture, and that one cannot be decoded.
+        BadInput{"FfmpegWouldPickTheBrokenVideo", "two-videos.avi",
+                 [](const QString& p) {
+                     makeAvi(p, {"64x48", "320x240"}, false,
+                             [](QByteArray& b, const auto& v) { unknownCodec(b, v[1]); });
+                 },
+                 "its video stream has no pixel format", true},
+        BadInput{"AudioWithNegativeChannels", "channels.mka",
+                 [](const QString& p) { makeMka(p, QByteArray::fromHex("9f88fffffffffffffffe")); },
+                 "its audio stream has a negative channel count (-2)", true},
+        BadInput{"AudioWithNegativeSampleRate", "rate.mka",
+                 [](const QString& p) {
+                     // "OutputSamplingFrequency" as a 4-byte float: Matroska
+                     // checks the sampling frequency but takes this one as it is.
+                     makeMka(p, QByteArray::fromHex("9f810178b584c72c4400"));
+                 },
+                 "its audio stream has a negative sample rate (-44100 Hz)", true},
+        BadInput{"GivesUpWhenLate", "slow.mp4",
+                 [](const QString& p) {
+                     testsupport::makeMedia(p, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1"});
+                 },
+                 "cannot be read as media: probing gave up after 0 s", false, 0}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 TEST(MediaInfoBadInputPath, EmptyPathIsRefused)
@@ -100,4 +217,25 @@ TEST(MediaInfoBadInputPath, EmptyPathIsRefused)
     QString error;
     EXPECT_FALSE(MVMediaInfo::dumpMediaInfo(item, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A broken video stream beside a real one is passed over, as ffmpeg passes it
+// over: the probe describes the picture ffmpeg converts.
+TEST(MediaInfoBadInputVideo, BrokenStreamBesideARealOneIsPassedOver)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("two.avi");
+    makeAvi(path, {"320x240", "64x48"}, false, [](QByteArray& b, const auto& v) { zeroWidth(b, v[0]); });
+    FFMpegInit();
+    MVMediaInfoItem item;
+    item.setFilePath(path);
+    QString error;
+    ASSERT_TRUE(MVMediaInfo::dumpMediaInfo(item, &error)) << error.toStdString();
+
+    const QString png = dir.filePath("frame.png");
+    testsupport::makeMedia(png, {"-i", path, "-frames:v", "1", "-update", "1"});
+    const QImage frame(png);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(QSize(item.pixWidth(), item.pixHeight()), frame.size());
+    EXPECT_EQ(frame.size(), QSize(64, 48));
 }

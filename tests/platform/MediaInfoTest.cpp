@@ -3,10 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <sys/stat.h>
 
@@ -36,6 +40,25 @@ QList<QJsonObject> streamsOf(const QJsonObject& probe, const QString& type)
 double number(const QJsonValue& v)
 {
     return v.toString().toDouble();
+}
+
+// A stream's size as ffmpeg filters it: ffprobe reports the stored size and,
+// apart, the display matrix's rotation; ffmpeg transposes a quarter turn.
+QSize uprightSize(const QJsonObject& s)
+{
+    const QSize stored(s["width"].toInt(), s["height"].toInt());
+    for (const auto& v : s["side_data_list"].toArray()) {
+        const QJsonValue rotation = v.toObject()["rotation"];
+        if (!rotation.isUndefined() && std::abs(qRound(rotation.toDouble())) % 180 == 90)
+            return stored.transposed();
+    }
+    return stored;
+}
+
+MVRatio ratio(const QJsonValue& v)
+{
+    const QStringList parts = v.toString().split(':');
+    return parts.size() == 2 ? MVRatio{parts[0].toInt(), parts[1].toInt()} : MVRatio{};
 }
 
 bool probe(MVMediaInfoItem& item, const QString& path, QString* error = nullptr)
@@ -72,7 +95,7 @@ TEST_P(MediaInfoProbe, AgreesWithFfprobe)
     if (!videos.isEmpty()) {
         bool matched = false;
         for (const auto& v : videos)
-            matched |= v["width"].toInt() == item.pixWidth() && v["height"].toInt() == item.pixHeight()
+            matched |= uprightSize(v) == QSize(item.pixWidth(), item.pixHeight())
                 && v["codec_name"].toString() == item.videoCodecName();
         EXPECT_TRUE(matched) << item.pixWidth() << "x" << item.pixHeight() << " "
                              << item.videoCodecName().toStdString();
@@ -112,6 +135,7 @@ struct Expectation {
     MVRatio sar, dar;
     double startTime;
     int channels;
+    int rotation = 0;
 };
 
 void PrintTo(const Expectation& e, std::ostream* os)
@@ -134,6 +158,7 @@ TEST_P(MediaInfoCases, Facts)
     EXPECT_EQ(item.display_aspect_ratio(), e.dar);
     EXPECT_NEAR(item.startTime(), e.startTime, 0.001);
     EXPECT_EQ(item.audioChannels(), e.channels);
+    EXPECT_EQ(item.rotation(), e.rotation);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,8 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Anamorphic: sample aspect 16:9 on 1:1 storage gives 64:27.
         Expectation{"mp4parse/h264_white_frame_sar_16_9.mp4", 0, 640, 480, {16, 9}, {64, 27}, 0, 0},
         Expectation{"debian/devede/base_pal_wide.mpg", 0, 720, 576, {64, 45}, {16, 9}, 0.24, 2},
-        // Rotated files keep their stored pixel size.
-        Expectation{"mp4parse/video_rotation_90.mp4", 0, 100, 60, {1, 1}, {5, 3}, 0, 0},
+        // Rotated files: the upright picture, stored as 100x60 and 1080x720.
+        Expectation{"mp4parse/video_rotation_90.mp4", 0, 60, 100, {1, 1}, {3, 5}, 0, 0, 90},
+        Expectation{"androidx/sample_rotate_and_reflect.mp4", 0, 720, 1080, {1, 1}, {2, 3}, 0, 1, 90},
         // Cover art is not video.
         Expectation{"androidx/bear-id3.mp3", 1, 0, 0, {0, 0}, {0, 0}, 0, 2},
         Expectation{"mutagen/has-tags.m4a", 1, 0, 0, {0, 0}, {0, 0}, 0.02322, 2},
@@ -178,3 +204,93 @@ TEST(MediaInfoProbeMetadata, ContainerTagsAreText)
     EXPECT_EQ(item.metaData().value("artist"), "Test Artist");
     EXPECT_EQ(item.metaData().value("album"), "Test Album");
 }
+
+// The turned picture against what ffmpeg really hands its filters, for real
+// files and for clips whose display matrix comes from a rotate tag.
+struct Turn {
+    const char* name;
+    const char* file;      // shared media; nullptr for a generated clip
+    const char* rotateTag; // the generated clip's rotate tag
+    const char* sar;       // the generated clip's sample aspect ratio
+    int rotation;          // the clockwise turn ffmpeg gives it
+    bool pureTurn;         // turned without a mirror, so frames compare once turned
+};
+
+void PrintTo(const Turn& t, std::ostream* os)
+{
+    *os << t.name;
+}
+
+class MediaInfoRotation : public testing::TestWithParam<Turn> {
+protected:
+    QString frame(const QStringList& before, const QString& path, const QString& name)
+    {
+        const QString out = dir.filePath(name);
+        testsupport::makeMedia(out, before + QStringList{"-i", path, "-frames:v", "1", "-an", "-update", "1"});
+        return out;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_P(MediaInfoRotation, DescribesThePictureFfmpegFilters)
+{
+    const Turn& t = GetParam();
+    QString path;
+    if (t.file) {
+        path = mediaPath(t.file);
+    } else {
+        const QString plain = dir.filePath("plain.mp4");
+        testsupport::makeMedia(plain, {"-f", "lavfi", "-i", "testsrc=size=160x96:rate=10:duration=1", "-vf",
+                                       QStringLiteral("setsar=%1").arg(t.sar), "-c:v", "mpeg4", "-q:v", "2"});
+        // ffmpeg 5.1 writes a display matrix from a rotate tag when it copies
+        // the stream into mp4 (it has no -display_rotation yet).
+        path = dir.filePath("turned.mp4");
+        testsupport::makeMedia(path, {"-i", plain, "-c", "copy", "-metadata:s:v:0",
+                                      QStringLiteral("rotate=%1").arg(t.rotateTag)});
+    }
+    MVMediaInfoItem item;
+    QString error;
+    ASSERT_TRUE(probe(item, path, &error)) << error.toStdString();
+    EXPECT_EQ(item.rotation(), t.rotation);
+
+    // One frame as ffmpeg passes it on: raw pictures keep the size and the
+    // sample aspect ratio the filters saw.
+    const QString raw = dir.filePath("frame.nut");
+    testsupport::makeMedia(raw, {"-i", path, "-frames:v", "1", "-an", "-c:v", "rawvideo", "-f", "nut"});
+    const QJsonObject filtered = testsupport::streamOf(ffprobe(raw), "video");
+    ASSERT_FALSE(filtered.isEmpty());
+    EXPECT_EQ(item.pixWidth(), filtered["width"].toInt());
+    EXPECT_EQ(item.pixHeight(), filtered["height"].toInt());
+    EXPECT_EQ(item.sample_aspect_ratio(), ratio(filtered["sample_aspect_ratio"]));
+    EXPECT_EQ(item.display_aspect_ratio(), ratio(filtered["display_aspect_ratio"]));
+
+    if (!t.pureTurn)
+        return;
+    // The stored frame turned clockwise by the fact is ffmpeg's upright frame.
+    const QImage stored(frame({"-noautorotate"}, path, "stored.png"));
+    const QImage upright(frame({}, path, "upright.png"));
+    ASSERT_FALSE(stored.isNull());
+    ASSERT_FALSE(upright.isNull());
+    const QImage turned = stored.transformed(QTransform().rotate(item.rotation()));
+    ASSERT_EQ(turned.size(), upright.size());
+    double difference = 0;
+    for (int y = 0; y < upright.height(); ++y)
+        for (int x = 0; x < upright.width(); ++x)
+            difference += std::abs(qGray(turned.pixel(x, y)) - qGray(upright.pixel(x, y)));
+    EXPECT_LT(difference / (upright.width() * upright.height()), 4.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, MediaInfoRotation,
+    testing::Values(Turn{"Shared90", "mp4parse/video_rotation_90.mp4", nullptr, nullptr, 90, true},
+                    // Its matrix turns and mirrors: ffmpeg transposes it.
+                    Turn{"SharedTurnedAndMirrored", "androidx/sample_rotate_and_reflect.mp4", nullptr, nullptr, 90,
+                         false},
+                    Turn{"Tag0", nullptr, "0", "1", 0, true},
+                    // ffmpeg 5.1 writes a rotate tag as a counter-clockwise turn.
+                    Turn{"Tag90Anamorphic", nullptr, "90", "4/3", 270, true},
+                    Turn{"Tag180", nullptr, "180", "1", 180, true},
+                    Turn{"Tag270", nullptr, "270", "1", 90, true},
+                    // ffmpeg turns other angles inside the stored frame.
+                    Turn{"Tag45", nullptr, "45", "1", 0, false}),
+    [](const testing::TestParamInfo<Turn>& info) { return std::string(info.param.name); });
