@@ -173,7 +173,7 @@ void FormatUtils::fillMediaWithFmtName(const KTMediaPtr& media, const QString& n
     media->setImgFormat(profileImage(profile.value(QStringLiteral("image")).toString()));
     media->setEumDestFmtType(profile.value(QStringLiteral("formattype")).toInt());
 
-    if (media->eumMediaType() != 1) {
+    if (media->eumMediaType() != MVMediaTypeAudio) {
         const QString vcodec = parameterDefault(profile, "vcodec");
         media->setReadableVOCodecName(vcodec);
         media->setVOVCodecName(m_dicCodecMap.value(vcodec));

@@ -169,7 +169,7 @@ QMap<QString, QString> dictionary(const AVDictionary* dict)
 void fillVideo(MVMediaInfoItem::Facts& f, AVFormatContext* ctx, const AVStream* st)
 {
     const AVCodecParameters* par = st->codecpar;
-    f.eumMediaType = 0;
+    f.eumMediaType = MVMediaTypeVideo;
     f.pixWidth = par->width;
     f.pixHeight = par->height;
     f.videoCodecName = QString::fromUtf8(avcodec_get_name(par->codec_id));
@@ -292,7 +292,7 @@ bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error, int timeo
     f.formatName = QString::fromUtf8(ctx->iformat->name);
     f.bitrate = double(ctx->bit_rate);
     f.metaData = dictionary(ctx->metadata);
-    f.eumMediaType = 1;
+    f.eumMediaType = MVMediaTypeAudio;
     if (video)
         fillVideo(f, ctx.get(), video);
     if (audio)

@@ -58,7 +58,7 @@ public:
         double startTime = 0;
         double videoDuration = 0;
         double audioDuration = 0;
-        int eumMediaType = 0; // 0 video, 1 audio only
+        int eumMediaType = MVMediaTypeVideo;
         // The picture as ffmpeg hands it to the filters: turned upright by
         // `rotation`, so for a quarter turn the size and both aspect ratios
         // are those of the stored frames swapped.

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
@@ -9,6 +10,11 @@
 #include <QProcess>
 
 #include <clocale>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace testsupport {
@@ -50,6 +56,55 @@ ProcessResult run(const QString& program, const QStringList& args, int timeoutMs
     result.output = proc.readAll();
     result.crashed = proc.exitStatus() != QProcess::NormalExit;
     result.exitCode = result.crashed ? -1 : proc.exitCode();
+    return result;
+}
+
+ProcessResult runRaw(const QByteArray& program, const QList<QByteArray>& args, int timeoutMs)
+{
+    ProcessResult result;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return result;
+    std::vector<QByteArray> storage{program};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (QByteArray& a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    if (pid < 0) {
+        ::close(out[0]);
+        return result;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    char buf[4096];
+    for (;;) {
+        pollfd p{out[0], POLLIN, 0};
+        const int left = int(std::max<qint64>(0, timeoutMs - clock.elapsed()));
+        if (::poll(&p, 1, left) <= 0) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        result.output.append(buf, n);
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.crashed = !WIFEXITED(status);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 

@@ -24,6 +24,10 @@ struct ProcessResult {
 // Runs a program with an argument list and waits for it (timeout in ms).
 ProcessResult run(const QString& program, const QStringList& args, int timeoutMs = 120000);
 
+// Runs a program with arguments given as raw bytes (names that are not valid
+// UTF-8 cannot pass through QString), standard input /dev/null.
+ProcessResult runRaw(const QByteArray& program, const QList<QByteArray>& args, int timeoutMs = 120000);
+
 // Makes a media file with ffmpeg: the arguments go between "-y" and the output
 // path, e.g. {"-f","lavfi","-i","testsrc=size=320x240:rate=25:duration=1"}.
 // Fails the current test when ffmpeg fails.

@@ -10,7 +10,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QSize>
+
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -45,6 +49,32 @@ protected:
     }
     QTemporaryDir dir;
 };
+
+// The first video stream that is not a cover picture.
+QJsonObject realVideo(const QJsonObject& probe)
+{
+    for (const QJsonValue& v : probe["streams"].toArray()) {
+        const QJsonObject s = v.toObject();
+        if (s["codec_type"] == "video" && s["disposition"].toObject()["attached_pic"].toInt() == 0)
+            return s;
+    }
+    return {};
+}
+
+// Whether a picture, turned upright and at its display ratio, is taller than wide.
+bool standsTaller(const QJsonObject& video)
+{
+    double w = video["width"].toInt(), h = video["height"].toInt();
+    const QStringList sar = video["sample_aspect_ratio"].toString().split(':');
+    if (sar.size() == 2 && sar[0].toDouble() > 0 && sar[1].toDouble() > 0)
+        w = w * sar[0].toDouble() / sar[1].toDouble();
+    for (const QJsonValue& d : video["side_data_list"].toArray()) {
+        const int rotation = std::abs(d.toObject()["rotation"].toInt());
+        if (rotation == 90 || rotation == 270)
+            std::swap(w, h);
+    }
+    return h > w;
+}
 
 } // namespace
 
@@ -105,8 +135,12 @@ TEST_F(BatchConvert, BadOptionsAreRefused)
     EXPECT_TRUE(QDir(out()).isEmpty());
 }
 
-// Ctrl-C cancels everything: the driver ends, and no ffmpeg is left behind.
-TEST_F(BatchConvert, InterruptCancelsCleanly)
+// Ctrl-C or a hang-up cancels everything: the driver ends, and no ffmpeg is
+// left behind.
+class BatchInterrupt : public BatchConvert, public testing::WithParamInterface<int> {
+};
+
+TEST_P(BatchInterrupt, CancelsCleanly)
 {
     const QString src = dir.filePath("long.mp4");
     testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=300", "-c:v", "mpeg4"});
@@ -121,13 +155,91 @@ TEST_F(BatchConvert, InterruptCancelsCleanly)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (running = children()).size() == 2; }, 30000))
         << batch.readAll().toStdString();
     QTest::qWait(500);
-    ::kill(pid_t(batch.processId()), SIGINT);
+    ::kill(pid_t(batch.processId()), GetParam());
     ASSERT_TRUE(batch.waitForFinished(20000));
+    EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(batch.exitCode(), 130);
     for (qint64 pid : running)
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))) << pid;
     const QByteArray output = batch.readAll();
     EXPECT_EQ(lines(output, "FAILED ").size(), 2) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BatchInterrupt, testing::Values(SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "Interrupt" : "HangUp");
+                         });
+
+// Nothing is dropped without a word: a name that is not valid UTF-8, in a
+// folder or given directly, is named as failed; a name with a line break
+// cannot forge a result line.
+TEST_F(BatchConvert, UnusableAndAwkwardNamesAreReported)
+{
+    const QString folder = dir.filePath("names");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString good = clip("names/good.mp4", 1);
+    const QByteArray latin1 = QFile::encodeName(folder) + "/caf\xe9.mp4";
+    ASSERT_TRUE(QFile::copy(good, QFile::decodeName(QFile::encodeName(folder) + "/tmp.mp4")));
+    ASSERT_EQ(::rename((QFile::encodeName(folder) + "/tmp.mp4").constData(), latin1.constData()), 0);
+    const QString forged = QDir(folder).filePath("two\nOK forged.mp4");
+    ASSERT_TRUE(QFile::copy(good, forged));
+    const QByteArray batch = QFile::encodeName(kBatch);
+
+    for (const QList<QByteArray>& args : {QList<QByteArray>{"--out", QFile::encodeName(out()), QFile::encodeName(folder)},
+                                          QList<QByteArray>{"--out", QFile::encodeName(out()), latin1}}) {
+        const auto r = testsupport::runRaw(batch, args);
+        EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
+        const QStringList failed = lines(r.output, "FAILED ");
+        ASSERT_EQ(failed.size(), 1) << r.output.toStdString();
+        EXPECT_EQ(failed[0], "FAILED " + folder + "/caf\\xe9.mp4: the file name is not valid UTF-8; rename it");
+        for (const QByteArray& line : r.output.split('\n'))
+            EXPECT_FALSE(line.startsWith("OK forged")) << r.output.toStdString();
+        if (args.last() == latin1)
+            continue;
+        const QStringList ok = lines(r.output, "OK ");
+        EXPECT_EQ(ok.size(), 2) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains("two\\nOK forged.mp4")) << r.output.toStdString();
+        QDir(out()).removeRecursively();
+        QDir().mkpath(out());
+    }
+}
+
+// Every file of the real-world collection converts with the default profiles,
+// and every output holds what its profile promises.
+TEST_F(BatchConvert, RealWorldFilesGiveWhatTheyPromise)
+{
+    const auto r = testsupport::run(kBatch, {"--jobs", "4", "--out", out(), QStringLiteral(VELMO_MEDIA_DIR)}, 600000);
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_TRUE(lines(r.output, "FAILED ").isEmpty()) << r.output.toStdString();
+    const QStringList ok = lines(r.output, "OK ");
+    EXPECT_GE(ok.size(), 20) << r.output.toStdString();
+    for (const QString& line : ok) {
+        const QStringList parts = line.mid(3).split(" -> ");
+        ASSERT_EQ(parts.size(), 2) << line.toStdString();
+        const QJsonObject source = testsupport::ffprobe(parts[0]);
+        const QJsonObject output = testsupport::ffprobe(parts[1]);
+        const QJsonObject sourceVideo = realVideo(source);
+        const bool hasSound = !testsupport::streamOf(source, "audio").isEmpty();
+        const std::string name = parts[0].toStdString();
+        EXPECT_EQ(!testsupport::streamOf(output, "audio").isEmpty(), hasSound) << name;
+        if (sourceVideo.isEmpty()) {
+            // The audio default: AAC in M4A, no picture.
+            EXPECT_TRUE(parts[1].endsWith(".m4a")) << name;
+            EXPECT_EQ(testsupport::streamOf(output, "audio")["codec_name"].toString(), "aac") << name;
+            EXPECT_TRUE(testsupport::streamOf(output, "video").isEmpty()) << name;
+            continue;
+        }
+        // The video default: H.264 and AAC in MP4 at 1280*720, turned for a
+        // picture that stands upright taller than wide.
+        EXPECT_TRUE(parts[1].endsWith(".mp4")) << name;
+        const QJsonObject video = testsupport::streamOf(output, "video");
+        EXPECT_EQ(video["codec_name"].toString(), "h264") << name;
+        if (hasSound)
+            EXPECT_EQ(testsupport::streamOf(output, "audio")["codec_name"].toString(), "aac") << name;
+        const QSize size(video["width"].toInt(), video["height"].toInt());
+        EXPECT_EQ(size, standsTaller(sourceVideo) ? QSize(720, 1280) : QSize(1280, 720)) << name;
+        EXPECT_GT(video["nb_frames"].toString().toInt(), 0) << name;
+    }
 }
 
 // Characters that mean something to shells and to ffmpeg's filter syntax, in
