@@ -19,9 +19,6 @@
 
 
 namespace {
-// Thumbnails are shown small; a frame of a very large video is read at most
-// this size so that a batch of them does not fill the memory.
-constexpr int kThumbnailMaxSide = 640;
 const QString kIBooksAuthorProfile = QStringLiteral("iBooks Author (m4v/m4a)");
 } // namespace
 
@@ -168,7 +165,12 @@ void KTMediaLoader::loadOne(const KTMediaPtr& media)
             media->setImgThumbnail(QuickLookIcon::imageWithPreviewOfFileAtPath(media->filePath(), QSize(128, 128), true));
     } else {
         profile = defaults.stringForKey(QString::fromLatin1(SettingsKeys::AppDefaultVideoCodecNameKey));
-        if (m_makesThumbnails)
+        // A video that ends before the grab's position has no frame there
+        // (the grab decodes it to its end and writes nothing): skip the run.
+        // An unknown duration (0) is tried.
+        const double duration = media->duration();
+        const bool endsBeforeGrab = duration > 0.0 && duration < kGrabPosition;
+        if (m_makesThumbnails && !endsBeforeGrab)
             media->setImgThumbnail(grabThumbnail(media->filePath()));
     }
     if (defaults.boolForKey(QString::fromLatin1(SettingsKeys::UseIBooksAuthor)))
@@ -183,7 +185,7 @@ QImage KTMediaLoader::grabThumbnail(const QString& path)
     if (grab.isEmpty())
         return QImage();
     // "-update 1" writes the one file as named, even when the temporary
-    // folder's path holds a '%'.
+    // folder's path holds a '%'. The position is kGrabPosition.
     const QStringList args{ConvertOperation::ffmpegLaunchPath(),
                            QStringLiteral("-ss"), QStringLiteral("02.010"),
                            QStringLiteral("-i"), path,
@@ -199,6 +201,8 @@ QImage KTMediaLoader::grabThumbnail(const QString& path)
     runner.waitUntilTaskExit();
     const bool late = !bound.isActive();
 
+    // The JPEG decoder scales while it decodes, so a large frame is never
+    // held whole.
     QImage picture;
     if (!late) {
         QImageReader reader(grab);

@@ -78,7 +78,13 @@ public:
     // The longest a thumbnail grab may run, in milliseconds.
     static constexpr int kGrabTimeoutMs = 20000;
 
-    // One frame of the video at 2.01 s, or a null picture.
+    // Where the thumbnail is taken, in seconds from the start of the file.
+    static constexpr double kGrabPosition = 2.01;
+    // The longest side of a thumbnail, in pixels: the largest the views draw.
+    static constexpr int kThumbnailMaxSide = 256;
+
+    // One frame of the video at 2.01 s, at most kThumbnailMaxSide on its long
+    // side, or a null picture.
     static QImage grabThumbnail(const QString& path);
 
     ~KTMediaLoader();

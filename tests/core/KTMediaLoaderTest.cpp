@@ -237,6 +237,58 @@ TEST_F(Loader, ThumbnailsCanBeLeftOut)
     }
 }
 
+// Items whose duration ends around the grab's position: the loader's
+// thumbnail is whatever the grab itself gives (it leaves the grab out only
+// where the grab finds no frame), and a large frame comes at most 256 pixels
+// on its long side.
+TEST_F(Loader, ThumbnailIsWhatTheGrabGivesAndSmall)
+{
+    struct Case {
+        const char* name;
+        const char* size;
+        double seconds;
+        const char* container; // ffmpeg's format name
+    };
+    const Case cases[] = {
+        {"one-second.mp4", "160x120", 1.0, "mp4"},
+        {"two-seconds.mp4", "160x120", 2.0, "mp4"},
+        {"last-frame-before-grab.mp4", "160x120", 2.04, "mp4"}, // last frame at 2.00 s
+        {"frame-after-grab.mp4", "160x120", 2.08, "mp4"},       // a frame at 2.04 s
+        {"late-start.ts", "160x120", 3.0, "mpegts"},            // starts at about 1.4 s
+        {"late-start-short.ts", "160x120", 1.5, "mpegts"},
+        {"full-hd.mp4", "1920x1080", 3.0, "mp4"},
+    };
+    QList<KTMediaPtr> batch;
+    for (const Case& c : cases) {
+        const QString path = sandbox.path(c.name);
+        testsupport::makeMedia(path, {"-f", "lavfi", "-i",
+                                      QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(c.size).arg(c.seconds),
+                                      "-c:v", "mpeg4", "-q:v", "5", "-f", c.container});
+        batch << newItem(path);
+    }
+    Recorder rec;
+    auto loader = KTMediaLoader::create();
+    loader->setDelegate(&rec);
+    loader->loadMediasWithMediaArray(batch);
+    loader->waitUntilDone();
+    ASSERT_TRUE(rec.failed);
+    ASSERT_TRUE(rec.failed->isEmpty());
+
+    for (int i = 0; i < batch.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QImage grabbed = KTMediaLoader::grabThumbnail(batch[i]->filePath());
+        const QImage thumbnail = batch[i]->imgThumbnail();
+        EXPECT_EQ(thumbnail.isNull(), grabbed.isNull());
+        EXPECT_EQ(thumbnail.size(), grabbed.size());
+        EXPECT_LE(std::max(thumbnail.width(), thumbnail.height()), KTMediaLoader::kThumbnailMaxSide);
+    }
+    EXPECT_TRUE(batch[0]->imgThumbnail().isNull());
+    EXPECT_FALSE(batch[3]->imgThumbnail().isNull());
+    EXPECT_FALSE(batch[4]->imgThumbnail().isNull());
+    EXPECT_EQ(batch[3]->imgThumbnail().size(), QSize(160, 120)); // small frames stay as they are
+    EXPECT_EQ(batch.last()->imgThumbnail().size(), QSize(256, 144));
+}
+
 namespace {
 
 // Asks the loader for the reasons of the failed items from inside its
