@@ -1,7 +1,9 @@
 #include "FormatUtils.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <plist/plist.h>
@@ -158,7 +160,16 @@ QImage FormatUtils::profileImage(const QString& imageName)
 {
     if (imageName.isEmpty() || imageName.contains(QLatin1Char('/')))
         return {};
-    return QImage(QStringLiteral(":/formats/profiles/%1.png").arg(imageName));
+    // Every item filled from a profile holds its icon: one decoded copy per
+    // name, shared by all of them. The names come from the catalogue, so the
+    // cache stays small; it is decoded under the lock so that it is decoded once.
+    static QMutex lock;
+    static QHash<QString, QImage> icons;
+    QMutexLocker locker(&lock);
+    auto it = icons.constFind(imageName);
+    if (it == icons.constEnd())
+        it = icons.insert(imageName, QImage(QStringLiteral(":/formats/profiles/%1.png").arg(imageName)));
+    return *it;
 }
 
 void FormatUtils::fillMediaWithFmtName(const KTMediaPtr& media, const QString& name) const

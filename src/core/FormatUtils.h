@@ -49,7 +49,9 @@ public:
     // Writes the item's description text from its output settings.
     void configureDiscriptionOfMeida(const KTMediaPtr& media) const;
 
-    // The icon named by a profile's "image" (null image when there is none).
+    // The icon named by a profile's "image" (null image when there is none),
+    // from any thread. Decoded once per name: every call for a name answers
+    // the same implicitly shared image.
     static QImage profileImage(const QString& imageName);
 
     FormatUtils(const FormatUtils&) = delete;

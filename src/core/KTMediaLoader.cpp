@@ -15,11 +15,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 
 namespace {
-// Thumbnails are shown small; a frame of a very large video is read at most
-// this size so that a batch of them does not fill the memory.
-constexpr int kThumbnailMaxSide = 640;
 const QString kIBooksAuthorProfile = QStringLiteral("iBooks Author (m4v/m4a)");
 } // namespace
 
@@ -27,8 +26,19 @@ KTMediaLoader::~KTMediaLoader() = default;
 
 void KTMediaLoader::setDelegate(KTMediaLoaderDelegate* delegate)
 {
+    const Qt::HANDLE self = QThread::currentThreadId();
     QMutexLocker lock(&m_delegateLock);
     m_delegate = delegate;
+    // A callback that clears its own delegate returns at once: the call it
+    // sits in cannot end before it does.
+    auto onThisThread = [self](const DelegateCall& call) { return call.thread == self; };
+    if (std::any_of(m_delegateCalls.cbegin(), m_delegateCalls.cend(), onThisThread))
+        return;
+    // Calls that began before the change end before this returns; calls to
+    // the new delegate are not waited for, so a busy batch cannot hold it.
+    auto toAnother = [delegate](const DelegateCall& call) { return call.delegate != delegate; };
+    while (std::any_of(m_delegateCalls.cbegin(), m_delegateCalls.cend(), toAnother))
+        m_delegateCallEnded.wait(&m_delegateLock);
 }
 
 KTMediaLoaderDelegate* KTMediaLoader::delegate() const
@@ -37,18 +47,51 @@ KTMediaLoaderDelegate* KTMediaLoader::delegate() const
     return m_delegate;
 }
 
+void KTMediaLoader::callDelegate(const std::function<void(KTMediaLoaderDelegate*)>& call)
+{
+    DelegateCall entry{QThread::currentThreadId(), nullptr};
+    {
+        QMutexLocker lock(&m_delegateLock);
+        if (!m_delegate)
+            return;
+        entry.delegate = m_delegate;
+        m_delegateCalls.append(entry);
+    }
+    // Called without the lock, so that the delegate may call into the loader.
+    call(entry.delegate);
+    QMutexLocker lock(&m_delegateLock);
+    m_delegateCalls.removeOne(entry);
+    m_delegateCallEnded.wakeAll();
+}
+
 void KTMediaLoader::sendProgress(double progress)
 {
-    QMutexLocker lock(&m_delegateLock);
-    if (m_delegate)
-        m_delegate->mediaLoaderDidReceiveProgress(this, progress);
+    callDelegate([this, progress](KTMediaLoaderDelegate* d) { d->mediaLoaderDidReceiveProgress(this, progress); });
 }
 
 void KTMediaLoader::sendCompletion(const QList<KTMediaPtr>& medias, const std::optional<QList<int>>& failed)
 {
-    QMutexLocker lock(&m_delegateLock);
-    if (m_delegate)
-        m_delegate->mediaLoaderDidCompleteLoadMediasFailedIndex(medias, failed);
+    callDelegate([&medias, &failed](KTMediaLoaderDelegate* d) {
+        d->mediaLoaderDidCompleteLoadMediasFailedIndex(medias, failed);
+    });
+}
+
+QString KTMediaLoader::failureReasonForMedia(const KTMediaPtr& media) const
+{
+    QMutexLocker lock(&m_failureLock);
+    for (const Failure& failure : m_failures) {
+        if (failure.media == media)
+            return failure.reason;
+    }
+    return QString();
+}
+
+void KTMediaLoader::setFailureReason(const KTMediaPtr& media, const QString& reason)
+{
+    QMutexLocker lock(&m_failureLock);
+    m_failures.removeIf([&media](const Failure& failure) { return failure.media == media; });
+    if (!reason.isEmpty())
+        m_failures.append(Failure{media, reason});
 }
 
 void KTMediaLoader::loadMediasWithMediaArray(const QList<KTMediaPtr>& medias)
@@ -93,9 +136,13 @@ void KTMediaLoader::loadMediasThread()
         }
         QString error;
         if (!MVMediaInfo::dumpMediaInfo(*medias[i], &error)) {
+            if (error.isEmpty())
+                error = QStringLiteral("\"%1\" could not be read as media.").arg(medias[i]->filePath());
+            setFailureReason(medias[i], error);
             failed << i;
             qWarning().noquote() << QStringLiteral("Failed:index:%1").arg(i) << error;
         } else {
+            setFailureReason(medias[i], QString());
             loadOne(medias[i]);
         }
         sendProgress(double(i + 1) / double(medias.size()));
@@ -118,7 +165,12 @@ void KTMediaLoader::loadOne(const KTMediaPtr& media)
             media->setImgThumbnail(QuickLookIcon::imageWithPreviewOfFileAtPath(media->filePath(), QSize(128, 128), true));
     } else {
         profile = defaults.stringForKey(QString::fromLatin1(SettingsKeys::AppDefaultVideoCodecNameKey));
-        if (m_makesThumbnails)
+        // A video that ends before the grab's position has no frame there
+        // (the grab decodes it to its end and writes nothing): skip the run.
+        // An unknown duration (0) is tried.
+        const double duration = media->duration();
+        const bool endsBeforeGrab = duration > 0.0 && duration < kGrabPosition;
+        if (m_makesThumbnails && !endsBeforeGrab)
             media->setImgThumbnail(grabThumbnail(media->filePath()));
     }
     if (defaults.boolForKey(QString::fromLatin1(SettingsKeys::UseIBooksAuthor)))
@@ -133,7 +185,7 @@ QImage KTMediaLoader::grabThumbnail(const QString& path)
     if (grab.isEmpty())
         return QImage();
     // "-update 1" writes the one file as named, even when the temporary
-    // folder's path holds a '%'.
+    // folder's path holds a '%'. The position is kGrabPosition.
     const QStringList args{ConvertOperation::ffmpegLaunchPath(),
                            QStringLiteral("-ss"), QStringLiteral("02.010"),
                            QStringLiteral("-i"), path,
@@ -149,6 +201,8 @@ QImage KTMediaLoader::grabThumbnail(const QString& path)
     runner.waitUntilTaskExit();
     const bool late = !bound.isActive();
 
+    // The JPEG decoder scales while it decodes, so a large frame is never
+    // held whole.
     QImage picture;
     if (!late) {
         QImageReader reader(grab);

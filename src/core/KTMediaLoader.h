@@ -7,6 +7,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,9 +43,12 @@ class KTMediaLoader : public std::enable_shared_from_this<KTMediaLoader> {
 public:
     static std::shared_ptr<KTMediaLoader> create() { return std::shared_ptr<KTMediaLoader>(new KTMediaLoader); }
 
-    // The delegate is not owned. It is called on the loader's thread; a
-    // delegate that goes away first clears itself with setDelegate(nullptr),
-    // which waits for a call in progress.
+    // The delegate is not owned. It is called on the loader's thread, without
+    // any of the loader's locks held, so it may call back into the loader. A
+    // delegate that goes away first clears itself with setDelegate(nullptr):
+    // from another thread this waits for a call in progress, so the old
+    // delegate is never called after it returns; from inside a callback it
+    // returns at once (waiting there would wait for itself).
     void setDelegate(KTMediaLoaderDelegate* delegate);
     KTMediaLoaderDelegate* delegate() const;
 
@@ -61,6 +65,12 @@ public:
     void cancel() { m_bCanceled = true; }
     bool isCanceled() const { return m_bCanceled; }
 
+    // Why the item could not be probed when its batch reported it failed, from
+    // any thread (also inside the delegate's calls, as soon as the item's
+    // progress is reported). Empty for an item that did not fail or was not
+    // handled; a later batch that handles the item again replaces it.
+    QString failureReasonForMedia(const KTMediaPtr& media) const;
+
     // Blocks until the batch's thread has ended (for callers without an event
     // loop of their own, and for tests).
     void waitUntilDone();
@@ -68,7 +78,13 @@ public:
     // The longest a thumbnail grab may run, in milliseconds.
     static constexpr int kGrabTimeoutMs = 20000;
 
-    // One frame of the video at 2.01 s, or a null picture.
+    // Where the thumbnail is taken, in seconds from the start of the file.
+    static constexpr double kGrabPosition = 2.01;
+    // The longest side of a thumbnail, in pixels: the largest the views draw.
+    static constexpr int kThumbnailMaxSide = 256;
+
+    // One frame of the video at 2.01 s, at most kThumbnailMaxSide on its long
+    // side, or a null picture.
     static QImage grabThumbnail(const QString& path);
 
     ~KTMediaLoader();
@@ -77,16 +93,33 @@ public:
 
 private:
     KTMediaLoader() = default;
+    struct DelegateCall {
+        Qt::HANDLE thread;
+        KTMediaLoaderDelegate* delegate;
+        bool operator==(const DelegateCall&) const = default;
+    };
+    struct Failure {
+        KTMediaPtr media;
+        QString reason;
+    };
+
     void loadMediasThread();
     void loadOne(const KTMediaPtr& media);
+    void setFailureReason(const KTMediaPtr& media, const QString& reason);
+    void callDelegate(const std::function<void(KTMediaLoaderDelegate*)>& call);
     void sendProgress(double progress);
     void sendCompletion(const QList<KTMediaPtr>& medias, const std::optional<QList<int>>& failed);
 
     QList<KTMediaPtr> m_aryMediasToLoad;
     std::atomic<bool> m_bCanceled{false};
     std::atomic<bool> m_makesThumbnails{true};
+    // Guards the delegate and the calls made to it; never held during a call.
     mutable QMutex m_delegateLock;
+    QWaitCondition m_delegateCallEnded;
     KTMediaLoaderDelegate* m_delegate = nullptr;
+    QList<DelegateCall> m_delegateCalls; // in progress, on any thread
+    mutable QMutex m_failureLock;
+    QList<Failure> m_failures;
     QMutex m_doneLock;
     QWaitCondition m_doneCondition;
     bool m_running = false;

@@ -203,6 +203,38 @@ TEST(FormatCatalogue, SharedInstanceIsMadeOnceAcrossThreads)
         EXPECT_EQ(slot.load(), FormatUtils::sharedInstance());
 }
 
+// Items filled from one profile share one decoded icon, also when threads ask
+// for an icon at the same time for the first time; another icon is its own.
+TEST(FormatCatalogue, ProfileIconIsDecodedOnceAndShared)
+{
+    const FormatUtils& utils = *FormatUtils::sharedInstance();
+    auto first = KTMedia::create(), second = KTMedia::create(), other = KTMedia::create();
+    utils.fillMediaWithFmtName(first, "iPhone4,iPod touch 4");
+    utils.fillMediaWithFmtName(second, "iPhone4,iPod touch 4");
+    utils.fillMediaWithFmtName(other, "AAC Audio (m4a)");
+    ASSERT_FALSE(first->imgFormat().isNull());
+    EXPECT_EQ(first->imgFormat().cacheKey(), second->imgFormat().cacheKey());
+    EXPECT_EQ(first->imgFormat().constBits(), second->imgFormat().constBits());
+    EXPECT_NE(first->imgFormat().cacheKey(), other->imgFormat().cacheKey());
+
+    const QString name = utils.aryAudioFmts().last().value("image").toString();
+    ASSERT_FALSE(name.isEmpty());
+    std::atomic<qint64> keys[8];
+    std::vector<QThread*> threads;
+    for (auto& key : keys)
+        threads.push_back(QThread::create([&key, name] { key = FormatUtils::profileImage(name).cacheKey(); }));
+    for (QThread* t : threads)
+        t->start();
+    for (QThread* t : threads) {
+        t->wait();
+        delete t;
+    }
+    const QImage icon = FormatUtils::profileImage(name);
+    ASSERT_FALSE(icon.isNull());
+    for (auto& key : keys)
+        EXPECT_EQ(key.load(), icon.cacheKey());
+}
+
 TEST_F(FixtureCatalogue, LookupPrefersVideoFormatsAndMatchesExactly)
 {
     const FormatUtils utils(path);

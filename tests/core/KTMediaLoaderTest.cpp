@@ -10,8 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSemaphore>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -141,6 +146,12 @@ TEST_F(Loader, TwoBatchesKeepTheirOwnThumbnails)
     second->loadMediasWithMediaArray(blues);
     first->waitUntilDone();
     second->waitUntilDone();
+    // Both threads filled their items from the same profile: one icon for all.
+    ASSERT_FALSE(reds[0]->imgFormat().isNull());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(reds[i]->imgFormat().cacheKey(), reds[0]->imgFormat().cacheKey());
+        EXPECT_EQ(blues[i]->imgFormat().cacheKey(), reds[0]->imgFormat().cacheKey());
+    }
     for (int i = 0; i < 3; ++i) {
         const QColor r = reds[i]->imgThumbnail().pixelColor(80, 60);
         const QColor b = blues[i]->imgThumbnail().pixelColor(80, 60);
@@ -224,4 +235,248 @@ TEST_F(Loader, ThumbnailsCanBeLeftOut)
         EXPECT_TRUE(item->imgThumbnail().isNull());
         EXPECT_FALSE(item->strFmtName().isEmpty());
     }
+}
+
+// Items whose duration ends around the grab's position: the loader's
+// thumbnail is whatever the grab itself gives (it leaves the grab out only
+// where the grab finds no frame), and a large frame comes at most 256 pixels
+// on its long side.
+TEST_F(Loader, ThumbnailIsWhatTheGrabGivesAndSmall)
+{
+    struct Case {
+        const char* name;
+        const char* size;
+        double seconds;
+        const char* container; // ffmpeg's format name
+    };
+    const Case cases[] = {
+        {"one-second.mp4", "160x120", 1.0, "mp4"},
+        {"two-seconds.mp4", "160x120", 2.0, "mp4"},
+        {"last-frame-before-grab.mp4", "160x120", 2.04, "mp4"}, // last frame at 2.00 s
+        {"frame-after-grab.mp4", "160x120", 2.08, "mp4"},       // a frame at 2.04 s
+        {"late-start.ts", "160x120", 3.0, "mpegts"},            // starts at about 1.4 s
+        {"late-start-short.ts", "160x120", 1.5, "mpegts"},
+        {"full-hd.mp4", "1920x1080", 3.0, "mp4"},
+    };
+    QList<KTMediaPtr> batch;
+    for (const Case& c : cases) {
+        const QString path = sandbox.path(c.name);
+        testsupport::makeMedia(path, {"-f", "lavfi", "-i",
+                                      QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(c.size).arg(c.seconds),
+                                      "-c:v", "mpeg4", "-q:v", "5", "-f", c.container});
+        batch << newItem(path);
+    }
+    Recorder rec;
+    auto loader = KTMediaLoader::create();
+    loader->setDelegate(&rec);
+    loader->loadMediasWithMediaArray(batch);
+    loader->waitUntilDone();
+    ASSERT_TRUE(rec.failed);
+    ASSERT_TRUE(rec.failed->isEmpty());
+
+    for (int i = 0; i < batch.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QImage grabbed = KTMediaLoader::grabThumbnail(batch[i]->filePath());
+        const QImage thumbnail = batch[i]->imgThumbnail();
+        EXPECT_EQ(thumbnail.isNull(), grabbed.isNull());
+        EXPECT_EQ(thumbnail.size(), grabbed.size());
+        EXPECT_LE(std::max(thumbnail.width(), thumbnail.height()), KTMediaLoader::kThumbnailMaxSide);
+    }
+    EXPECT_TRUE(batch[0]->imgThumbnail().isNull());
+    EXPECT_FALSE(batch[3]->imgThumbnail().isNull());
+    EXPECT_FALSE(batch[4]->imgThumbnail().isNull());
+    EXPECT_EQ(batch[3]->imgThumbnail().size(), QSize(160, 120)); // small frames stay as they are
+    EXPECT_EQ(batch.last()->imgThumbnail().size(), QSize(256, 144));
+}
+
+namespace {
+
+// Asks the loader for the reasons of the failed items from inside its
+// completion call.
+class ReasonAsker : public KTMediaLoaderDelegate {
+public:
+    explicit ReasonAsker(KTMediaLoader* loader) : m_loader(loader) {}
+    void mediaLoaderDidCompleteLoadMediasFailedIndex(const QList<KTMediaPtr>& medias,
+                                                     const std::optional<QList<int>>& failedIndex) override
+    {
+        for (const KTMediaPtr& item : medias)
+            reasons << m_loader->failureReasonForMedia(item);
+        failed = failedIndex.value_or(QList<int>());
+    }
+    QStringList reasons;
+    QList<int> failed;
+
+private:
+    KTMediaLoader* m_loader;
+};
+
+} // namespace
+
+// Each failed item keeps the reason probing gave, readable inside the
+// completion call and afterwards; the good items have none. A later batch that
+// reads the item replaces its reason.
+TEST_F(Loader, FailedItemsKeepTheirReason)
+{
+    const QString video = sandbox.path("good.mp4");
+    colourClip(video, "red", 1);
+    const QString noise = sandbox.path("noise.mp4");
+    QFile f(noise);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(10000, '\x5a'));
+    f.close();
+    const QString empty = sandbox.path("empty.mp4");
+    QFile e(empty);
+    ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+    e.close();
+    const QString later = sandbox.path("later.mp4");
+    ASSERT_TRUE(QDir().mkpath(sandbox.path("folder.mp4")));
+
+    const QStringList paths{video, noise, sandbox.path("missing.mp4"), empty, sandbox.path("folder.mp4"), later};
+    QList<KTMediaPtr> batch;
+    for (const QString& path : paths)
+        batch << newItem(path);
+    auto loader = KTMediaLoader::create();
+    ReasonAsker asker(loader.get());
+    loader->setDelegate(&asker);
+    loader->loadMediasWithMediaArray(batch);
+    loader->waitUntilDone();
+
+    EXPECT_EQ(asker.failed, (QList<int>{1, 2, 3, 4, 5}));
+    ASSERT_EQ(asker.reasons.size(), paths.size());
+    EXPECT_TRUE(asker.reasons[0].isEmpty());
+    for (int i = 1; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        MVMediaInfoItem probe;
+        probe.setFilePath(paths[i]);
+        QString expected;
+        ASSERT_FALSE(MVMediaInfo::dumpMediaInfo(probe, &expected));
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(asker.reasons[i], expected);
+        EXPECT_EQ(loader->failureReasonForMedia(batch[i]), expected);
+    }
+    EXPECT_TRUE(loader->failureReasonForMedia(newItem(noise)).isEmpty()) << "another item of the same file";
+
+    colourClip(later, "blue", 1);
+    loader->loadMediasWithMediaArray({batch[5]});
+    loader->waitUntilDone();
+    EXPECT_TRUE(asker.failed.isEmpty());
+    EXPECT_TRUE(loader->failureReasonForMedia(batch[5]).isEmpty());
+    EXPECT_FALSE(loader->failureReasonForMedia(batch[1]).isEmpty());
+}
+
+namespace {
+
+// Clears itself from inside one of its calls: after the given number of
+// progress calls, or in its completion call.
+class SelfClearing : public KTMediaLoaderDelegate {
+public:
+    SelfClearing(KTMediaLoader* loader, int clearAfterProgress) : m_loader(loader), m_after(clearAfterProgress) {}
+    void mediaLoaderDidReceiveProgress(KTMediaLoader* loader, double) override
+    {
+        EXPECT_EQ(loader, m_loader);
+        if (++progresses == m_after)
+            loader->setDelegate(nullptr);
+    }
+    void mediaLoaderDidCompleteLoadMediasFailedIndex(const QList<KTMediaPtr>&, const std::optional<QList<int>>&) override
+    {
+        ++completions;
+        m_loader->setDelegate(nullptr);
+    }
+    int progresses = 0;
+    int completions = 0;
+
+private:
+    KTMediaLoader* m_loader;
+    int m_after;
+};
+
+} // namespace
+
+// A delegate that clears itself inside a call returns from setDelegate at
+// once and is not called again.
+TEST_F(Loader, DelegateClearsItselfFromItsCall)
+{
+    const QString clip = sandbox.path("clip.mp4");
+    colourClip(clip, "green", 1);
+    struct Case {
+        int clearAfterProgress; // 0: in the completion call
+        int batchSize;
+        int progresses;
+        int completions;
+    };
+    const Case cases[] = {{1, 3, 1, 0}, {2, 3, 2, 0}, {0, 2, 2, 1}, {0, 0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "clear after " << c.clearAfterProgress << " of " << c.batchSize);
+        QList<KTMediaPtr> batch;
+        for (int i = 0; i < c.batchSize; ++i)
+            batch << newItem(clip);
+        auto loader = KTMediaLoader::create();
+        SelfClearing delegate(loader.get(), c.clearAfterProgress);
+        loader->setDelegate(&delegate);
+        loader->loadMediasWithMediaArray(batch);
+        loader->waitUntilDone();
+        EXPECT_EQ(delegate.progresses, c.progresses);
+        EXPECT_EQ(delegate.completions, c.completions);
+        EXPECT_EQ(loader->delegate(), nullptr);
+    }
+}
+
+namespace {
+
+// Holds its first progress call until another thread has begun clearing it,
+// then lingers in it a while to see whether the clearing returns meanwhile.
+class SlowDelegate : public KTMediaLoaderDelegate {
+public:
+    void mediaLoaderDidReceiveProgress(KTMediaLoader*, double) override { call(); }
+    void mediaLoaderDidCompleteLoadMediasFailedIndex(const QList<KTMediaPtr>&, const std::optional<QList<int>>&) override
+    {
+        call();
+    }
+    void call()
+    {
+        if (clearReturned)
+            ++callsAfterClear;
+        if (++calls > 1)
+            return;
+        entered.release();
+        clearing.acquire();
+        // With the wait missing, the clearing returns within this time.
+        returnedDuringCall = cleared.tryAcquire(1, 300);
+    }
+    QSemaphore entered, clearing, cleared;
+    std::atomic<int> calls{0};
+    std::atomic<int> callsAfterClear{0};
+    std::atomic<bool> clearReturned{false};
+    std::atomic<bool> returnedDuringCall{false};
+};
+
+} // namespace
+
+// Another thread that clears the delegate while it is being called waits for
+// the call to end, and the delegate is not called after that.
+TEST_F(Loader, ClearingFromAnotherThreadWaitsForTheCall)
+{
+    const QString clip = sandbox.path("clip.mp4");
+    colourClip(clip, "green", 1);
+    QList<KTMediaPtr> batch{newItem(clip), newItem(clip), newItem(clip)};
+    SlowDelegate delegate;
+    auto loader = KTMediaLoader::create();
+    loader->setDelegate(&delegate);
+    loader->loadMediasWithMediaArray(batch);
+
+    delegate.entered.acquire();
+    std::thread clearer([&] {
+        delegate.clearing.release();
+        loader->setDelegate(nullptr);
+        delegate.clearReturned = true;
+        delegate.cleared.release();
+    });
+    clearer.join();
+    loader->waitUntilDone();
+
+    EXPECT_FALSE(delegate.returnedDuringCall);
+    EXPECT_EQ(delegate.callsAfterClear, 0);
+    EXPECT_EQ(loader->delegate(), nullptr);
+    // The batch itself went on to its end.
+    EXPECT_FALSE(batch[2]->strFmtName().isEmpty());
 }
