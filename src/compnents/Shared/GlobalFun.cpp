@@ -173,8 +173,13 @@ double GlobalFun::getSecondsByTimeString(const QString& text)
 QString GlobalFun::getEstimateStrBySecond(double seconds)
 {
     const double t = saneSeconds(seconds);
-    if (t < 60.0)
-        return QString::asprintf("%0.0f %s remaining", t, t > 1.0 ? "seconds" : "second");
+    if (t < 60.0) {
+        // Rounded the way C's printf("%.0f") rounds (half to even: 0.5 -> 0,
+        // 2.5 -> 2); Qt's own formatting rounds halves up. The word follows
+        // the number shown.
+        const int shown = static_cast<int>(std::nearbyint(t));
+        return QString::asprintf("%d %s remaining", shown, shown > 1 ? "seconds" : "second");
+    }
     const int n = static_cast<int>(t);
     if (t < 3600.0) {
         const int m = n / 60;
