@@ -11,8 +11,18 @@ public:
 
     // The process's private temporary folder: made on first use below the
     // system temporary folder (mode 0700) and removed with its contents when
-    // the process exits. Every temporary file of the system goes here.
+    // the process exits. Every temporary file of the system goes here. Its
+    // name, "velmo-<pid>-<start time>-XXXXXX" (the start time in clock ticks
+    // after boot, as in /proc/<pid>/stat), names its owner, which also holds a
+    // shared flock() on it while it runs. Making it removes the folders that
+    // processes which no longer run left beside it.
     static QString temporaryFolder();
+    // Removes the folders in parent that are private temporary folders of
+    // processes that no longer run: named as above, real folders (not links)
+    // of this user, whose owner pid is gone or now names a process with
+    // another start time, and whose lock no one holds. Anything else is kept.
+    // Answers how many were removed.
+    static int removeStaleTemporaryFolders(const QString& parent);
     // The same folder under its traditional name.
     static QString getTemporaryPath() { return temporaryFolder(); }
     // Makes a new empty file with a name of its own in the temporary folder,
