@@ -279,6 +279,12 @@ void GlobalFun::setHomeDirectoryOverride(const QString& folder)
     g_homeOverride = folder;
 }
 
+QString GlobalFun::homeDirectoryOverride()
+{
+    QReadLocker lock(&g_homeLock);
+    return g_homeOverride;
+}
+
 QByteArray GlobalFun::BookmarkDataForURL(const QString& folder)
 {
     if (folder.isEmpty())

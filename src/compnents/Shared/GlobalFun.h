@@ -42,6 +42,7 @@ public:
     // entry), unless a home folder was injected with setHomeDirectoryOverride.
     static QString RealHomeDirectory();
     static void setHomeDirectoryOverride(const QString& folder); // empty: no override
+    static QString homeDirectoryOverride(); // empty when there is none
     // Bookmarks of granted folders are their cleaned absolute paths.
     static QByteArray BookmarkDataForURL(const QString& folder);
     // The folder of a bookmark while it is still a folder, else an empty text.
