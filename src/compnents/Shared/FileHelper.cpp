@@ -360,16 +360,41 @@ void FileHelper::copyFileToNewFile(const QString& from, const QString& to)
         QFile::copy(from, to);
 }
 
+QList<QByteArray> FileHelper::nativeDirectoryEntries(const QByteArray& folder)
+{
+    QList<QByteArray> paths;
+    if (folder.isEmpty())
+        return paths;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return paths;
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        paths.append(prefix + name);
+    }
+    ::closedir(dir);
+    return paths;
+}
+
+bool FileHelper::isCarriedPath(const QByteArray& nativePath)
+{
+    return QFile::encodeName(QFile::decodeName(nativePath)) == nativePath;
+}
+
 QStringList FileHelper::directoryEntries(const QString& folder)
 {
     QStringList paths;
     if (folder.isEmpty())
         return paths;
-    const QDir dir(folder);
-    const QStringList entries = dir.entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& entry : entries)
-        paths.append(dir.filePath(entry));
+    // Listed by bytes: a name Qt can't carry would come back as a path that
+    // names nothing (its bad bytes replaced), so it is left out here.
+    for (const QByteArray& native : nativeDirectoryEntries(QFile::encodeName(folder))) {
+        if (isCarriedPath(native))
+            paths.append(QFile::decodeName(native));
+    }
     return paths;
 }
 

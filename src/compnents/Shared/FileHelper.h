@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -53,8 +55,16 @@ public:
     static void moveFileToNewFile(const QString& from, const QString& to);
     static void copyFileToNewFile(const QString& from, const QString& to);
     // The full paths of a folder's entries, hidden ones included, in the order
-    // the file system gives; empty for a folder that cannot be read.
+    // the file system gives; empty for a folder that cannot be read. Entries
+    // whose name a QString cannot carry (see isCarriedPath) are left out.
     static QStringList directoryEntries(const QString& folder);
+    // The same listing with the file system's own bytes (folder and result are
+    // full paths as the system spells them), every entry included.
+    static QList<QByteArray> nativeDirectoryEntries(const QByteArray& folder);
+    // True when a path in the system's bytes survives the trip through a
+    // QString (QFile::decodeName, then encodeName) unchanged; false for a
+    // name that is not valid UTF-8, which could not be handed on to anyone.
+    static bool isCarriedPath(const QByteArray& nativePath);
     // The first file (not folder) named exactly name below folder, depth first
     // in listing order; empty when there is none. Symlinked folders are not entered.
     static QString findFileFileName(const QString& folder, const QString& name);
