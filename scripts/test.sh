@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test (under a virtual display), then runs the
-# probing tests once more in a build with AddressSanitizer.
+# core, platform, shared and driver tests once more in a build with
+# AddressSanitizer (and its leak checker).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" "$root/build"
@@ -10,10 +11,35 @@ status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 600 || status=$?
 
-echo "== probing under AddressSanitizer =="
-cmake -S "$root" -B "$root/build-asan" -DVELMO_ASAN=ON -DVELMO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$root/build-asan" -j "$jobs" --target test_platform
-QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
-  LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0" \
-  "$root/build-asan/bin/test_platform" --gtest_filter='*MediaInfo*' --gtest_brief=1 || status=$?
+echo "== probing, loading, conversion and the driver under AddressSanitizer =="
+asan="$root/build-asan"
+cmake -S "$root" -B "$asan" -DVELMO_ASAN=ON -DVELMO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$asan" -j "$jobs" --target test_platform test_core test_tools test_shared velmo-batch
+export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
+# The programs run side by side, the longest one split into shards, each into
+# a log of its own that is shown when it fails.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+runs=()
+start() { # program shards
+  local i
+  for ((i = 0; i < $2; i++)); do
+    GTEST_TOTAL_SHARDS=$2 GTEST_SHARD_INDEX=$i "$asan/bin/$1" --gtest_brief=1 >"$logs/$1-$i.log" 2>&1 &
+    runs+=("$!:$1-$i")
+  done
+}
+start test_core 4
+start test_platform 1
+start test_tools 1
+start test_shared 1
+for run in "${runs[@]}"; do
+  if wait "${run%%:*}"; then
+    echo "passed: ${run#*:}"
+  else
+    status=1
+    echo "FAILED under AddressSanitizer: ${run#*:}"
+    cat "$logs/${run#*:}.log"
+  fi
+done
 exit $status

@@ -1,6 +1,7 @@
 #include "MVConfigManager.h"
 
 #include "GlobalFun.h"
+#include "HttpsPolicy.h"
 #include "UserDefaults.h"
 
 #include <QJsonDocument>
@@ -11,7 +12,10 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <memory>
 
 namespace {
 
@@ -56,6 +60,11 @@ void MVConfigManager::setTimeoutMs(int ms)
     m_timeoutMs = ms;
 }
 
+void MVConfigManager::setDeadlineMs(int ms)
+{
+    m_deadlineMs = ms;
+}
+
 void MVConfigManager::getOnlineConfig()
 {
     const QDateTime now = m_clock();
@@ -71,8 +80,8 @@ void MVConfigManager::getOnlineConfig()
 QUrl MVConfigManager::requestUrl(const QString& server)
 {
     QUrl url(server.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+    url.setUserInfo(QString());
+    if (!HttpsPolicy::isAllowedUrl(url))
         return {};
     QString path = url.path();
     while (path.endsWith(QLatin1Char('/')))
@@ -85,7 +94,6 @@ QUrl MVConfigManager::requestUrl(const QString& server)
     query.addQueryItem(QStringLiteral("appstore"), QString::number(0));
     url.setQuery(query);
     url.setFragment(QString());
-    url.setUserInfo(QString());
     return url;
 }
 
@@ -105,44 +113,70 @@ bool MVConfigManager::doGetOnlineConfig()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(m_timeoutMs);
+    // A redirect could lead away from https or to another host: never followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply* reply = m_network->get(request);
-    auto tooLarge = std::make_shared<bool>(false);
-    auto capSize = [reply, tooLarge](qint64 received, qint64 total) {
-        if (!*tooLarge && (received > kMaxReplyBytes || total > kMaxReplyBytes)) {
-            *tooLarge = true;
+    // Qt stops reading from the connection once this much waits unread; what
+    // arrives is moved into the reply's own buffer, which may not pass the cap.
+    reply->setReadBufferSize(kMaxReplyBytes + 1);
+    struct State {
+        QByteArray body;
+        QString failure;
+    };
+    auto state = std::make_shared<State>();
+    auto fail = [reply, state](const QString& why) {
+        if (state->failure.isEmpty()) {
+            state->failure = why;
             reply->abort();
         }
     };
-    connect(reply, &QNetworkReply::downloadProgress, this, capSize);
-    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, capSize] {
+    const QString tooLarge = QStringLiteral("reply larger than %1 bytes").arg(kMaxReplyBytes);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, fail, tooLarge] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            capSize(0, length.toLongLong());
+        if (length.isValid() && length.toLongLong() > kMaxReplyBytes)
+            fail(tooLarge);
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge] {
+    connect(reply, &QNetworkReply::readyRead, this, [reply, state, fail, tooLarge] {
+        if (!state->failure.isEmpty())
+            return;
+        state->body += reply->read(kMaxReplyBytes + 1 - state->body.size());
+        if (state->body.size() > kMaxReplyBytes)
+            fail(tooLarge);
+    });
+    // The transfer time-out above only notices silence; a server that trickles
+    // a byte now and then is stopped by this deadline for the whole request.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this,
+            [fail, ms = m_deadlineMs] { fail(QStringLiteral("no complete reply within %1 ms").arg(ms)); });
+    deadline->start(m_deadlineMs);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, state, deadline] {
+        deadline->stop();
         reply->deleteLater();
-        if (*tooLarge)
-            requestFailed(QStringLiteral("reply larger than %1 bytes").arg(kMaxReplyBytes));
-        else
-            requestFinished(reply);
+        if (!state->failure.isEmpty()) {
+            requestFailed(state->failure);
+            return;
+        }
+        state->body += reply->read(kMaxReplyBytes + 1 - state->body.size());
+        requestFinished(reply, state->body);
     });
     return true;
 }
 
-void MVConfigManager::requestFinished(QNetworkReply* reply)
+void MVConfigManager::requestFinished(QNetworkReply* reply, const QByteArray& body)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (reply->error() != QNetworkReply::NoError) {
         requestFailed(reply->errorString());
         return;
     }
-    // An answer outside 2xx is a failed request, not a reply without the key.
+    // An answer outside 2xx is a failed request, not a reply without the key;
+    // a redirect (3xx) is not followed, so it fails here as well.
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
         requestFailed(QStringLiteral("HTTP status %1").arg(status.toInt()));
         return;
     }
-    const QByteArray body = reply->read(kMaxReplyBytes + 1);
     if (body.size() > kMaxReplyBytes) {
         requestFailed(QStringLiteral("reply larger than %1 bytes").arg(kMaxReplyBytes));
         return;

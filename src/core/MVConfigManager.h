@@ -27,7 +27,10 @@ public:
     static constexpr const char* kExperimentalConfigDidChangeNotification =
         "MVExperimentalConfigDidChangeNotificatin";
     static constexpr qint64 kMinRequestIntervalMs = 60000;
+    // Idle time-out (nothing received for this long) and deadline for the
+    // whole request, from sending to the last byte.
     static constexpr int kDefaultTimeoutMs = 15000;
+    static constexpr int kDefaultDeadlineMs = 15000;
     static constexpr qint64 kMaxReplyBytes = 64 * 1024;
 
     using Clock = std::function<QDateTime()>;
@@ -43,7 +46,10 @@ public:
     // Sends the request unless one was sent less than 60 seconds ago.
     void getOnlineConfig();
     // Builds and sends the request without the time gate; false when nothing
-    // was sent (no server address set, or not an http(s) address).
+    // was sent (no server address set, or not an https address; see HttpsPolicy).
+    // Redirects are not followed (a 3xx answer is a failed request), a reply
+    // is read into a buffer of at most kMaxReplyBytes, and the request is
+    // abandoned when it has not ended within the deadline.
     bool doGetOnlineConfig();
 
     // The flag as the rest of the system reads it: always on.
@@ -51,7 +57,7 @@ public:
     // Stores the flag and announces it when it differs from experimental().
     void setExperimental(bool value);
 
-    // The request address for a server address (empty when unusable).
+    // The request address for a server address (empty when unusable, e.g. not https).
     static QUrl requestUrl(const QString& server);
     // Removes markup (anything between '<' and '>') from a text.
     static QString stripMarkup(const QString& text);
@@ -61,6 +67,7 @@ public:
 
     void setClock(Clock clock);
     void setTimeoutMs(int ms);
+    void setDeadlineMs(int ms);
     QNetworkAccessManager* networkAccessManager() const { return m_network; }
 
 Q_SIGNALS:
@@ -71,7 +78,7 @@ Q_SIGNALS:
     void MVExperimentalConfigDidChangeNotificatin();
 
 private:
-    void requestFinished(QNetworkReply* reply);
+    void requestFinished(QNetworkReply* reply, const QByteArray& body);
     void requestFailed(const QString& error);
     void handleReply(const QByteArray& body);
 
@@ -79,4 +86,5 @@ private:
     Clock m_clock;
     std::optional<QDateTime> m_lastRequest;
     int m_timeoutMs = kDefaultTimeoutMs;
+    int m_deadlineMs = kDefaultDeadlineMs;
 };

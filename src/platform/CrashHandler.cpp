@@ -253,18 +253,60 @@ bool CrashHandler::install(const QString& reportFolder, const QByteArray& versio
     return true;
 }
 
+namespace {
+
+// A thread's alternate signal stack, put back to what was there before when the
+// thread ends. Freeing the memory while the kernel still points at it would let
+// a late signal write into freed memory, and whoever installed the earlier stack
+// (the sanitizers' runtime, for one) releases the stack installed at thread end,
+// so it must find its own there again, not ours.
+class ThreadAltStack {
+public:
+    ThreadAltStack()
+        : m_memory(std::make_unique<char[]>(kAltStackSize))
+    {
+        stack_t ss{};
+        ss.ss_sp = m_memory.get();
+        ss.ss_size = kAltStackSize;
+        if (sigaltstack(&ss, &m_previous) != 0)
+            m_memory.reset();
+    }
+    ~ThreadAltStack()
+    {
+        if (!m_memory)
+            return;
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) != 0) {
+            (void)m_memory.release(); // can't tell whether it is still in use: keep it
+            return;
+        }
+        // Only undo our own stack; one installed since belongs to someone else.
+        if (current.ss_sp == m_memory.get() && !(current.ss_flags & SS_DISABLE)) {
+            stack_t restore = m_previous;
+            restore.ss_flags &= ~SS_ONSTACK;
+            if (sigaltstack(&restore, nullptr) != 0) {
+                (void)m_memory.release(); // never free a stack the kernel may still use
+                return;
+            }
+        }
+        m_memory.reset();
+    }
+    ThreadAltStack(const ThreadAltStack&) = delete;
+    ThreadAltStack& operator=(const ThreadAltStack&) = delete;
+
+private:
+    std::unique_ptr<char[]> m_memory;
+    stack_t m_previous{};
+};
+
+} // namespace
+
 void CrashHandler::prepareThread()
 {
     // An alternate stack lets the handler run after a stack overflow; each
-    // thread needs its own, kept for the thread's life.
-    thread_local std::unique_ptr<char[]> altStack;
-    if (altStack)
-        return;
-    altStack = std::make_unique<char[]>(kAltStackSize);
-    stack_t ss{};
-    ss.ss_sp = altStack.get();
-    ss.ss_size = kAltStackSize;
-    sigaltstack(&ss, nullptr);
+    // thread needs its own, kept for the thread's life. The first call makes it.
+    thread_local ThreadAltStack altStack;
+    (void)altStack;
 }
 
 bool CrashHandler::isInstalled()

@@ -1,5 +1,7 @@
 #include "PlaylistLibrary.h"
 
+#include "GlobalFun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +30,11 @@ void setError(QString* error, const QString& text)
 
 QString defaultMusicFolder()
 {
+    // An injected home folder moves the music folder with it: nothing of the
+    // real user's is touched then.
+    const QString home = GlobalFun::homeDirectoryOverride();
+    if (!home.isEmpty())
+        return QDir(home).filePath(QStringLiteral("Music"));
     QString folder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     if (folder.isEmpty())
         folder = QDir::home().filePath(QStringLiteral("Music"));

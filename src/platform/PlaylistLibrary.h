@@ -8,7 +8,9 @@
 class PlaylistLibrary {
 public:
     // musicFolder: the folder that holds "Playlists"; empty means the user's
-    // music folder (tests give a temporary folder).
+    // music folder, or "Music" in the home folder set with
+    // GlobalFun::setHomeDirectoryOverride when one is set (tests give a
+    // temporary folder).
     explicit PlaylistLibrary(const QString& musicFolder = QString());
 
     // The music folder in use (resolved when empty at construction).

@@ -1,19 +1,14 @@
 #include "ReportSender.h"
 
+#include "HttpsPolicy.h"
 #include "UserDefaults.h"
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include <atomic>
 #include <memory>
-
-namespace {
-std::atomic<bool> g_allowLoopbackHttp{false};
-}
 
 ReportSender::ReportSender(QObject* parent)
     : QObject(parent)
@@ -23,17 +18,12 @@ ReportSender::ReportSender(QObject* parent)
 
 void ReportSender::setAllowLoopbackHttpForTesting(bool allow)
 {
-    g_allowLoopbackHttp = allow;
+    HttpsPolicy::setAllowLoopbackHttpForTesting(allow);
 }
 
 bool ReportSender::isAllowedEndpoint(const QUrl& url)
 {
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    return scheme == QLatin1String("http") && g_allowLoopbackHttp && QHostAddress(url.host()).isLoopback();
+    return HttpsPolicy::isAllowedUrl(url);
 }
 
 QUrl ReportSender::endpoint()

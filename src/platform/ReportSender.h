@@ -27,7 +27,8 @@ public:
     // The endpoint from the settings when it may be used, else an empty URL.
     static QUrl endpoint();
     static bool isAllowedEndpoint(const QUrl& url);
-    // Test-only: also accept plain http to a loopback address.
+    // Test-only: also accept plain http to a loopback address (see HttpsPolicy,
+    // which the online configuration shares).
     static void setAllowLoopbackHttpForTesting(bool allow);
 
     // Posts the object to the endpoint and calls done on the calling thread's

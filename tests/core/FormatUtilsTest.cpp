@@ -324,8 +324,8 @@ TEST_F(FixtureCatalogue, LeadingNumbersAndSizesWithoutAStar)
 TEST_F(FixtureCatalogue, NumbersAreReadTheSameUnderACommaLocale)
 {
     testsupport::LocaleGuard comma;
-    if (!comma.isAvailable())
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    // Not a skip: scripts/setup.sh makes the locale, so a missing one is a set-up fault.
+    ASSERT_TRUE(comma.isAvailable()) << "the de_DE.UTF-8 locale is missing (scripts/setup.sh makes it)";
     const FormatUtils utils(path);
     auto item = videoItem();
     item->setBSampeQuality(false);

@@ -1,4 +1,5 @@
 #include "GlobalFun.h"
+#include "HttpsPolicy.h"
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "MVConfigManager.h"
@@ -22,11 +23,16 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(server.isListening());
+        HttpsPolicy::setAllowLoopbackHttpForTesting(true);
         UserDefaults::useStoreFile(dir.filePath("settings.ini"));
         defaults().setObject(MVConfigManager::kServerKey, QString::fromLatin1(server.baseUrl()));
         manager.setTimeoutMs(2000);
     }
-    void TearDown() override { UserDefaults::useStoreFile(dir.filePath("other.ini")); }
+    void TearDown() override
+    {
+        HttpsPolicy::setAllowLoopbackHttpForTesting(false);
+        UserDefaults::useStoreFile(dir.filePath("other.ini"));
+    }
 
     static UserDefaults& defaults() { return UserDefaults::standardUserDefaults(); }
     QVariant stored() const
@@ -55,6 +61,8 @@ struct ReplyCase {
     int stored;      // -1: nothing stored, else 0/1
     int broadcasts;
     bool logsError;
+    const char* reason = nullptr; // a part of the logged error, when it matters
+    int deadlineMs = 0;           // 0: the default deadline
 };
 
 LoopbackHttpServer::Reply body(const QByteArray& b, int status = 200)
@@ -72,6 +80,15 @@ std::vector<ReplyCase> replyCases()
     bigNoLength.sendContentLength = false;
     LoopbackHttpServer::Reply never;
     never.never = true;
+    LoopbackHttpServer::Reply redirect = body(R"({"ExperimentalKey": false})", 302);
+    redirect.extraHeaders = {"Location: /common_task/elsewhere.php"};
+    // Without a length and without end: only the size cap can stop it.
+    LoopbackHttpServer::Reply endless = body(QByteArray(4096, ' '));
+    endless.endlessChunks = true;
+    // A byte now and then: never idle long enough for the transfer time-out.
+    LoopbackHttpServer::Reply trickle = body(" ");
+    trickle.endlessChunks = true;
+    trickle.chunkIntervalMs = 20;
     return {
         {"ValidOff", body(R"({"ExperimentalKey": false})"), 0, 1, false},
         {"ValidOn", body(R"({"ExperimentalKey": true, "Other": 3})"), 1, 0, false},
@@ -89,9 +106,12 @@ std::vector<ReplyCase> replyCases()
         {"ErrorStatus", body(R"({"ExperimentalKey": false})", 500), -1, 0, true},
         {"NotFoundStatus", body(R"({"ExperimentalKey": false})", 404), -1, 0, true},
         {"NoContentStatus", body("", 204), 1, 0, false},
-        {"Oversized", big, -1, 0, true},
-        {"OversizedWithoutLength", bigNoLength, -1, 0, true},
+        {"Oversized", big, -1, 0, true, "reply larger than 65536 bytes"},
+        {"OversizedWithoutLength", bigNoLength, -1, 0, true, "reply larger than 65536 bytes"},
         {"NeverAnswers", never, -1, 0, true},
+        {"RedirectNotFollowed", redirect, -1, 0, true, "HTTP status 302"},
+        {"EndlessWithoutLength", endless, -1, 0, true, "reply larger than 65536 bytes"},
+        {"TricklesPastTheDeadline", trickle, -1, 0, true, "no complete reply within 300 ms", 300},
     };
 }
 
@@ -109,6 +129,8 @@ TEST_P(ConfigReplyTest, ReplyDecidesStoredFlagAndBroadcast)
     const ReplyCase& c = GetParam();
     if (c.reply.never)
         manager.setTimeoutMs(300);
+    if (c.deadlineMs > 0)
+        manager.setDeadlineMs(c.deadlineMs);
     server.setReply(c.reply);
     QSignalSpy changed(&manager, &MVConfigManager::MVExperimentalConfigDidChangeNotificatin);
     LogCapture log;
@@ -121,6 +143,9 @@ TEST_P(ConfigReplyTest, ReplyDecidesStoredFlagAndBroadcast)
         EXPECT_EQ(stored().toBool(), c.stored == 1);
     EXPECT_EQ(changed.size(), c.broadcasts);
     EXPECT_EQ(log.contains("get configure error : "), c.logsError);
+    if (c.reason) {
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.reason))) << c.reason;
+    }
     EXPECT_TRUE(manager.experimental());
 }
 
@@ -217,6 +242,22 @@ TEST_F(ConfigFixture, NoServerAddressSendsNothing)
     EXPECT_EQ(changed.size(), 0);
 }
 
+TEST_F(ConfigFixture, PlainHttpOnlyToALoopbackAddressUnderTheTestSwitch)
+{
+    // "localhost" leads to the test server too, but a name is no proof of loopback.
+    const QByteArray port = QByteArray::number(server.port());
+    for (const QByteArray& address : {"http://localhost:" + port, "http://LOCALHOST:" + port + "/x"}) {
+        defaults().setObject(MVConfigManager::kServerKey, QString::fromLatin1(address));
+        EXPECT_FALSE(manager.doGetOnlineConfig()) << address.toStdString();
+    }
+    HttpsPolicy::setAllowLoopbackHttpForTesting(false);
+    defaults().setObject(MVConfigManager::kServerKey, QString::fromLatin1(server.baseUrl()));
+    EXPECT_FALSE(manager.doGetOnlineConfig());
+    QTest::qWait(100);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_FALSE(stored().isValid());
+}
+
 TEST_F(ConfigFixture, ExperimentalIsOnWhateverIsStored)
 {
     EXPECT_TRUE(manager.experimental());
@@ -257,5 +298,6 @@ TEST(MVConfigManagerUrl, ServerWithPathAndQueryEncoding)
               "https://conf.example.org:8443/base/common_task/getconfig.php?appver=" VELMO_VERSION "&appid="
                   + GlobalFun::bundleID().toStdString() + "&sysver=0.0.0&appstore=0");
     EXPECT_TRUE(MVConfigManager::requestUrl("ftp://x.org").isEmpty());
+    EXPECT_TRUE(MVConfigManager::requestUrl("http://conf.example.org/base/").isEmpty());
     EXPECT_TRUE(MVConfigManager::requestUrl("not a url").isEmpty());
 }

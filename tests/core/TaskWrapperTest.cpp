@@ -321,6 +321,9 @@ TEST(TaskWrapper, ChildDiesWithTheApplication)
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VELMO_TASKWRAPPER_ABANDON", "1");
+    // The helper runs even when this program runs as one shard of several.
+    env.remove("GTEST_TOTAL_SHARDS");
+    env.remove("GTEST_SHARD_INDEX");
     app.setProcessEnvironment(env);
     app.start(QCoreApplication::applicationFilePath(),
               {"--gtest_filter=TaskWrapperHelper.AbandonChild"});

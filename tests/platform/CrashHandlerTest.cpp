@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <pthread.h>
 #include <sys/resource.h>
 
 namespace {
@@ -145,3 +146,71 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashHandlerTest,
                                            CrashCase{"threads", SIGSEGV, "SIGSEGV"},
                                            CrashCase{"overflow", SIGSEGV, "SIGSEGV"}),
                          [](const auto& info) { return std::string(info.param.kind); });
+
+namespace {
+
+// Filled in by a thread-key destructor, which runs after the thread's C++
+// thread_local objects are gone: what the alternate stack was at that point.
+struct AltStackAtExit {
+    stack_t before{}; // the one in place before the test installed its own
+    void* seen = nullptr;
+    bool disabled = false;
+};
+
+void recordAltStackAtExit(void* arg)
+{
+    auto* state = static_cast<AltStackAtExit*>(arg);
+    stack_t now{};
+    sigaltstack(nullptr, &now);
+    state->seen = now.ss_sp;
+    state->disabled = now.ss_flags & SS_DISABLE;
+    stack_t restore = state->before; // hand back whatever the runtime had installed
+    restore.ss_flags &= ~SS_ONSTACK;
+    sigaltstack(&restore, nullptr);
+}
+
+} // namespace
+
+TEST(CrashHandlerThread, EndingThreadPutsBackTheEarlierSignalStack)
+{
+    // A thread that already has an alternate stack gets ours; when it ends, the
+    // earlier one must be back in place before ours is freed.
+    static std::vector<char> earlier(64 * 1024);
+    AltStackAtExit state;
+    pthread_key_t key;
+    ASSERT_EQ(pthread_key_create(&key, &recordAltStackAtExit), 0);
+    void* oursDuringLife = nullptr;
+    std::thread([&] {
+        stack_t mine{};
+        mine.ss_sp = earlier.data();
+        mine.ss_size = earlier.size();
+        sigaltstack(&mine, &state.before);
+        pthread_setspecific(key, &state);
+        CrashHandler::prepareThread();
+        stack_t now{};
+        sigaltstack(nullptr, &now);
+        oursDuringLife = now.ss_sp;
+    }).join();
+    pthread_key_delete(key);
+
+    EXPECT_NE(oursDuringLife, static_cast<void*>(earlier.data())); // the handler installed its own
+    EXPECT_FALSE(state.disabled);
+    EXPECT_EQ(state.seen, static_cast<void*>(earlier.data()));
+}
+
+TEST(CrashHandlerThread, EndingThreadLeavesNoSignalStackBehind)
+{
+    AltStackAtExit state;
+    pthread_key_t key;
+    ASSERT_EQ(pthread_key_create(&key, &recordAltStackAtExit), 0);
+    std::thread([&] {
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, &state.before);
+        pthread_setspecific(key, &state);
+        CrashHandler::prepareThread();
+    }).join();
+    pthread_key_delete(key);
+
+    EXPECT_TRUE(state.disabled) << state.seen;
+}

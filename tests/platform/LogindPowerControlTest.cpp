@@ -47,8 +47,8 @@ protected:
     void SetUp() override
     {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not installed";
+        // Not a skip: scripts/setup.sh installs it, so a missing one is a set-up fault.
+        ASSERT_FALSE(daemon.isEmpty()) << "dbus-daemon is not installed (scripts/setup.sh installs it)";
         ASSERT_TRUE(m_dir.isValid());
         m_daemon.setStandardInputFile(QProcess::nullDevice());
         // The session configuration, listening in a folder of the test's own.

@@ -1,3 +1,4 @@
+#include "GlobalFun.h"
 #include "PlaylistLibrary.h"
 
 #include <QDir>
@@ -137,4 +138,27 @@ TEST(PlaylistLibrary, ConcurrentAppendsLoseNoLineAndRepeatNone)
     for (const char* prefix : {"a", "b"})
         for (int i = 0; i < kPerThread; ++i)
             EXPECT_TRUE(unique.contains(QStringLiteral("/music/%1-%2.mp3").arg(prefix).arg(i).toUtf8()));
+}
+
+TEST(PlaylistLibrary, AnInjectedHomeMovesTheMusicFolder)
+{
+    struct HomeGuard {
+        explicit HomeGuard(const QString& home) { GlobalFun::setHomeDirectoryOverride(home); }
+        ~HomeGuard() { GlobalFun::setHomeDirectoryOverride(QString()); }
+    };
+    QTemporaryDir home;
+    QTemporaryDir given;
+    const QString usual = PlaylistLibrary().musicFolder();
+    {
+        HomeGuard guard(home.path());
+        PlaylistLibrary library;
+        EXPECT_EQ(library.musicFolder(), home.filePath("Music"));
+        EXPECT_EQ(library.playlistsFolder(), home.filePath("Music/Playlists"));
+        EXPECT_TRUE(library.addFile("List", "/music/a.mp3"));
+        EXPECT_EQ(readAll(home.filePath("Music/Playlists/List.m3u8")), "#EXTM3U\n/music/a.mp3\n");
+        // A folder given to the library still wins.
+        EXPECT_EQ(PlaylistLibrary(given.path()).musicFolder(), given.path());
+    }
+    EXPECT_EQ(PlaylistLibrary().musicFolder(), usual);
+    EXPECT_NE(usual, home.filePath("Music"));
 }

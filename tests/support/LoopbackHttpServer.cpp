@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace testsupport {
 
@@ -56,7 +57,9 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket)
     m_requests << request;
 
     const Reply reply = m_reply;
-    if (!reply.never) {
+    if (reply.endlessChunks) {
+        streamChunks(socket, reply);
+    } else if (!reply.never) {
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
         if (reply.sendContentLength)
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
@@ -67,6 +70,28 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket)
         socket->disconnectFromHost();
     }
     Q_EMIT requestReceived();
+}
+
+void LoopbackHttpServer::streamChunks(QTcpSocket* socket, const Reply& reply)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\nTransfer-Encoding: chunked\r\n";
+    for (const QByteArray& h : reply.extraHeaders)
+        head += h + "\r\n";
+    socket->write(head + "\r\n");
+    const QByteArray chunk = QByteArray::number(reply.body.size(), 16) + "\r\n" + reply.body + "\r\n";
+    if (reply.chunkIntervalMs > 0) {
+        auto* timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket, chunk] { socket->write(chunk); });
+        timer->start(reply.chunkIntervalMs);
+        return;
+    }
+    // Keeps a little queued, so that the server's own buffer stays small too.
+    auto topUp = [socket, chunk] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 64 * 1024)
+            socket->write(chunk);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }
 
 } // namespace testsupport

@@ -28,6 +28,11 @@ public:
         QList<QByteArray> extraHeaders;  // "Name: value"
         bool sendContentLength = true;   // else the body ends when the connection closes
         bool never = false;              // keep the connection open and answer nothing
+        // Answer with "Transfer-Encoding: chunked" and send body as one chunk
+        // after another without end: chunkIntervalMs apart, or with 0 as fast
+        // as the client takes them.
+        bool endlessChunks = false;
+        int chunkIntervalMs = 0;
     };
 
     explicit LoopbackHttpServer(QObject* parent = nullptr);
@@ -44,6 +49,7 @@ Q_SIGNALS:
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
+    void streamChunks(QTcpSocket* socket, const Reply& reply);
 
     QTcpServer m_server;
     Reply m_reply;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +13,18 @@ public:
 
     // The process's private temporary folder: made on first use below the
     // system temporary folder (mode 0700) and removed with its contents when
-    // the process exits. Every temporary file of the system goes here.
+    // the process exits. Every temporary file of the system goes here. Its
+    // name, "velmo-<pid>-<start time>-XXXXXX" (the start time in clock ticks
+    // after boot, as in /proc/<pid>/stat), names its owner, which also holds a
+    // shared flock() on it while it runs. Making it removes the folders that
+    // processes which no longer run left beside it.
     static QString temporaryFolder();
+    // Removes the folders in parent that are private temporary folders of
+    // processes that no longer run: named as above, real folders (not links)
+    // of this user, whose owner pid is gone or now names a process with
+    // another start time, and whose lock no one holds. Anything else is kept.
+    // Answers how many were removed.
+    static int removeStaleTemporaryFolders(const QString& parent);
     // The same folder under its traditional name.
     static QString getTemporaryPath() { return temporaryFolder(); }
     // Makes a new empty file with a name of its own in the temporary folder,
@@ -43,8 +55,16 @@ public:
     static void moveFileToNewFile(const QString& from, const QString& to);
     static void copyFileToNewFile(const QString& from, const QString& to);
     // The full paths of a folder's entries, hidden ones included, in the order
-    // the file system gives; empty for a folder that cannot be read.
+    // the file system gives; empty for a folder that cannot be read. Entries
+    // whose name a QString cannot carry (see isCarriedPath) are left out.
     static QStringList directoryEntries(const QString& folder);
+    // The same listing with the file system's own bytes (folder and result are
+    // full paths as the system spells them), every entry included.
+    static QList<QByteArray> nativeDirectoryEntries(const QByteArray& folder);
+    // True when a path in the system's bytes survives the trip through a
+    // QString (QFile::decodeName, then encodeName) unchanged; false for a
+    // name that is not valid UTF-8, which could not be handed on to anyone.
+    static bool isCarriedPath(const QByteArray& nativePath);
     // The first file (not folder) named exactly name below folder, depth first
     // in listing order; empty when there is none. Symlinked folders are not entered.
     static QString findFileFileName(const QString& folder, const QString& name);

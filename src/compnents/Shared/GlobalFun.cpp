@@ -4,6 +4,7 @@
 #include "UserDefaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMutex>
@@ -19,6 +20,7 @@
 #include <climits>
 #include <cmath>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -110,26 +112,43 @@ bool existsAt(const QString& path)
     return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
 }
 
-void collectFiles(const QString& folder, const QStringList& filter, QStringList& out)
+// The extension of a file name in the system's bytes (after its last dot,
+// not a leading one) is one of the filter's, ignoring case.
+bool hasWantedExtension(const QByteArray& nativePath, const QStringList& filter)
 {
-    for (const QString& full : FileHelper::directoryEntries(folder)) {
-        const QFileInfo info(full);
-        if (!info.exists())
-            continue; // dangling link or gone meanwhile
-        if (info.isDir()) {
-            if (!info.isSymLink())
-                collectFiles(full, filter, out);
+    const QByteArray name = nativePath.mid(nativePath.lastIndexOf('/') + 1);
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot <= 0 || dot + 1 >= name.size())
+        return false;
+    const QString ext = QString::fromUtf8(name.mid(dot + 1));
+    for (const QString& wanted : filter) {
+        if (ext.compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Walks by the system's bytes, so that a name Qt can't carry is seen (and
+// reported) rather than lost, also below a folder with such a name.
+void collectFiles(const QByteArray& folder, const QStringList& filter, QStringList& out, QStringList* unusable)
+{
+    for (const QByteArray& full : FileHelper::nativeDirectoryEntries(folder)) {
+        struct stat st {};
+        if (::lstat(full.constData(), &st) != 0)
+            continue; // gone meanwhile
+        if (S_ISLNK(st.st_mode)) {
+            if (::stat(full.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+                continue; // dangling, or a linked folder: not entered
+        } else if (S_ISDIR(st.st_mode)) {
+            collectFiles(full, filter, out, unusable);
             continue;
         }
-        const QString ext = splitPath(full).extension;
-        if (ext.isEmpty())
+        if (!hasWantedExtension(full, filter))
             continue;
-        for (const QString& wanted : filter) {
-            if (ext.compare(wanted, Qt::CaseInsensitive) == 0) {
-                out.append(full);
-                break;
-            }
-        }
+        if (FileHelper::isCarriedPath(full))
+            out.append(QFile::decodeName(full));
+        else if (unusable)
+            unusable->append(GlobalFun::printableNativePath(full));
     }
 }
 
@@ -173,8 +192,13 @@ double GlobalFun::getSecondsByTimeString(const QString& text)
 QString GlobalFun::getEstimateStrBySecond(double seconds)
 {
     const double t = saneSeconds(seconds);
-    if (t < 60.0)
-        return QString::asprintf("%0.0f %s remaining", t, t > 1.0 ? "seconds" : "second");
+    if (t < 60.0) {
+        // Rounded the way C's printf("%.0f") rounds (half to even: 0.5 -> 0,
+        // 2.5 -> 2); Qt's own formatting rounds halves up. The word follows
+        // the number shown.
+        const int shown = static_cast<int>(std::nearbyint(t));
+        return QString::asprintf("%d %s remaining", shown, shown > 1 ? "seconds" : "second");
+    }
     const int n = static_cast<int>(t);
     if (t < 3600.0) {
         const int m = n / 60;
@@ -223,11 +247,11 @@ bool GlobalFun::MakeSureFolderExsist(const QString& folder)
     return QDir().mkpath(folder);
 }
 
-QStringList GlobalFun::fileListAtDirenctory(const QString& folder, const QStringList& filter)
+QStringList GlobalFun::fileListAtDirenctory(const QString& folder, const QStringList& filter, QStringList* unusable)
 {
     QStringList out;
     if (!folder.isEmpty() && !filter.isEmpty())
-        collectFiles(folder, filter, out);
+        collectFiles(QFile::encodeName(folder), filter, out, unusable);
     return out;
 }
 
@@ -272,6 +296,12 @@ void GlobalFun::setHomeDirectoryOverride(const QString& folder)
 {
     QWriteLocker lock(&g_homeLock);
     g_homeOverride = folder;
+}
+
+QString GlobalFun::homeDirectoryOverride()
+{
+    QReadLocker lock(&g_homeLock);
+    return g_homeOverride;
 }
 
 QByteArray GlobalFun::BookmarkDataForURL(const QString& folder)

@@ -35,13 +35,30 @@ public:
     // True when a folder exists at the path or could be created there.
     static bool MakeSureFolderExsist(const QString& folder);
     // Every file below the folder whose extension is one of the filter's
-    // (ignoring case); symlinked folders are not entered.
-    static QStringList fileListAtDirenctory(const QString& folder, const QStringList& filter);
+    // (ignoring case); symlinked folders are not entered. A file whose path is
+    // not valid UTF-8 can't be handed on (see FileHelper::isCarriedPath): it
+    // is not in the list, but when unusable is given, it gets the file's path
+    // as printableNativePath shows it, so that the caller can report it with
+    // kUnusableFileNameReason.
+    static QStringList fileListAtDirenctory(const QString& folder, const QStringList& filter,
+                                            QStringList* unusable = nullptr);
+    static constexpr const char* kUnusableFileNameReason = "the file name is not valid UTF-8; rename it";
+    // A path as one line of plain text: C0 controls (line breaks and tabs
+    // included) and DEL become \xNN, C1 controls, U+FFFD (what a byte that
+    // was not UTF-8 became), line and paragraph separators, bidirectional
+    // controls and lone surrogates become \uNNNN (lower-case hex). Anything
+    // else is kept, so a name can't forge or reorder a line of output.
+    static QString printablePath(const QString& path);
+    // The same for a path in the file system's bytes: valid UTF-8 is shown as
+    // by printablePath, each byte that is not part of it as \xNN, e.g.
+    // "/music/caf\xe9.mp3".
+    static QString printableNativePath(const QByteArray& nativePath);
     static QStringList getSupportedFmts(); // the accepted input extensions, lower case
     // The user's home folder from the user database ($HOME when the user has no
     // entry), unless a home folder was injected with setHomeDirectoryOverride.
     static QString RealHomeDirectory();
     static void setHomeDirectoryOverride(const QString& folder); // empty: no override
+    static QString homeDirectoryOverride(); // empty when there is none
     // Bookmarks of granted folders are their cleaned absolute paths.
     static QByteArray BookmarkDataForURL(const QString& folder);
     // The folder of a bookmark while it is still a folder, else an empty text.

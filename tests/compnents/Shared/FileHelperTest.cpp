@@ -5,10 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +28,11 @@ TEST(FileHelper, TemporaryFolderIsPrivateAndFilesHaveTheirOwnNames)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(st.st_uid, getuid());
+    // The name tells the owner: "velmo-<pid>-<start time>-XXXXXX".
+    const QRegularExpressionMatch name =
+        QRegularExpression(R"(^velmo-(\d+)-(\d+)-[A-Za-z0-9]{6}$)").match(QFileInfo(folder).fileName());
+    ASSERT_TRUE(name.hasMatch()) << folder.toStdString();
+    EXPECT_EQ(name.captured(1).toLongLong(), static_cast<long long>(getpid()));
 
     const QString a = FileHelper::makeTemporaryFile("thumb", ".jpg");
     const QString b = FileHelper::makeTemporaryFile("thumb", ".jpg");
@@ -112,4 +121,176 @@ TEST(FileHelper, CreationExistenceAndSearch)
     EXPECT_TRUE(FileHelper::findFileFileName(dir.filePath("tree"), "c.txt").isEmpty());
     EXPECT_EQ(FileHelper::findFileFileName(dir.path(), "c.txt"), file);
     EXPECT_EQ(FileHelper::findFileFileName(dir.filePath("tree"), "two.txt"), dir.filePath("tree/two.txt"));
+}
+
+namespace {
+
+// A folder name of our pattern for an owner.
+QString ownerName(qint64 pid, const QString& start, const char* letters = "aB3dE9")
+{
+    return QStringLiteral("velmo-%1-%2-%3").arg(pid).arg(start, QLatin1String(letters));
+}
+
+// Our own start time, from our own private folder's name.
+QString ownStartTime()
+{
+    return QFileInfo(FileHelper::temporaryFolder()).fileName().section('-', 2, 2);
+}
+
+// A test program's child that makes its private folder below `parent`, prints
+// it, and waits until its standard input closes.
+struct FolderHolder {
+    QProcess process;
+    QString folder;
+    explicit FolderHolder(const QString& parent)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELMO_HOLD_TEMP", "1");
+        env.insert("TMPDIR", parent);
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {"--gtest_also_run_disabled_tests", "--gtest_filter=FileHelper.DISABLED_ChildHoldsItsTemporaryFolder"});
+        QByteArray out;
+        auto line = [&out] {
+            const qsizetype at = out.indexOf("TEMPFOLDER=");
+            return at >= 0 && out.indexOf('\n', at) > at ? out.mid(at + 11, out.indexOf('\n', at) - at - 11) : QByteArray();
+        };
+        while (line().isEmpty() && process.waitForReadyRead(30000))
+            out += process.readAllStandardOutput();
+        folder = QString::fromLocal8Bit(line());
+    }
+    ~FolderHolder()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(30000))
+            process.kill();
+    }
+};
+
+} // namespace
+
+// Run by the tests below in a child process: holds its private folder until
+// its standard input closes.
+TEST(FileHelper, DISABLED_ChildHoldsItsTemporaryFolder)
+{
+    const QString folder = FileHelper::temporaryFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    std::printf("TEMPFOLDER=%s\n", folder.toLocal8Bit().constData());
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+}
+
+TEST(FileHelper, FolderOfAKilledProcessIsRemovedOneOfALiveProcessIsKept)
+{
+    QTemporaryDir parent;
+    ASSERT_TRUE(parent.isValid());
+    FolderHolder live(parent.path());
+    FolderHolder killed(parent.path());
+    ASSERT_TRUE(QFileInfo(live.folder).isDir()) << live.folder.toStdString();
+    ASSERT_TRUE(QFileInfo(killed.folder).isDir()) << killed.folder.toStdString();
+    ASSERT_EQ(QFileInfo(live.folder).absolutePath(), parent.path());
+    ASSERT_TRUE(QFile(killed.folder + "/leftover.txt").open(QIODevice::WriteOnly));
+
+    killed.process.kill(); // no chance to clean up
+    ASSERT_TRUE(killed.process.waitForFinished(30000));
+    ASSERT_TRUE(QFileInfo(killed.folder).isDir());
+
+    EXPECT_EQ(FileHelper::removeStaleTemporaryFolders(parent.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(killed.folder));
+    EXPECT_TRUE(QFileInfo(live.folder).isDir());
+
+    // A new process clears the left-overs beside its folder on its own.
+    FolderHolder killedToo(parent.path());
+    ASSERT_TRUE(QFileInfo(killedToo.folder).isDir());
+    killedToo.process.kill();
+    ASSERT_TRUE(killedToo.process.waitForFinished(30000));
+    FolderHolder next(parent.path());
+    ASSERT_TRUE(QFileInfo(next.folder).isDir());
+    EXPECT_FALSE(QFileInfo::exists(killedToo.folder));
+    EXPECT_TRUE(QFileInfo(live.folder).isDir());
+}
+
+TEST(FileHelper, LeftOverFoldersAreRemovedOnlyWhenProvablyOurs)
+{
+    QTemporaryDir parent;
+    ASSERT_TRUE(parent.isValid());
+    const QString ownStart = ownStartTime();
+    ASSERT_FALSE(ownStart.isEmpty());
+    const QString wrongStart = QString::number(ownStart.toULongLong() + 1);
+
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile(elsewhere.filePath("precious.txt")).open(QIODevice::WriteOnly));
+    QProcess sleeper;
+    sleeper.start("/bin/sleep", {"30"});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    // The sleeper's start time, read the way the name records it.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(sleeper.processId()));
+    ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+    const QByteArray statText = stat.readAll();
+    const QString sleeperStart =
+        QString::fromLatin1(statText.mid(statText.lastIndexOf(')') + 2).split(' ').value(19));
+
+    enum Kind { Folder, Link, File, LockedFolder, ForeignFolder };
+    struct Case {
+        QString name;
+        Kind kind;
+        bool removed;
+    };
+    const QList<Case> cases = {
+        // Our pid, but another start time: the pid was used again.
+        {ownerName(getpid(), wrongStart), Folder, true},
+        {ownerName(getpid(), ownStart), Folder, false},            // this very process
+        {ownerName(sleeper.processId(), sleeperStart), Folder, false}, // a live child
+        {ownerName(getpid(), wrongStart, "link01"), Link, false},  // never followed, kept
+        {ownerName(getpid(), wrongStart, "file01"), File, false},
+        // Gone by pid, but its lock is held (as by a process in another pid namespace).
+        {ownerName(getpid(), wrongStart, "lock01"), LockedFolder, false},
+        // Another user's: kept (without the rights to give it away, a plain left-over).
+        {ownerName(getpid(), wrongStart, "user01"), ForeignFolder, geteuid() != 0},
+        {"velmo-aB3dE9", Folder, false},                           // no owner in the name
+        {"velmo-test-aB3dE9", Folder, false},
+        {ownerName(getpid(), wrongStart, "toolong"), Folder, false},
+        {"velmo--" + wrongStart + "-aB3dE9", Folder, false},
+    };
+    int locked = -1;
+    for (const Case& c : cases) {
+        const QString path = parent.filePath(c.name);
+        switch (c.kind) {
+        case Folder:
+        case LockedFolder:
+        case ForeignFolder:
+            ASSERT_TRUE(QDir().mkpath(path + "/inner"));
+            ASSERT_TRUE(QFile(path + "/inner/x").open(QIODevice::WriteOnly));
+            break;
+        case Link:
+            ASSERT_EQ(symlink(elsewhere.path().toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
+            break;
+        case File:
+            ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));
+            break;
+        }
+        if (c.kind == LockedFolder) {
+            locked = open(path.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(locked, 0);
+            ASSERT_EQ(flock(locked, LOCK_SH), 0);
+        }
+        if (c.kind == ForeignFolder && geteuid() == 0) { // only the superuser can give a folder away
+            ASSERT_EQ(chown(path.toLocal8Bit().constData(), 4321, 4321), 0);
+        }
+    }
+
+    int expected = 0;
+    for (const Case& c : cases)
+        expected += c.removed ? 1 : 0;
+    EXPECT_EQ(FileHelper::removeStaleTemporaryFolders(parent.path()), expected);
+    for (const Case& c : cases) {
+        const QFileInfo info(parent.filePath(c.name));
+        EXPECT_EQ(info.exists() || info.isSymLink(), !c.removed) << c.name.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath("precious.txt")));
+    if (locked >= 0)
+        close(locked);
+    sleeper.kill();
+    sleeper.waitForFinished();
 }

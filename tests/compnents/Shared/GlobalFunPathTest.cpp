@@ -1,3 +1,4 @@
+#include "FileHelper.h"
 #include "GlobalFun.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,4 +149,108 @@ TEST(GlobalFunPath, IdentityTexts)
     EXPECT_EQ(GlobalFun::getAppVersion().split('.').size(), 3);
     EXPECT_EQ(GlobalFun::getAppBuildVersion(), GlobalFun::getAppVersion() + "." + GlobalFun::getAppBuildNumber());
     EXPECT_EQ(GlobalFun::encodedURLParameterString("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
+}
+
+namespace {
+
+// Makes a file (and its folders) by the system's bytes, whatever they are.
+void touchNative(const QByteArray& path)
+{
+    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.left(slash).constData(), 0700);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ::close(fd);
+}
+
+} // namespace
+
+TEST(GlobalFunPath, NamesThatAreNotUtf8AreReportedNotLost)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // QTemporaryDir can't remove names Qt can't carry; removal by bytes can.
+    struct Remove {
+        QString path;
+        ~Remove() { FileHelper::deleteDirectoryWithPath(path); }
+    } remove{dir.path()};
+    const QByteArray root = QFile::encodeName(dir.path());
+    struct Case {
+        QByteArray name;   // below the root, in the system's bytes
+        const char* found; // listed, relative to the root
+        const char* shown; // reported as unusable, relative to the root
+    };
+    const Case cases[] = {
+        {"ok.mp3", "ok.mp3", nullptr},
+        {"caf\xc3\xa9.mkv", "caf\xc3\xa9.mkv", nullptr},     // valid UTF-8: an ordinary name
+        {"caf\xe9.mp3", nullptr, "caf\\xe9.mp3"},            // Latin-1
+        {"CAF\xe9.MP3", nullptr, "CAF\\xe9.MP3"},            // the extension ignoring case
+        {"caf\xe9.txt", nullptr, nullptr},                   // not a supported extension
+        {"\xff\xfe-\xc3\xa9.mkv", nullptr, "\\xff\\xfe-\xc3\xa9.mkv"},
+        {"over\xc0\xaflong.mp3", nullptr, "over\\xc0\\xaflong.mp3"}, // an overlong '/'
+        {"bad\xe9\nline.mp3", nullptr, "bad\\xe9\\x0aline.mp3"},  // shown on one line
+        {"d\xe9j\xe0/song.mp3", nullptr, "d\\xe9j\\xe0/song.mp3"}, // below a folder of that kind
+        {"d\xe9j\xe0/notes.txt", nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+        touchNative(root + '/' + c.name);
+    // A link to the odd folder is not entered: its song is reported once.
+    ASSERT_EQ(symlink((root + "/d\xe9j\xe0").constData(), (root + "/link").constData()), 0);
+
+    QStringList expectedFound, expectedShown;
+    for (const Case& c : cases) {
+        if (c.found)
+            expectedFound << QString::fromUtf8(c.found);
+        if (c.shown)
+            expectedShown << dir.path() + '/' + QString::fromUtf8(c.shown);
+    }
+    expectedFound.sort();
+    expectedShown.sort();
+
+    QStringList unusable;
+    const QStringList found = GlobalFun::fileListAtDirenctory(dir.path(), GlobalFun::getSupportedFmts(), &unusable);
+    EXPECT_EQ(relative(dir.path(), found), expectedFound);
+    unusable.sort();
+    EXPECT_EQ(unusable, expectedShown);
+    // The old form lists the same files.
+    EXPECT_EQ(relative(dir.path(), GlobalFun::fileListAtDirenctory(dir.path(), GlobalFun::getSupportedFmts())),
+              expectedFound);
+}
+
+TEST(GlobalFunPath, PrintablePathsStayOnOneLine)
+{
+    const struct {
+        QString path;
+        const char* shown;
+    } cases[] = {
+        {QStringLiteral("/music/a b.mp3"), "/music/a b.mp3"},
+        {QStringLiteral("/music/évian ♫ 日本 \U0001F3B5.mp3"), "/music/évian ♫ 日本 \U0001F3B5.mp3"},
+        {QStringLiteral("/m/evil\nOK /m/forged.mp4"), "/m/evil\\x0aOK /m/forged.mp4"},
+        {QStringLiteral("a\rb\tc"), "a\\x0db\\x09c"},
+        {QStringLiteral("\x1b[31mred"), "\\x1b[31mred"},
+        {QString::fromUtf16(u"nul\0x", 5), "nul\\x00x"},
+        {QStringLiteral("del\x7f"), "del\\x7f"},
+        {QString::fromUtf16(u"next\u0085line"), "next\\u0085line"},
+        {QString::fromUtf16(u"caf\uFFFD.mp3"), "caf\\ufffd.mp3"},
+        {QString::fromUtf16(u"sep\u2028par\u2029"), "sep\\u2028par\\u2029"},
+        {QString::fromUtf16(u"evil\u202Egpj.exe"), "evil\\u202egpj.exe"},
+        {QString(QChar(0xD800)) + "x", "\\ud800x"},
+        {QString(), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GlobalFun::printablePath(c.path), QString::fromUtf8(c.shown)) << c.shown;
+
+    const struct {
+        QByteArray native;
+        const char* shown;
+    } natives[] = {
+        {"/music/caf\xe9.mp3", "/music/caf\\xe9.mp3"},
+        {"/music/caf\xc3\xa9.mp3", "/music/café.mp3"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate in UTF-8 form
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
+        {"\xe2\x82", "\\xe2\\x82"},                    // cut short
+        {"tab\t\xe9", "tab\\x09\\xe9"},
+    };
+    for (const auto& c : natives)
+        EXPECT_EQ(GlobalFun::printableNativePath(c.native), QString::fromUtf8(c.shown)) << c.shown;
 }

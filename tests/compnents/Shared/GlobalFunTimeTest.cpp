@@ -33,6 +33,13 @@ const TextCase kTextCases[] = {
     {Op::MTime, -1, "00:00"},
     {Op::Estimate, 1.0, "1 second remaining"},
     {Op::Estimate, 1.5, "2 seconds remaining"},
+    {Op::Estimate, 0.5, "0 second remaining"},   // halves go to the even number, as printf's %.0f
+    {Op::Estimate, 2.5, "2 seconds remaining"},
+    {Op::Estimate, 3.5, "4 seconds remaining"},
+    {Op::Estimate, 0.6, "1 second remaining"},
+    {Op::Estimate, 1.2, "1 second remaining"},   // the word follows the rounded number
+    {Op::Estimate, 1.4999, "1 second remaining"},
+    {Op::Estimate, 59.5, "60 seconds remaining"},
     {Op::Estimate, 59.6, "60 seconds remaining"},
     {Op::Estimate, 60, "1 minite 0 second remaining"},
     {Op::Estimate, 119.9, "1 minite 59 seconds remaining"},
