@@ -17,6 +17,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using testsupport::makeMedia;
 using testsupport::mediaPath;
 using testsupport::probedItem;
