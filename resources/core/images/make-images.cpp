@@ -1,5 +1,5 @@
-// Draws the interface images of the sliders and the progress cells and the
-// bundled audio icon into the current folder. Build and run by hand:
+// Draws the interface images of the sliders, the progress cells and the play
+// bar and the bundled audio icon into the current folder. Build and run by hand:
 //   g++ -std=c++20 -fPIC make-images.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make-images
 //   /tmp/make-images
 #include <QImage>
@@ -171,6 +171,23 @@ QImage audioIcon()
     return image;
 }
 
+// The play bar's background, drawn stretched: a dark vertical sheen with a
+// light line along the top and a dark one along the bottom, nothing that
+// stretching would bend.
+QImage subBtnPic()
+{
+    QImage image = blank(32, 40);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, 40);
+    g.setColorAt(0, QColor(0x4a, 0x4e, 0x55));
+    g.setColorAt(1, QColor(0x22, 0x25, 0x29));
+    p.fillRect(image.rect(), g);
+    p.fillRect(QRect(0, 0, 32, 1), QColor(0x6e, 0x73, 0x7b));
+    p.fillRect(QRect(0, 39, 32, 1), QColor(0x12, 0x14, 0x17));
+    p.end();
+    return image;
+}
+
 } // namespace
 
 int main()
@@ -193,5 +210,6 @@ int main()
     save(trimHandle(), "SliderTrimLeft");
     save(trimHandle().mirrored(true, false), "SliderTrimRight");
     save(audioIcon(), "AudioIcon");
+    save(subBtnPic(), "SubBtnPic");
     return 0;
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QBrush>
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
+#include <QList>
 #include <QRectF>
 #include <QString>
+
+#include <functional>
 
 class QPainter;
 
@@ -35,4 +40,29 @@ public:
     // Writes the picture in the type of fileTypeForFile; false when that type
     // cannot be written or the write fails.
     static bool writeToFile(const QImage& image, const QString& path);
+
+    // Saves the painter's state, hands the painter to the block and restores
+    // the state afterwards; an empty block does nothing.
+    static void drawInContextUsingBlock(QPainter& painter, const std::function<void(QPainter&)>& block);
+
+    // Gradients are their colour stops: evenly spread over the colours, or
+    // from the first colour to the second. Fewer than two colours: no stops.
+    static QGradientStops gradientWithColors(const QList<QColor>& colors);
+    static QGradientStops gradientWithStartingColorEndingColor(const QColor& start, const QColor& end);
+    // Fills the rectangle with the gradient running at the angle, in degrees
+    // counter-clockwise as seen on screen: 0 runs from left to right, 90 from
+    // bottom to top, -90 from top to bottom. The ends sit on the rectangle's
+    // outermost corners, so the whole gradient shows and nothing extends it.
+    static void drawGradientInRectAngle(QPainter& painter, const QGradientStops& gradient, const QRectF& rect,
+                                        double angle);
+
+    // A Gaussian blur of the picture (deviation half the radius); pixels
+    // beyond its edges count as transparent. A radius of 0 or less, or a
+    // null picture, answers the picture unchanged (as premultiplied ARGB).
+    static QImage blurredImage(const QImage& image, double radius);
+
+    // A horizontal bar with round caps, stroked in the pen's colour inside
+    // the rectangle: line width height - 3 (at least the thinnest line), from
+    // (x + h/2 + 2, y + h/2) to (x + w - h/2 - 2, y + h/2).
+    static void drawRoundCappedBar(QPainter& painter, const QRectF& rect);
 };

@@ -114,3 +114,105 @@ TEST(ImageAdditions, AlphaAndFileTypes)
     EXPECT_EQ(ImageAdditions::writeToFile(opaque, dir.filePath("x.tif")),
               QImageWriter::supportedImageFormats().contains("tiff"));
 }
+
+TEST(ImageAdditions, BlockDrawingRestoresThePainter)
+{
+    QImage canvas(4, 4, QImage::Format_ARGB32);
+    QPainter painter(&canvas);
+    painter.setPen(Qt::red);
+    QPainter* handed = nullptr;
+    ImageAdditions::drawInContextUsingBlock(painter, [&](QPainter& p) {
+        handed = &p;
+        p.setPen(Qt::blue);
+        p.setClipRect(0, 0, 1, 1);
+    });
+    EXPECT_EQ(handed, &painter);
+    EXPECT_EQ(painter.pen().color(), QColor(Qt::red));
+    EXPECT_FALSE(painter.hasClipping());
+    ImageAdditions::drawInContextUsingBlock(painter, {}); // an empty block is no call
+}
+
+TEST(ImageAdditions, GradientStopsSpreadEvenly)
+{
+    const QGradientStops three = ImageAdditions::gradientWithColors({Qt::red, Qt::green, Qt::blue});
+    ASSERT_EQ(three.size(), 3);
+    EXPECT_EQ(three[0], QGradientStop(0.0, QColor(Qt::red)));
+    EXPECT_EQ(three[1], QGradientStop(0.5, QColor(Qt::green)));
+    EXPECT_EQ(three[2], QGradientStop(1.0, QColor(Qt::blue)));
+    EXPECT_TRUE(ImageAdditions::gradientWithColors({Qt::red}).isEmpty());
+    EXPECT_EQ(ImageAdditions::gradientWithStartingColorEndingColor(Qt::white, Qt::black),
+              QGradientStops({{0.0, QColor(Qt::white)}, {1.0, QColor(Qt::black)}}));
+}
+
+// A black-to-white gradient over a 10 by 10 square, red channel at the
+// corners: top left, top right, bottom left, bottom right.
+TEST(ImageAdditions, GradientRunsAtItsAngleCornerToCorner)
+{
+    struct Case {
+        double angle;
+        int corners[4];
+    };
+    const Case cases[] = {
+        {0.0, {13, 242, 13, 242}},   {180.0, {242, 13, 242, 13}}, {90.0, {242, 242, 13, 13}},
+        {-90.0, {13, 13, 242, 242}}, {45.0, {128, 242, 13, 128}},
+    };
+    for (const Case& c : cases) {
+        QImage canvas(10, 10, QImage::Format_ARGB32);
+        canvas.fill(Qt::red);
+        {
+            QPainter painter(&canvas);
+            ImageAdditions::drawGradientInRectAngle(
+                painter, ImageAdditions::gradientWithStartingColorEndingColor(Qt::black, Qt::white),
+                QRectF(0, 0, 10, 10), c.angle);
+        }
+        const QPoint corners[4] = {{0, 0}, {9, 0}, {0, 9}, {9, 9}};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(canvas.pixelColor(corners[i]).red(), c.corners[i], 3) << "angle " << c.angle << " corner " << i;
+    }
+}
+
+TEST(ImageAdditions, BlurSpreadsAPixelAndKeepsItsWeight)
+{
+    QImage dot(21, 21, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    dot.setPixel(10, 10, qRgba(255, 255, 255, 255));
+    EXPECT_EQ(ImageAdditions::blurredImage(dot, 0), dot);
+
+    const QImage blurred = ImageAdditions::blurredImage(dot, 4); // deviation 2, reach 6
+    EXPECT_NEAR(qAlpha(blurred.pixel(10, 10)), 10, 2); // 255 / (2 pi 4)
+    EXPECT_EQ(blurred.pixel(8, 10), blurred.pixel(12, 10));
+    EXPECT_EQ(blurred.pixel(10, 8), blurred.pixel(10, 12));
+    EXPECT_GT(qAlpha(blurred.pixel(12, 10)), qAlpha(blurred.pixel(14, 10)));
+    EXPECT_EQ(qAlpha(blurred.pixel(3, 10)), 0);
+
+    // A block far enough from the edges keeps its weight (up to rounding).
+    QImage block(31, 31, QImage::Format_ARGB32_Premultiplied);
+    block.fill(Qt::transparent);
+    for (int y = 13; y < 18; ++y)
+        for (int x = 13; x < 18; ++x)
+            block.setPixel(x, y, qRgba(0, 0, 0, 255));
+    const QImage spread = ImageAdditions::blurredImage(block, 4);
+    int total = 0;
+    for (int y = 0; y < 31; ++y)
+        for (int x = 0; x < 31; ++x)
+            total += qAlpha(spread.pixel(x, y));
+    EXPECT_NEAR(total, 25 * 255, 25 * 255 / 50);
+}
+
+TEST(ImageAdditions, RoundCappedBarSitsInsideItsRectangle)
+{
+    QImage canvas(40, 11, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.setPen(Qt::red);
+        // Line width 8 from (7.5, 5.5) to (32.5, 5.5): from x 3.5 to 36.5 with
+        // the caps, rows 1.5 to 9.5.
+        ImageAdditions::drawRoundCappedBar(painter, QRectF(0, 0, 40, 11));
+        EXPECT_EQ(painter.pen().color(), QColor(Qt::red));
+    }
+    for (const QPoint& on : {QPoint(20, 5), QPoint(5, 5), QPoint(34, 5), QPoint(20, 2), QPoint(20, 8)})
+        EXPECT_EQ(canvas.pixelColor(on), QColor(Qt::red)) << on.x() << "," << on.y();
+    for (const QPoint& off : {QPoint(2, 5), QPoint(38, 5), QPoint(20, 0), QPoint(20, 10), QPoint(4, 2)})
+        EXPECT_EQ(canvas.pixelColor(off), QColor(Qt::white)) << off.x() << "," << off.y();
+}
