@@ -14,10 +14,6 @@
 
 #include <sys/stat.h>
 
-// TEMPORARY SHIMS until the walk and loader changes land
-namespace { struct Shim { static QString printablePath(const QString& p) { return p; }
- static QStringList fileListAtDirenctory(const QString& f, const QStringList& x, QStringList*) { return GlobalFun::fileListAtDirenctory(f, x); } }; }
-#define GlobalFun_SHIM Shim
 
 KTMediaAdder::KTMediaAdder(QObject* parent)
     : QObject(parent)
@@ -51,7 +47,7 @@ QStringList KTMediaAdder::collectFiles(const QStringList& paths, QList<KTMediaAd
         const QString path = QFileInfo(given).absoluteFilePath();
         struct stat info {};
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-            failures->append({Shim::printablePath(path), QString::fromLocal8Bit(std::strerror(errno))});
+            failures->append({GlobalFun::printablePath(path), QString::fromLocal8Bit(std::strerror(errno))});
             continue;
         }
         if (!S_ISDIR(info.st_mode)) {
@@ -61,7 +57,7 @@ QStringList KTMediaAdder::collectFiles(const QStringList& paths, QList<KTMediaAd
         if (folders)
             folders->append(path);
         QStringList unusable;
-        files << Shim::fileListAtDirenctory(path, GlobalFun::getSupportedFmts(), &unusable);
+        files << GlobalFun::fileListAtDirenctory(path, GlobalFun::getSupportedFmts(), &unusable);
         for (const QString& name : std::as_const(unusable))
             failures->append({name, QStringLiteral("the file name is not valid UTF-8; rename it")});
     }
@@ -120,7 +116,7 @@ void KTMediaAdder::loaded(const QList<KTMediaPtr>& medias, const QList<int>& fai
     QList<KTMediaPtr> added;
     for (int i = 0; i < medias.size(); ++i) {
         if (failed.contains(i))
-            m_failures.append({Shim::printablePath(medias[i]->filePath()), QString()});
+            m_failures.append({GlobalFun::printablePath(medias[i]->filePath()), loader->failureReasonForMedia(medias[i])});
         else
             added << medias[i];
     }

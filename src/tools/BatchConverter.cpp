@@ -116,7 +116,7 @@ void BatchConverter::loaded(const QList<KTMediaPtr>& added, const QList<KTMediaA
         if (applyOptions(item, &error))
             m_items << item;
         else
-            m_failures.append({QString(item->filePath()), error});
+            m_failures.append({GlobalFun::printablePath(item->filePath()), error});
     }
     if (m_interrupted || m_items.isEmpty()) {
         finish();
@@ -156,7 +156,7 @@ void BatchConverter::printPlans()
         QString error;
         const auto args = job.plannedArguments(&error);
         if (!args) {
-            m_failures.append({QString(item->filePath()), error});
+            m_failures.append({GlobalFun::printablePath(item->filePath()), error});
             continue;
         }
         QStringList shown;
@@ -189,7 +189,7 @@ void BatchConverter::printProgress()
             ++done;
         } else if (state == KTStateConverting || state == KTStatePaused || state == KTStateAddingToITunes) {
             running << QStringLiteral("%1.%2 %3% (%4)")
-                           .arg(QString(item->strOutFileName()), item->strOutFileExt())
+                           .arg(GlobalFun::printablePath(item->strOutFileName()), item->strOutFileExt())
                            .arg(std::clamp(double(item->dProgress()), 0.0, 100.0), 0, 'f', 0)
                            .arg(GlobalFun::getEstimateStrBySecond(item->dLeftTime()));
         }
@@ -219,16 +219,16 @@ void BatchConverter::finish()
 
     int failures = int(m_failures.size());
     for (const KTMediaAddFailure& f : std::as_const(m_failures))
-        printLine(stdout, QStringLiteral("FAILED %1: %2").arg(f.path, QString(f.reason)));
+        printLine(stdout, QStringLiteral("FAILED %1: %2").arg(f.path, GlobalFun::printablePath(f.reason)));
     const QList<ConvertOperation*> jobs = m_queue.operations();
     for (const ConvertOperation* job : jobs) {
         const KTMediaPtr item = job->mediaToConvert();
-        const QString source = QString(item->filePath());
+        const QString source = GlobalFun::printablePath(item->filePath());
         if (item->eumCvtState() == KTStateFinished) {
-            printLine(stdout, QStringLiteral("OK %1 -> %2").arg(source, QString(job->outputPath())));
+            printLine(stdout, QStringLiteral("OK %1 -> %2").arg(source, GlobalFun::printablePath(job->outputPath())));
         } else {
             ++failures;
-            printLine(stdout, QStringLiteral("FAILED %1: %2").arg(source, QString(job->failureReason())));
+            printLine(stdout, QStringLiteral("FAILED %1: %2").arg(source, GlobalFun::printablePath(job->failureReason())));
         }
     }
     QCoreApplication::exit(m_interrupted ? 130 : (failures ? 1 : 0));

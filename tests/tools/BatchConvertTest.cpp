@@ -15,6 +15,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -198,10 +199,11 @@ TEST_F(BatchConvert, UnusableAndAwkwardNamesAreReported)
             continue;
         const QStringList ok = lines(r.output, "OK ");
         EXPECT_EQ(ok.size(), 2) << r.output.toStdString();
-        EXPECT_TRUE(r.output.contains("two\\nOK forged.mp4")) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains("two\\x0aOK forged.mp4")) << r.output.toStdString();
         QDir(out()).removeRecursively();
         QDir().mkpath(out());
     }
+    ::unlink(latin1.constData()); // a name QTemporaryDir cannot carry either
 }
 
 // Every file of the real-world collection converts with the default profiles,
