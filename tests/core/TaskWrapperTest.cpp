@@ -305,10 +305,10 @@ TEST(TaskWrapper, StopFromAnotherThreadIsDeliveredOnTheRunnersThread)
 
 // Run by ChildDiesWithTheApplication in a process of its own: starts a child,
 // prints its id and dies without any clean-up.
-TEST(TaskWrapperHelper, AbandonChild)
+TEST(TaskWrapperHelper, DISABLED_AbandonChild)
 {
     if (qEnvironmentVariableIsEmpty("VELMO_TASKWRAPPER_ABANDON"))
-        GTEST_SKIP() << "helper for ChildDiesWithTheApplication";
+        return;
     auto* task = new TaskWrapper(nullptr, {"/bin/sleep", "30"});
     task->startProcess();
     printf("child-pid:%lld\n", task->processIdentifier());
@@ -326,7 +326,7 @@ TEST(TaskWrapper, ChildDiesWithTheApplication)
     env.remove("GTEST_SHARD_INDEX");
     app.setProcessEnvironment(env);
     app.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=TaskWrapperHelper.AbandonChild"});
+              {"--gtest_also_run_disabled_tests", "--gtest_filter=TaskWrapperHelper.DISABLED_AbandonChild"});
     ASSERT_TRUE(app.waitForFinished(20000));
     const QByteArray out = app.readAllStandardOutput();
     const int at = out.indexOf("child-pid:");
