@@ -59,7 +59,7 @@ QStringList KTMediaAdder::collectFiles(const QStringList& paths, QList<KTMediaAd
         QStringList unusable;
         files << GlobalFun::fileListAtDirenctory(path, GlobalFun::getSupportedFmts(), &unusable);
         for (const QString& name : std::as_const(unusable))
-            failures->append({name, QStringLiteral("the file name is not valid UTF-8; rename it")});
+            failures->append({name, QString::fromLatin1(GlobalFun::kUnusableFileNameReason)});
     }
     return files;
 }

@@ -102,7 +102,7 @@ int main(int argc, char** argv)
             continue;
         unusable.insert(QFile::decodeName(raw));
         options.unusableInputs.append(
-            {GlobalFun::printableNativePath(raw), QStringLiteral("the file name is not valid UTF-8; rename it")});
+            {GlobalFun::printableNativePath(raw), QString::fromLatin1(GlobalFun::kUnusableFileNameReason)});
     }
     for (const QString& file : files)
         if (!unusable.contains(file))
