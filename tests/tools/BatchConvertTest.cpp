@@ -236,8 +236,9 @@ TEST_F(BatchConvert, RealWorldFilesGiveWhatTheyPromise)
         EXPECT_TRUE(parts[1].endsWith(".mp4")) << name;
         const QJsonObject video = testsupport::streamOf(output, "video");
         EXPECT_EQ(video["codec_name"].toString(), "h264") << name;
-        if (hasSound)
+        if (hasSound) {
             EXPECT_EQ(testsupport::streamOf(output, "audio")["codec_name"].toString(), "aac") << name;
+        }
         const QSize size(video["width"].toInt(), video["height"].toInt());
         EXPECT_EQ(size, standsTaller(sourceVideo) ? QSize(720, 1280) : QSize(1280, 720)) << name;
         EXPECT_GT(video["nb_frames"].toString().toInt(), 0) << name;
