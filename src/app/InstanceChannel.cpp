@@ -1,0 +1,284 @@
+#include "InstanceChannel.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcInstance, "velmo.instance", QtWarningMsg)
+
+namespace {
+
+constexpr char kAck = '\x01';
+constexpr int kHeaderBytes = 4;
+// Launches come one at a time; more connections than this at once are not
+// launches.
+constexpr int kMaxOpenConnections = 16;
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// Only what a user could have meant to open: an absolute path naming an
+// existing regular file or folder (symlinks to them count).
+bool isAcceptablePath(const QString& path, QString* why)
+{
+    if (path.contains(QChar(0))) {
+        *why = QStringLiteral("holds a NUL character");
+        return false;
+    }
+    if (!QDir::isAbsolutePath(path)) {
+        *why = QStringLiteral("is not absolute");
+        return false;
+    }
+    struct stat st {};
+    if (::stat(nativePath(path).constData(), &st) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        *why = QStringLiteral("is neither a regular file nor a folder");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString InstanceChannel::defaultSocketFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+InstanceChannel::InstanceChannel(const QString& socketFolder, QObject* parent)
+    : QObject(parent)
+    , m_folder(socketFolder)
+    , m_socketPath(socketFolder.isEmpty() ? QString() : QDir(socketFolder).filePath(QLatin1String(kSocketName)))
+    , m_uidCheck([](uid_t uid) { return uid == ::geteuid(); })
+{
+}
+
+InstanceChannel::~InstanceChannel()
+{
+    // The open connections go with the server while this object is whole.
+    delete m_server;
+}
+
+bool InstanceChannel::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+bool InstanceChannel::socketFolderIsSafe() const
+{
+    if (m_folder.isEmpty()) {
+        qCWarning(lcInstance) << "no runtime folder for the instance socket";
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(nativePath(m_folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        qCWarning(lcInstance) << "the instance socket folder is not a folder:" << m_folder;
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        qCWarning(lcInstance) << "the instance socket folder belongs to another user:" << m_folder;
+        return false;
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        qCWarning(lcInstance) << "others may write to the instance socket folder:" << m_folder;
+        return false;
+    }
+    return true;
+}
+
+bool InstanceChannel::replaceStaleSocket()
+{
+    struct stat st {};
+    if (::lstat(nativePath(m_socketPath).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        qCWarning(lcInstance) << "cannot look at the instance socket" << m_socketPath << std::strerror(errno);
+        return false;
+    }
+    if (!S_ISSOCK(st.st_mode)) {
+        qCWarning(lcInstance) << "something that is not a socket sits at" << m_socketPath << "- left alone";
+        return false;
+    }
+    QLocalSocket probe;
+    probe.connectToServer(m_socketPath);
+    if (probe.waitForConnected(1000) || probe.error() == QLocalSocket::SocketTimeoutError) {
+        // Someone answers, or is too busy to: either way an instance runs.
+        probe.abort();
+        m_otherInstance = true;
+        return false;
+    }
+    // Nobody listens: the instance that made it died without removing it.
+    if (::unlink(nativePath(m_socketPath).constData()) != 0 && errno != ENOENT) {
+        qCWarning(lcInstance) << "cannot remove the stale instance socket" << m_socketPath << std::strerror(errno);
+        return false;
+    }
+    qCWarning(lcInstance) << "replaced the instance socket left by an instance that is gone";
+    return true;
+}
+
+bool InstanceChannel::listen()
+{
+    m_otherInstance = false;
+    if (isListening())
+        return true;
+    if (!socketFolderIsSafe())
+        return false;
+    // Two launches at once must not both decide the socket is stale and take it.
+    QLockFile lock(QDir(m_folder).filePath(QStringLiteral("org.velmo.VelmoConverter.lock")));
+    if (!lock.tryLock(5000)) {
+        qCWarning(lcInstance) << "cannot take the instance lock in" << m_folder;
+        return false;
+    }
+    if (!replaceStaleSocket())
+        return false;
+    auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(m_socketPath)) {
+        qCWarning(lcInstance) << "cannot serve the instance socket" << m_socketPath << server->errorString();
+        delete server;
+        return false;
+    }
+    m_server = server;
+    connect(m_server, &QLocalServer::newConnection, this, &InstanceChannel::acceptConnections);
+    return true;
+}
+
+void InstanceChannel::acceptConnections()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        struct ucred cred {};
+        socklen_t length = sizeof cred;
+        const bool known = ::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
+                                        &cred, &length) == 0;
+        if (!known || !m_uidCheck(cred.uid)) {
+            if (known)
+                qCWarning(lcInstance) << "refused a connection from uid" << cred.uid;
+            else
+                qCWarning(lcInstance) << "refused a connection whose peer is unknown:" << std::strerror(errno);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (m_openConnections >= kMaxOpenConnections) {
+            qCWarning(lcInstance) << "refused a connection: too many open at once";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_openConnections;
+        connect(socket, &QObject::destroyed, this, [this] { --m_openConnections; });
+        // What the socket buffers stays bounded by the largest message.
+        socket->setReadBufferSize(kHeaderBytes + kMaxMessageBytes);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(m_peerTimeoutMs, socket, [socket] {
+            qCWarning(lcInstance) << "dropped a connection that did not finish its message in time";
+            socket->abort();
+            socket->deleteLater();
+        });
+        readFrom(socket);
+    }
+}
+
+void InstanceChannel::readFrom(QLocalSocket* socket)
+{
+    if (socket->property("velmoAnswered").toBool() || socket->bytesAvailable() < kHeaderBytes)
+        return;
+    const QByteArray header = socket->peek(kHeaderBytes);
+    const quint32 length = qFromBigEndian<quint32>(header.constData());
+    if (length > kMaxMessageBytes) {
+        qCWarning(lcInstance) << "dropped a message of" << length << "bytes, above the limit of" << kMaxMessageBytes;
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    if (socket->bytesAvailable() < kHeaderBytes + qint64(length))
+        return;
+    socket->skip(kHeaderBytes);
+    const QByteArray payload = socket->read(length);
+
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        qCWarning(lcInstance) << "dropped a message that is not a list of paths";
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->setProperty("velmoAnswered", true);
+    socket->write(&kAck, 1);
+    socket->flush();
+    socket->disconnectFromServer();
+
+    QStringList taken;
+    for (const QJsonValue& value : document.array()) {
+        QString why = QStringLiteral("is not a text");
+        const QString path = value.toString();
+        if (value.isString() && isAcceptablePath(path, &why))
+            taken << path;
+        else
+            qCWarning(lcInstance).noquote() << "dropped a path from a second launch:" << path << why;
+    }
+    if (taken.isEmpty())
+        Q_EMIT showRequested();
+    else
+        Q_EMIT pathsReceived(taken);
+}
+
+QByteArray InstanceChannel::encodeMessage(const QStringList& paths)
+{
+    const QByteArray payload = QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact);
+    QByteArray message(kHeaderBytes, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(payload.size()), message.data());
+    return message + payload;
+}
+
+bool InstanceChannel::sendToRunningInstance(const QStringList& paths, int timeoutMs, const QString& socketFolder)
+{
+    if (socketFolder.isEmpty())
+        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    QStringList absolute;
+    absolute.reserve(paths.size());
+    for (const QString& path : paths)
+        absolute << QFileInfo(path).absoluteFilePath();
+    const QByteArray message = encodeMessage(absolute);
+    if (message.size() - kHeaderBytes > kMaxMessageBytes) {
+        qCWarning(lcInstance) << "too many paths to hand to the running instance";
+        return false;
+    }
+    QLocalSocket socket;
+    socket.connectToServer(QDir(socketFolder).filePath(QLatin1String(kSocketName)));
+    if (!socket.waitForConnected(deadline.remainingTime()))
+        return false;
+    socket.write(message);
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(deadline.remainingTime()))
+            return false;
+    while (socket.bytesAvailable() < 1)
+        if (!socket.waitForReadyRead(deadline.remainingTime()))
+            return false;
+    char answer = 0;
+    return socket.read(&answer, 1) == 1 && answer == kAck;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <sys/types.h>
+
+class QLocalServer;
+class QLocalSocket;
+
+// Lets a second launch of the application hand its paths to the instance that
+// is already running, over a local socket in the user's runtime folder.
+//
+// The running instance calls listen(); when it fails because another instance
+// answers on the socket, the caller is the second launch and sends its paths
+// with sendToRunningInstance(), then exits.
+//
+// On the wire each connection carries one message: a 4-byte big-endian
+// length, then that many bytes of UTF-8 JSON (an array of path strings). The
+// running side answers with one byte once it has taken the message.
+class InstanceChannel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kSocketName = "org.velmo.VelmoConverter.sock";
+    // A second launch may carry a full command line (about 2 MiB on Linux) of
+    // paths made absolute; anything much larger is not a launch.
+    static constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
+    static constexpr int kDefaultPeerTimeoutMs = 5000;
+
+    // The user's runtime folder (XDG_RUNTIME_DIR).
+    static QString defaultSocketFolder();
+
+    explicit InstanceChannel(const QString& socketFolder = defaultSocketFolder(), QObject* parent = nullptr);
+    ~InstanceChannel() override;
+
+    // Starts serving the socket. False when another instance already serves
+    // it (then otherInstanceRunning() is true) or when the socket cannot be
+    // made safely (the folder is not ours or others may write to it; the
+    // reason is logged). A socket file left by an instance that died is
+    // replaced.
+    bool listen();
+    bool isListening() const;
+    bool otherInstanceRunning() const { return m_otherInstance; }
+    QString socketPath() const { return m_socketPath; }
+
+    // How long a peer may take to send its whole message.
+    void setPeerTimeout(int ms) { m_peerTimeoutMs = ms; }
+    // Decides whether a peer with this uid may talk to us; the default takes
+    // only our own effective uid.
+    void setPeerUidCheck(std::function<bool(uid_t)> check) { m_uidCheck = std::move(check); }
+
+    // The second launch: hands `paths` (made absolute in this process's
+    // working folder) to the running instance; an empty list asks it to show
+    // itself. True when the running instance took the message within
+    // timeoutMs.
+    static bool sendToRunningInstance(const QStringList& paths, int timeoutMs,
+                                      const QString& socketFolder = defaultSocketFolder());
+
+    // The message for `paths` as it goes on the wire.
+    static QByteArray encodeMessage(const QStringList& paths);
+
+Q_SIGNALS:
+    // Existing files and folders from a second launch, in its order.
+    void pathsReceived(const QStringList& paths);
+    // A second launch without usable paths: the window should come forward.
+    void showRequested();
+
+private:
+    void acceptConnections();
+    void readFrom(QLocalSocket* socket);
+    void deliver(const QByteArray& payload);
+    bool socketFolderIsSafe() const;
+    bool replaceStaleSocket();
+
+    QString m_folder;
+    QString m_socketPath;
+    QLocalServer* m_server = nullptr;
+    bool m_otherInstance = false;
+    int m_peerTimeoutMs = kDefaultPeerTimeoutMs;
+    int m_openConnections = 0;
+    std::function<bool(uid_t)> m_uidCheck;
+};

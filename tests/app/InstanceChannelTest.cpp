@@ -1,0 +1,330 @@
+#include "InstanceChannel.h"
+#include "LogCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testsupport::LogCapture;
+
+namespace {
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+class InstanceChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        media = dir.filePath("clip one.mp4");
+        QFile file(media);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        folder = dir.filePath("more");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        sockets = dir.filePath("run");
+        ASSERT_TRUE(QDir().mkpath(sockets));
+        ::chmod(native(sockets).constData(), 0700);
+    }
+
+    // The second launch sends from a thread of its own, as it would from its
+    // own process, while this thread serves.
+    bool sendFromSecondLaunch(const QStringList& paths)
+    {
+        auto sent = std::async(std::launch::async, [&] { return InstanceChannel::sendToRunningInstance(paths, 10000, sockets); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000));
+        return sent.get();
+    }
+
+    // Sends raw bytes on a connection of this thread; true when the running
+    // side answered, false when it hung up without an answer.
+    static bool sendRaw(const QString& socketPath, const QByteArray& bytes)
+    {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath);
+        EXPECT_TRUE(socket.waitForConnected(5000));
+        socket.write(bytes);
+        socket.flush();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 10000));
+        return !socket.readAll().isEmpty();
+    }
+
+    QTemporaryDir dir;
+    QString media, folder, sockets;
+};
+
+TEST_F(InstanceChannelTest, PathsOfASecondLaunchArriveMadeAbsoluteAndInOrder)
+{
+    InstanceChannel channel(sockets);
+    ASSERT_TRUE(channel.listen());
+    QSignalSpy paths(&channel, &InstanceChannel::pathsReceived);
+    QSignalSpy shown(&channel, &InstanceChannel::showRequested);
+
+    // A relative path is made absolute in the sender's working folder.
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const bool sent = sendFromSecondLaunch({folder, "clip one.mp4"});
+    QDir::setCurrent(previous);
+
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paths.count() == 1; }, 5000));
+    EXPECT_EQ(paths.at(0).at(0).toStringList(), QStringList({folder, media}));
+    EXPECT_EQ(shown.count(), 0);
+
+    // The next launch is served as well.
+    ASSERT_TRUE(sendFromSecondLaunch({media}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paths.count() == 2; }, 5000));
+    EXPECT_EQ(paths.at(1).at(0).toStringList(), QStringList({media}));
+}
+
+TEST_F(InstanceChannelTest, ALaunchWithoutPathsAsksToShow)
+{
+    InstanceChannel channel(sockets);
+    ASSERT_TRUE(channel.listen());
+    QSignalSpy paths(&channel, &InstanceChannel::pathsReceived);
+    QSignalSpy shown(&channel, &InstanceChannel::showRequested);
+    ASSERT_TRUE(sendFromSecondLaunch({}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() == 1; }, 5000));
+    EXPECT_EQ(paths.count(), 0);
+}
+
+TEST_F(InstanceChannelTest, OnlyAbsolutePathsOfExistingFilesAndFoldersAreTaken)
+{
+    const QString fifo = dir.filePath("pipe.mp4");
+    ASSERT_EQ(::mkfifo(native(fifo).constData(), 0600), 0);
+    const QString link = dir.filePath("link.mkv");
+    ASSERT_TRUE(QFile::link(media, link));
+    const QString missing = dir.filePath("gone.mp4");
+
+    const struct {
+        const char* what;
+        QStringList sent;
+        QStringList taken; // empty: the window is asked to show instead
+    } cases[] = {
+        {"missing and relative paths among good ones", {missing, media, "clip one.mp4", folder}, {media, folder}},
+        {"a FIFO and a device", {fifo, "/dev/null", media}, {media}},
+        {"a symlink to a file", {link}, {link}},
+        {"a path with a NUL", {media + QChar(0) + "x"}, {}},
+        {"nothing usable", {missing, "relative.mp4"}, {}},
+    };
+    InstanceChannel channel(sockets);
+    ASSERT_TRUE(channel.listen());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSignalSpy paths(&channel, &InstanceChannel::pathsReceived);
+        QSignalSpy shown(&channel, &InstanceChannel::showRequested);
+        LogCapture log;
+        // Raw, so that the relative paths reach the running side as they are.
+        EXPECT_TRUE(sendRaw(channel.socketPath(), InstanceChannel::encodeMessage(c.sent)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return paths.count() + shown.count() == 1; }, 5000));
+        if (c.taken.isEmpty()) {
+            EXPECT_EQ(shown.count(), 1);
+        } else {
+            ASSERT_EQ(paths.count(), 1);
+            EXPECT_EQ(paths.at(0).at(0).toStringList(), c.taken);
+        }
+        EXPECT_EQ(log.lines().filter("dropped a path").size(), c.sent.size() - c.taken.size());
+    }
+}
+
+TEST_F(InstanceChannelTest, MalformedAndOversizedMessagesAreRefused)
+{
+    InstanceChannel channel(sockets);
+    ASSERT_TRUE(channel.listen());
+    QSignalSpy paths(&channel, &InstanceChannel::pathsReceived);
+    QSignalSpy shown(&channel, &InstanceChannel::showRequested);
+
+    auto frame = [](quint32 length, const QByteArray& body) {
+        const char header[4] = {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
+        return QByteArray(header, 4) + body;
+    };
+    const QByteArray over(64 * 1024, 'x');
+    const QByteArray list = InstanceChannel::encodeMessage({media}).mid(4);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* logged;
+    } cases[] = {
+        {"a length above the limit", frame(InstanceChannel::kMaxMessageBytes + 1, over), "above the limit"},
+        {"the largest length a header holds", frame(0xffffffffu, list), "above the limit"},
+        {"not JSON", frame(7, "[\"/tmp\""), "not a list of paths"},
+        {"a JSON object", frame(9, "{\"a\":\"b\"}"), "not a list of paths"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        EXPECT_FALSE(sendRaw(channel.socketPath(), c.bytes)) << "the running side answered";
+        EXPECT_TRUE(log.contains(c.logged)) << log.lines().join('\n').toStdString();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paths.count(), 0);
+    EXPECT_EQ(shown.count(), 0);
+
+    // The sender does not try what the running side would refuse.
+    QStringList many;
+    for (int i = 0; i < 20000; ++i)
+        many << media + QString(200, 'y');
+    EXPECT_FALSE(InstanceChannel::sendToRunningInstance(many, 1000, sockets));
+}
+
+TEST_F(InstanceChannelTest, APeerThatStallsIsDropped)
+{
+    InstanceChannel channel(sockets);
+    channel.setPeerTimeout(100);
+    ASSERT_TRUE(channel.listen());
+    QSignalSpy paths(&channel, &InstanceChannel::pathsReceived);
+    LogCapture log;
+    // Half a header, then silence.
+    EXPECT_FALSE(sendRaw(channel.socketPath(), QByteArray(2, '\0')));
+    EXPECT_TRUE(log.contains("did not finish its message in time"));
+    EXPECT_EQ(paths.count(), 0);
+}
+
+TEST_F(InstanceChannelTest, ASecondChannelFindsTheFirstAndAStaleSocketIsReplaced)
+{
+    {
+        InstanceChannel first(sockets);
+        ASSERT_TRUE(first.listen());
+        InstanceChannel second(sockets);
+        EXPECT_FALSE(second.listen());
+        EXPECT_TRUE(second.otherInstanceRunning());
+    }
+
+    // An instance that died left its socket file behind: nobody listens on it.
+    const QString path = QDir(sockets).filePath(InstanceChannel::kSocketName);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, native(path).constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    InstanceChannel next(sockets);
+    ASSERT_TRUE(next.listen());
+    EXPECT_FALSE(next.otherInstanceRunning());
+    QSignalSpy paths(&next, &InstanceChannel::pathsReceived);
+    ASSERT_TRUE(sendFromSecondLaunch({media}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paths.count() == 1; }, 5000));
+
+    // Something else at the socket's name is not taken for a stale socket.
+    InstanceChannel other(dir.path());
+    QFile squatter(QDir(dir.path()).filePath(InstanceChannel::kSocketName));
+    ASSERT_TRUE(squatter.open(QIODevice::WriteOnly));
+    squatter.close();
+    EXPECT_FALSE(other.listen());
+    EXPECT_FALSE(other.otherInstanceRunning());
+    EXPECT_TRUE(squatter.exists());
+}
+
+TEST_F(InstanceChannelTest, AFolderOthersMayWriteToOrThatIsNotOursIsRefused)
+{
+    const struct {
+        const char* what;
+        mode_t mode;
+        uid_t owner;
+    } cases[] = {
+        {"writable by all", 0777, ::geteuid()},
+        {"writable by the group", 0770, ::geteuid()},
+        {"another user's", 0700, 65534},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString unsafe = dir.filePath(QString("unsafe-%1-%2").arg(c.mode, 0, 8).arg(c.owner));
+        ASSERT_TRUE(QDir().mkpath(unsafe));
+        ASSERT_EQ(::chmod(native(unsafe).constData(), c.mode), 0);
+        if (c.owner != ::geteuid() && ::chown(native(unsafe).constData(), c.owner, -1) != 0) {
+            ADD_FAILURE() << "cannot give the folder away: " << std::strerror(errno);
+            continue;
+        }
+        InstanceChannel channel(unsafe);
+        EXPECT_FALSE(channel.listen());
+        EXPECT_FALSE(channel.otherInstanceRunning());
+        EXPECT_FALSE(QFileInfo::exists(channel.socketPath()));
+    }
+}
+
+// A child process connects and sends one message, as another user or as us.
+// Its exit status: 0 hung up on without an answer, 1 answered, 2 could not
+// connect, 3 could not change user.
+int connectFromChild(const QString& socketPath, const QByteArray& message, uid_t uid)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, native(socketPath).constData(), sizeof address.sun_path - 1);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only plain system calls between fork and _exit.
+        if (uid != ::geteuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0))
+            ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(2);
+        if (::write(fd, message.constData(), message.size()) != message.size())
+            ::_exit(0);
+        char answer = 0;
+        ::_exit(::read(fd, &answer, 1) == 1 ? 1 : 0);
+    }
+    int status = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10000));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(InstanceChannelTest, APeerOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing user needs root; the injected check below still runs";
+    InstanceChannel channel(sockets);
+    ASSERT_TRUE(channel.listen());
+    // Let the other user reach the socket, so that only the uid check stands
+    // in its way.
+    ASSERT_EQ(::chmod(native(dir.path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(native(sockets).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(native(channel.socketPath()).constData(), 0777), 0);
+    QSignalSpy paths(&channel, &InstanceChannel::pathsReceived);
+    QSignalSpy shown(&channel, &InstanceChannel::showRequested);
+    const QByteArray message = InstanceChannel::encodeMessage({media});
+
+    LogCapture log;
+    EXPECT_EQ(connectFromChild(channel.socketPath(), message, 65534), 0);
+    EXPECT_TRUE(log.contains("refused a connection from uid 65534")) << log.lines().join('\n').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paths.count() + shown.count(), 0);
+
+    // The same message from our own user is taken.
+    EXPECT_EQ(connectFromChild(channel.socketPath(), message, ::geteuid()), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paths.count() == 1; }, 5000));
+}
+
+TEST_F(InstanceChannelTest, TheUidCheckDecidesWhoIsHeard)
+{
+    InstanceChannel channel(sockets);
+    ASSERT_TRUE(channel.listen());
+    QSignalSpy paths(&channel, &InstanceChannel::pathsReceived);
+    QList<uid_t> asked;
+    channel.setPeerUidCheck([&](uid_t uid) {
+        asked << uid;
+        return false;
+    });
+    LogCapture log;
+    EXPECT_FALSE(sendRaw(channel.socketPath(), InstanceChannel::encodeMessage({media})));
+    EXPECT_EQ(asked, QList<uid_t>({::geteuid()}));
+    EXPECT_EQ(paths.count(), 0);
+}
+
+} // namespace
