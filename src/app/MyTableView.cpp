@@ -16,8 +16,11 @@ Q_LOGGING_CATEGORY(lcTableView, "velmo.tableview", QtWarningMsg)
 
 namespace {
 
+// The plain keys only: with a modifier they belong to the window's shortcuts.
 bool isDelegateKey(const QKeyEvent* event)
 {
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
     return event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Space;
 }
 

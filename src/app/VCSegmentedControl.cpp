@@ -26,6 +26,29 @@ VCSegmentedControl::VCSegmentedControl(const QStringList& titles, QWidget* paren
     layoutSegments();
 }
 
+void VCSegmentedControl::setMomentary(bool momentary)
+{
+    m_group->setExclusive(!momentary);
+    for (QAbstractButton* button : std::as_const(m_buttons)) {
+        button->setChecked(false);
+        button->setCheckable(!momentary);
+    }
+    if (!momentary && !m_buttons.isEmpty())
+        m_buttons.first()->setChecked(true);
+}
+
+void VCSegmentedControl::setSegmentEnabled(int segment, bool enabled)
+{
+    if (QAbstractButton* button = m_group->button(segment))
+        button->setEnabled(enabled);
+}
+
+bool VCSegmentedControl::isSegmentEnabled(int segment) const
+{
+    const QAbstractButton* button = m_group->button(segment);
+    return button && button->isEnabled();
+}
+
 int VCSegmentedControl::segmentCount() const
 {
     return int(m_buttons.size());

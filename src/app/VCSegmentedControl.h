@@ -26,6 +26,11 @@ public:
 
     QAbstractButton* segmentButton(int segment) const;
 
+    // A momentary control acts on a click and keeps no segment selected.
+    void setMomentary(bool momentary);
+    void setSegmentEnabled(int segment, bool enabled);
+    bool isSegmentEnabled(int segment) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -1,0 +1,28 @@
+#include "AlertPresenter.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+
+void MessageBoxAlertPresenter::present(QWidget* parent, const Alert& alert, Answer answer)
+{
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(alert.title);
+    // The message alone, as plain text: file names may hold markup.
+    box->setText(alert.text);
+    if (!alert.details.isEmpty())
+        box->setDetailedText(alert.details);
+    QList<QAbstractButton*> buttons;
+    for (int i = 0; i < alert.buttons.size(); ++i)
+        buttons << box->addButton(alert.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+    if (!buttons.isEmpty())
+        box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answer](int) {
+        if (answer)
+            answer(int(buttons.indexOf(box->clickedButton())));
+    });
+    box->open();
+}

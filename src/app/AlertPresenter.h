@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// Every alert the user must see goes through here: a title, a plain-text
+// message and buttons; the answer comes back by callback with the index of
+// the button pressed. Tests hand in a fake that answers at once.
+class AlertPresenter {
+public:
+    virtual ~AlertPresenter() = default;
+
+    struct Alert {
+        QString title;
+        QString text;    // plain text, never read as markup
+        QString details; // optional, plain text
+        QStringList buttons{QStringLiteral("OK")};
+    };
+    using Answer = std::function<void(int button)>;
+
+    // Shows the alert as a sheet on `parent` (or on its own without one) and
+    // returns at once.
+    virtual void present(QWidget* parent, const Alert& alert, Answer answer = {}) = 0;
+};
+
+// The real alerts: a window-modal message box, opened without a local loop.
+class MessageBoxAlertPresenter : public AlertPresenter {
+public:
+    void present(QWidget* parent, const Alert& alert, Answer answer = {}) override;
+};

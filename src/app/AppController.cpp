@@ -1,0 +1,133 @@
+#include "AppController.h"
+
+#include "GlobalFun.h"
+#include "MacAppHelper.h"
+#include "MainWndController.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+AppController::AppController(MainWndController* main, MacAppHelper* helper, QObject* parent)
+    : QObject(parent)
+    , wndCtlMain(main)
+    , m_helper(helper)
+{
+    connect(wndCtlMain, &MainWndController::commandStateChanged, this, &AppController::validateMenuItems);
+}
+
+QAction* AppController::addAction(QMenu* menu, MenuCommand command, const QString& title, const QString& objectName,
+                                  const QKeySequence& shortcut)
+{
+    QAction* action = menu->addAction(title);
+    action->setObjectName(objectName);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    m_actions.insert(int(command), action);
+    return action;
+}
+
+void AppController::buildMenus(QMenuBar* bar)
+{
+    const QString product = GlobalFun::getProductName();
+    QMenu* file = bar->addMenu(tr("&File"));
+    connect(addAction(file, MenuCommand::Import, tr("Add Files…"), QStringLiteral("actionImport"), QKeySequence::Open),
+            &QAction::triggered, wndCtlMain, &MainWndController::importMediaDown);
+    connect(addAction(file, MenuCommand::ImportFolder, tr("Add Folder…"), QStringLiteral("actionImportFolder"),
+                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)),
+            &QAction::triggered, wndCtlMain, &MainWndController::importFolderDown);
+    file->addSeparator();
+    connect(addAction(file, MenuCommand::Reveal, tr("Show in Folder"), QStringLiteral("actionReveal"),
+                      QKeySequence(Qt::CTRL | Qt::Key_R)),
+            &QAction::triggered, wndCtlMain, &MainWndController::revealFinderDown);
+    file->addSeparator();
+    QAction* quit = addAction(file, MenuCommand::Quit, tr("Quit %1").arg(product), QStringLiteral("actionQuit"),
+                              QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, &AppController::quitRequested);
+
+    QMenu* edit = bar->addMenu(tr("&Edit"));
+    connect(addAction(edit, MenuCommand::Rename, tr("Rename"), QStringLiteral("actionRename"), QKeySequence(Qt::Key_F2)),
+            &QAction::triggered, wndCtlMain, &MainWndController::renameDown);
+    connect(addAction(edit, MenuCommand::Delete, tr("Delete"), QStringLiteral("actionDelete")), &QAction::triggered,
+            wndCtlMain, &MainWndController::deleteDown);
+    connect(addAction(edit, MenuCommand::ClearLibrary, tr("Clear List"), QStringLiteral("actionClear"),
+                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace)),
+            &QAction::triggered, wndCtlMain, &MainWndController::clearLibraryDown);
+    edit->addSeparator();
+    connect(addAction(edit, MenuCommand::Preferences, tr("Preferences…"), QStringLiteral("actionPreferences"),
+                      QKeySequence::Preferences),
+            &QAction::triggered, this, &AppController::preferencesRequested);
+
+    QMenu* help = bar->addMenu(tr("&Help"));
+    connect(addAction(help, MenuCommand::Help, tr("%1 Help").arg(product), QStringLiteral("actionHelp"),
+                      QKeySequence::HelpContents),
+            &QAction::triggered, m_helper, &MacAppHelper::helpClicked);
+    connect(addAction(help, MenuCommand::Website, tr("Web Site"), QStringLiteral("actionWebsite")), &QAction::triggered,
+            m_helper, &MacAppHelper::websiteDown);
+    connect(addAction(help, MenuCommand::Rate, tr("Rate %1").arg(product), QStringLiteral("actionRate")),
+            &QAction::triggered, m_helper, &MacAppHelper::rateDown);
+    connect(addAction(help, MenuCommand::Feedback, tr("Send Feedback…"), QStringLiteral("actionFeedback")),
+            &QAction::triggered, m_helper, &MacAppHelper::feedbackDown);
+    help->addSeparator();
+    QAction* about = addAction(help, MenuCommand::About, tr("About %1").arg(product), QStringLiteral("actionAbout"));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, &AppController::aboutDown);
+
+    // Shortcuts act in the main window only, and never while disabled.
+    for (QAction* action : std::as_const(m_actions))
+        action->setShortcutContext(Qt::WindowShortcut);
+    validateMenuItems();
+}
+
+void AppController::validateMenuItems()
+{
+    MenuState state = wndCtlMain->menuState();
+    state.hasWebsite = !MacAppHelper::openableAddress(MacAppHelper::kWebSiteKey).isEmpty();
+    state.hasStorePage = !MacAppHelper::openableAddress(MacAppHelper::kStorePageKey).isEmpty();
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
+        it.value()->setEnabled(MenuCommandRules::isEnabled(MenuCommand(it.key()), state));
+}
+
+void AppController::aboutDown()
+{
+    if (!wndCtlAbout) {
+        auto* dialog = new QDialog(wndCtlMain);
+        dialog->setObjectName(QStringLiteral("wndAbout"));
+        dialog->setWindowTitle(tr("About %1").arg(GlobalFun::getProductName()));
+        auto* layout = new QVBoxLayout(dialog);
+        auto* name = new QLabel(GlobalFun::getProductName(), dialog);
+        name->setTextFormat(Qt::PlainText);
+        QFont big = name->font();
+        big.setPointSizeF(big.pointSizeF() * 1.5);
+        big.setBold(true);
+        name->setFont(big);
+        layout->addWidget(name);
+        auto* version = new QLabel(tr("Version %1").arg(GlobalFun::getAppVersion()), dialog);
+        version->setTextFormat(Qt::PlainText);
+        layout->addWidget(version);
+        const QString page = MacAppHelper::openableAddress(MacAppHelper::kAboutPageKey);
+        if (!page.isEmpty()) {
+            auto* link = new QLabel(dialog);
+            link->setObjectName(QStringLiteral("aboutLink"));
+            link->setTextFormat(Qt::RichText);
+            link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                              .arg(QUrl(page).toString(QUrl::FullyEncoded).toHtmlEscaped(), page.toHtmlEscaped()));
+            link->setOpenExternalLinks(true);
+            layout->addWidget(link);
+        }
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+        layout->addWidget(buttons);
+        wndCtlAbout = dialog;
+    }
+    wndCtlAbout->show();
+    wndCtlAbout->raise();
+    wndCtlAbout->activateWindow();
+}

@@ -1,0 +1,432 @@
+#include "MainWndController.h"
+
+#include "FileChooser.h"
+#include "GlobalFun.h"
+#include "GlobalRes.h"
+#include "MainTableView.h"
+#include "MediaListModel.h"
+#include "VCMediaInfoViewCtl.h"
+#include "VCSegmentedControl.h"
+#include "Workspace.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QLoggingCategory>
+#include <QProgressDialog>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcMainWnd, "velmo.mainwindow", QtWarningMsg)
+
+namespace {
+
+QPointer<MainWndController> g_shared;
+
+// The bottom bar's segments.
+enum Segment { SegmentImport = 0, SegmentDelete = 1, SegmentClear = 2, SegmentReveal = 3 };
+
+} // namespace
+
+MainWndController::MainWndController(const MainWndServices& services, QWidget* parent)
+    : QMainWindow(parent)
+    , m_services(services)
+{
+    setUpWindow();
+    g_shared = this;
+    notifyContentChange();
+}
+
+MainWndController::~MainWndController()
+{
+    // Batches still loading stop here; their items are dropped.
+    const QList<KTMediaAdder*> adders = m_batches.keys();
+    for (KTMediaAdder* adder : adders)
+        delete adder;
+}
+
+MainWndController* MainWndController::sharedMainWndController()
+{
+    return g_shared.data();
+}
+
+void MainWndController::setUpWindow()
+{
+    GlobalRes::prepareGlobalRes();
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(GlobalFun::getProductName());
+    resize(960, 600);
+
+    m_model = new MediaListModel(this);
+    tbViewMedias = new MainTableView(this);
+    tbViewMedias->setObjectName(QStringLiteral("tbViewMedias"));
+    tbViewMedias->setModel(m_model);
+    tbViewMedias->setReloadDelegate(this);
+
+    _menuActions = new QMenu(this);
+    _menuActions->setObjectName(QStringLiteral("_menuActions"));
+    connect(_menuActions->addAction(tr("Rename")), &QAction::triggered, this, &MainWndController::renameDown);
+    connect(_menuActions->addAction(tr("Show in Folder")), &QAction::triggered, this,
+            &MainWndController::revealFinderDown);
+    _menuActions->addSeparator();
+    connect(_menuActions->addAction(tr("Delete")), &QAction::triggered, this, &MainWndController::deleteDown);
+    _btnActions = new QToolButton;
+    _btnActions->setObjectName(QStringLiteral("_btnActions"));
+    _btnActions->setText(QStringLiteral("…"));
+    _btnActions->setToolTip(tr("Actions"));
+    _btnActions->setAutoRaise(true);
+    connect(_btnActions, &QToolButton::clicked, this, &MainWndController::moreActionDown);
+    tbViewMedias->setBtnActions(_btnActions);
+
+    _infoCtl = new VCMediaInfoViewCtl(this);
+    _viewMediaInfo = new QWidget(this);
+    _viewMediaInfo->setObjectName(QStringLiteral("_viewMediaInfo"));
+    auto* infoLayout = new QVBoxLayout(_viewMediaInfo);
+    infoLayout->setContentsMargins(0, 0, 0, 0);
+    infoLayout->addWidget(_infoCtl);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(tbViewMedias);
+    splitter->addWidget(_viewMediaInfo);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+
+    _segmentCtl = new VCSegmentedControl(
+        {tr("Add"), tr("Delete"), tr("Clear"), tr("Show in Folder")}, this);
+    _segmentCtl->setObjectName(QStringLiteral("_segmentCtl"));
+    _segmentCtl->setMomentary(true);
+    _segmentCtl->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    _segmentCtl->setFixedWidth(360);
+    _lblBottomInfo = new QLabel(this);
+    _lblBottomInfo->setObjectName(QStringLiteral("_lblBottomInfo"));
+    _lblBottomInfo->setTextFormat(Qt::PlainText);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(_segmentCtl);
+    bottom->addWidget(_lblBottomInfo, 1);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(bottom);
+    setCentralWidget(central);
+
+    connect(_segmentCtl, &VCSegmentedControl::segmentClicked, this, [this](int segment) {
+        switch (segment) {
+        case SegmentImport:
+            importMediaDown();
+            break;
+        case SegmentDelete:
+            deleteDown();
+            break;
+        case SegmentClear:
+            clearLibraryDown();
+            break;
+        case SegmentReveal:
+            revealFinderDown();
+            break;
+        default:
+            break;
+        }
+    });
+    connect(m_model, &MediaListModel::filesDropped, this, [this](const QStringList& paths, int row) {
+        qCDebug(lcMainWnd) << "accept drop," << paths;
+        iCurInsertIndex = row;
+        loadMediasWithPaths(paths);
+    });
+    connect(m_model, &MediaListModel::mediasMoved, this, [this] { notifyContentChange(); });
+    connect(tbViewMedias->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        _infoCtl->flushWithItem(selectedItem());
+        Q_EMIT commandStateChanged();
+    });
+}
+
+// ---- The list ------------------------------------------------------------------
+
+int MainWndController::mediasCount() const
+{
+    return m_model->rowCount();
+}
+
+int MainWndController::indexOfMedia(const KTMediaPtr& media) const
+{
+    return m_model->indexOfMedia(media);
+}
+
+KTMediaPtr MainWndController::selectedItem() const
+{
+    const QModelIndex current = tbViewMedias->selectionModel()->currentIndex();
+    const QModelIndexList rows = tbViewMedias->selectionModel()->selectedRows();
+    int row = current.isValid() && tbViewMedias->selectionModel()->isRowSelected(current.row()) ? current.row() : -1;
+    if (row < 0 && !rows.isEmpty())
+        row = rows.first().row();
+    return row >= 0 && row < mediasCount() ? m_model->mediaAt(row) : KTMediaPtr();
+}
+
+int MainWndController::selectedRowOfMedias()
+{
+    const KTMediaPtr item = selectedItem();
+    if (item)
+        return indexOfMedia(item);
+    selectMediaAtIndex(0);
+    return 0;
+}
+
+void MainWndController::selectMediaAtIndex(int index)
+{
+    const QModelIndex at = m_model->index(index, 0);
+    tbViewMedias->selectionModel()->setCurrentIndex(
+        at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void MainWndController::insertMediaAtIndex(const KTMediaPtr& media, int index)
+{
+    m_model->insertMediasAtIndex({media}, index);
+    notifyContentChange();
+}
+
+// ---- Adding files ----------------------------------------------------------------
+
+void MainWndController::loadFromDockWithPaths(const QStringList& paths, int index)
+{
+    qCDebug(lcMainWnd) << "open files:" << paths;
+    if (windowOpacity() == 0.0)
+        return; // the full-screen preview hides the window: dropped
+    if (isSheetUp()) {
+        m_pendingPaths += paths;
+        return;
+    }
+    iCurInsertIndex = index;
+    loadMediasWithPaths(paths);
+}
+
+void MainWndController::loadMediasWithPaths(const QStringList& paths)
+{
+    QStringList taken;
+    for (const KTMediaPtr& item : m_model->medias())
+        taken << item->strOutFileName();
+    auto* adder = new KTMediaAdder;
+    m_batches.insert(adder, iCurInsertIndex);
+    connect(adder, &KTMediaAdder::progressChanged, this, [this](double fraction) {
+        qCDebug(lcMainWnd) << "progress:" << fraction;
+        if (wndProgress)
+            wndProgress->setValue(int(fraction * 1000));
+    });
+    connect(adder, &KTMediaAdder::finished, this,
+            [this, adder](const QList<KTMediaPtr>& added, const QList<KTMediaAddFailure>& failures) {
+                batchFinished(adder, added, failures);
+            });
+    showLoadingSheet();
+    adder->addPaths(paths, taken);
+}
+
+void MainWndController::showLoadingSheet()
+{
+    if (!wndProgress) {
+        wndProgress = new QProgressDialog(tr("Loading files..."), tr("Cancel"), 0, 1000, this);
+        wndProgress->setObjectName(QStringLiteral("wndProgress"));
+        wndProgress->setWindowModality(Qt::WindowModal);
+        wndProgress->setMinimumDuration(0);
+        wndProgress->setAutoClose(false);
+        wndProgress->setAutoReset(false);
+        connect(wndProgress, &QProgressDialog::canceled, this, &MainWndController::cancelLoadMedias);
+    }
+    wndProgress->setValue(0);
+    wndProgress->open();
+    Q_EMIT commandStateChanged();
+}
+
+void MainWndController::cancelLoadMedias()
+{
+    for (KTMediaAdder* adder : m_batches.keys())
+        adder->cancel();
+}
+
+void MainWndController::batchFinished(KTMediaAdder* adder, const QList<KTMediaPtr>& added,
+                                      const QList<KTMediaAddFailure>& failures)
+{
+    qCDebug(lcMainWnd) << "load finished";
+    for (const QString& folder : adder->walkedFolders())
+        Q_EMIT folderAdded(folder);
+    const int index = std::clamp(m_batches.take(adder), 0, mediasCount());
+    adder->deleteLater();
+    if (!added.isEmpty())
+        m_model->insertMediasAtIndex(added, index);
+    closeLoadingSheetIfDone();
+
+    if (!failures.isEmpty()) {
+        QStringList names, details;
+        for (const KTMediaAddFailure& f : failures) {
+            names << QFileInfo(f.path).fileName();
+            details << QStringLiteral("%1: %2").arg(f.path, f.reason);
+        }
+        qCDebug(lcMainWnd) << "failed array :" << names;
+        AlertPresenter::Alert alert;
+        alert.title = tr("Following file(s) load failed!");
+        alert.text = names.join(QLatin1Char('\n'));
+        alert.details = details.join(QLatin1Char('\n'));
+        alert.buttons = {tr("OK")};
+        if (m_services.alerts)
+            m_services.alerts->present(this, alert);
+    }
+    notifyContentChange();
+    loadPendingPaths();
+}
+
+void MainWndController::closeLoadingSheetIfDone()
+{
+    if (!m_batches.isEmpty() || !wndProgress)
+        return;
+    wndProgress->setValue(1000);
+    wndProgress->close();
+    wndProgress->deleteLater();
+    wndProgress = nullptr;
+    Q_EMIT commandStateChanged();
+}
+
+void MainWndController::loadPendingPaths()
+{
+    if (m_pendingPaths.isEmpty() || isSheetUp())
+        return;
+    const QStringList paths = std::exchange(m_pendingPaths, {});
+    iCurInsertIndex = 0;
+    loadMediasWithPaths(paths);
+}
+
+bool MainWndController::isSheetUp() const
+{
+    return m_externalSheetUp || !m_batches.isEmpty();
+}
+
+void MainWndController::setExternalSheetUp(bool up)
+{
+    m_externalSheetUp = up;
+    Q_EMIT commandStateChanged();
+    if (!up)
+        loadPendingPaths();
+}
+
+// ---- Commands ----------------------------------------------------------------------
+
+void MainWndController::importMediaDown()
+{
+    if (!m_services.chooser)
+        return;
+    m_services.chooser->chooseFiles(this, GlobalFun::getSupportedFmts(), [this](const QStringList& paths) {
+        if (paths.isEmpty())
+            return;
+        iCurInsertIndex = 0;
+        loadMediasWithPaths(paths);
+    });
+}
+
+void MainWndController::importFolderDown()
+{
+    if (!m_services.chooser)
+        return;
+    m_services.chooser->chooseFolder(this, [this](const QStringList& paths) {
+        if (paths.isEmpty())
+            return;
+        iCurInsertIndex = 0;
+        loadMediasWithPaths(paths);
+    });
+}
+
+void MainWndController::deleteDown()
+{
+    qCDebug(lcMainWnd) << "delete Down";
+    const QModelIndexList selected = tbViewMedias->selectionModel()->selectedRows();
+    if (mediasCount() == 0 || selected.isEmpty())
+        return;
+    QList<int> rows;
+    for (const QModelIndex& index : selected)
+        rows << index.row();
+    m_model->removeMediasAtRows(rows);
+    notifyContentChange();
+}
+
+void MainWndController::clearLibraryDown()
+{
+    m_model->clear();
+    notifyContentChange();
+}
+
+void MainWndController::renameDown()
+{
+    const KTMediaPtr item = selectedItem();
+    if (item)
+        tbViewMedias->edit(m_model->index(indexOfMedia(item), 0));
+}
+
+void MainWndController::revealFinderDown()
+{
+    const KTMediaPtr item = selectedItem();
+    if (item && m_services.workspace)
+        m_services.workspace->selectFile(item->filePath());
+}
+
+void MainWndController::deleteFileDown(MyTableView*)
+{
+    if (MenuCommandRules::isEnabled(MenuCommand::Delete, menuState()))
+        deleteDown();
+}
+
+QMenu* MainWndController::menuForRightClick()
+{
+    return _menuActions;
+}
+
+void MainWndController::moreActionDown()
+{
+    const int row = tbViewMedias->actionsRow();
+    if (row < 0)
+        return;
+    selectMediaAtIndex(row);
+    _menuActions->popup(_btnActions->mapToGlobal(QPoint(0, _btnActions->height())));
+}
+
+// ---- Keeping the window in line ----------------------------------------------------------
+
+QString MainWndController::statusText() const
+{
+    if (mediasCount() == 0)
+        return QString();
+    double total = 0;
+    for (const KTMediaPtr& item : m_model->medias())
+        total += item->duration();
+    return tr("%n file(s), %1 in all", nullptr, mediasCount()).arg(GlobalFun::getTimeStringBySecond(total));
+}
+
+void MainWndController::notifyContentChange()
+{
+    const bool any = mediasCount() > 0;
+    for (int segment : {SegmentDelete, SegmentClear, SegmentReveal})
+        _segmentCtl->setSegmentEnabled(segment, any);
+    _lblBottomInfo->setText(statusText());
+    if (any && !tbViewMedias->selectionModel()->hasSelection())
+        selectMediaAtIndex(0);
+    _infoCtl->flushWithItem(selectedItem());
+    tbViewMedias->refreshState(false);
+    Q_EMIT commandStateChanged();
+}
+
+MenuState MainWndController::menuState() const
+{
+    MenuState s;
+    s.mediaCount = mediasCount();
+    s.hasSelection = tbViewMedias->selectionModel()->hasSelection();
+    s.sheetUp = isSheetUp();
+    s.fullScreen = windowOpacity() == 0.0;
+    return s;
+}
+
+void MainWndController::closeEvent(QCloseEvent* event)
+{
+    // Closing the window does not quit; the application stays to be shown again.
+    event->accept();
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "AlertPresenter.h"
+#include "KTMedia.h"
+#include "KTMediaAdder.h"
+#include "MenuCommandRules.h"
+#include "MyTableViewDelegate.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+class FileChooser;
+class MainTableView;
+class MediaListModel;
+class QLabel;
+class QMenu;
+class QToolButton;
+class QProgressDialog;
+class QPushButton;
+class VCMediaInfoViewCtl;
+class VCSegmentedControl;
+class Workspace;
+
+// What the main window is handed: the alerts, the file manager and the open
+// panels. Tests hand in fakes.
+struct MainWndServices {
+    AlertPresenter* alerts = nullptr;
+    Workspace* workspace = nullptr;
+    FileChooser* chooser = nullptr;
+};
+
+// The main window: the media list, the roads by which files enter it, its
+// commands and the facts of the selected item. The list itself is a model
+// that the other windows share.
+class MainWndController : public QMainWindow, public MyTableViewDelegate {
+    Q_OBJECT
+public:
+    explicit MainWndController(const MainWndServices& services, QWidget* parent = nullptr);
+    ~MainWndController() override;
+
+    // The one main window, none before it is made.
+    static MainWndController* sharedMainWndController();
+
+    MediaListModel* aryMedias() const { return m_model; }
+    int mediasCount() const;
+    int indexOfMedia(const KTMediaPtr& media) const;
+    KTMediaPtr selectedItem() const;
+    int selectedRowOfMedias();
+    void selectMediaAtIndex(int index);
+    void insertMediaAtIndex(const KTMediaPtr& media, int index);
+
+    // Files opened from outside go to the top of the list; while a sheet is
+    // up they wait and load when it closes.
+    void loadFromDockWithPaths(const QStringList& paths, int index);
+    // Starts a batch at iCurInsertIndex.
+    void loadMediasWithPaths(const QStringList& paths);
+    bool isLoading() const { return !m_batches.isEmpty(); }
+
+    // Brings the window in line with the list.
+    void notifyContentChange();
+
+    // Commands.
+    void importMediaDown();
+    void importFolderDown();
+    void deleteDown();
+    void clearLibraryDown();
+    void renameDown();
+    void revealFinderDown();
+    void cancelLoadMedias();
+
+    // The state the command rules look at.
+    MenuState menuState() const;
+    // Whether a sheet is up on the window (the loading sheet, or one another
+    // window has opened and announced).
+    bool isSheetUp() const;
+    void setExternalSheetUp(bool up);
+
+    // The table's keys and menu.
+    void deleteFileDown(MyTableView* tableView) override;
+    QMenu* menuForRightClick() override;
+    // The row actions button: selects its row and pops up the actions menu.
+    void moreActionDown();
+
+    MainTableView* tableView() const { return tbViewMedias; }
+    // The actions menu of a row (rename, delete, show in folder).
+    QMenu* actionsMenu() const { return _menuActions; }
+
+    int iCurInsertIndex = 0;
+
+Q_SIGNALS:
+    // The list, the selection or a sheet changed: commands may need updating.
+    void commandStateChanged();
+    // A folder was walked while adding files (to keep as a trusted folder).
+    void folderAdded(const QString& folder);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setUpWindow();
+    void batchFinished(KTMediaAdder* adder, const QList<KTMediaPtr>& added,
+                       const QList<KTMediaAddFailure>& failures);
+    void showLoadingSheet();
+    void closeLoadingSheetIfDone();
+    void loadPendingPaths();
+    QString statusText() const;
+
+    MainWndServices m_services;
+    MediaListModel* m_model = nullptr;
+    MainTableView* tbViewMedias = nullptr;
+    VCSegmentedControl* _segmentCtl = nullptr;
+    QLabel* _lblBottomInfo = nullptr;
+    QWidget* _viewMediaInfo = nullptr;
+    VCMediaInfoViewCtl* _infoCtl = nullptr;
+    QMenu* _menuActions = nullptr;
+    QToolButton* _btnActions = nullptr;
+    QPointer<QProgressDialog> wndProgress;
+    QHash<KTMediaAdder*, int> m_batches; // each batch keeps its own insert index
+    QStringList m_pendingPaths;
+    bool m_externalSheetUp = false;
+};

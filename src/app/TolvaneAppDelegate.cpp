@@ -1,0 +1,69 @@
+#include "TolvaneAppDelegate.h"
+
+#include "AlertPresenter.h"
+#include "MVConfigManager.h"
+#include "MainWndController.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAppDelegate, "velmo.app", QtWarningMsg)
+
+TolvaneAppDelegate::TolvaneAppDelegate(MainWndController* main, AlertPresenter* alerts, QObject* parent)
+    : QObject(parent)
+    , m_main(main)
+    , m_alerts(alerts)
+{
+}
+
+void TolvaneAppDelegate::applicationWillFinishLaunching()
+{
+    MVConfigManager::sharedInstance()->getOnlineConfig();
+}
+
+void TolvaneAppDelegate::applicationOpenFiles(const QStringList& paths)
+{
+    qCDebug(lcAppDelegate) << "open files:" << paths;
+    m_main->loadFromDockWithPaths(paths, 0);
+}
+
+void TolvaneAppDelegate::applicationShouldHandleReopen()
+{
+    m_main->show();
+    m_main->raise();
+    m_main->activateWindow();
+}
+
+void TolvaneAppDelegate::requestQuit()
+{
+    qCDebug(lcAppDelegate) << "should terminate";
+    if (m_quitting || m_asking)
+        return;
+    if (m_pendingJobs && m_pendingJobs() > 0 && m_alerts) {
+        m_asking = true;
+        AlertPresenter::Alert alert;
+        alert.title = QStringLiteral("Alert");
+        alert.text = QStringLiteral("Some task is not completed! Sure to quit?");
+        alert.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+        m_alerts->present(m_main, alert, [this](int button) {
+            m_asking = false;
+            if (button == 0)
+                quitNow();
+        });
+        return;
+    }
+    quitNow();
+}
+
+void TolvaneAppDelegate::quitNow()
+{
+    m_quitting = true;
+    qCDebug(lcAppDelegate) << "will terminate";
+    m_main->cancelLoadMedias();
+    if (m_prepareQuit)
+        m_prepareQuit();
+    if (m_quit)
+        m_quit();
+    else
+        QCoreApplication::quit();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class AlertPresenter;
+class MainWndController;
+
+// The application's answers to the desktop: the start-up steps, files opened
+// from outside, showing the window again, and the one road every quit takes
+// (the Quit command, the session's end and the termination signals).
+class TolvaneAppDelegate : public QObject {
+    Q_OBJECT
+public:
+    TolvaneAppDelegate(MainWndController* main, AlertPresenter* alerts, QObject* parent = nullptr);
+
+    // Asks for the online configuration and registers the reporter.
+    void applicationWillFinishLaunching();
+    // Files opened from the file manager or a second launch.
+    void applicationOpenFiles(const QStringList& paths);
+    // A second launch without files: the main window comes to the front.
+    void applicationShouldHandleReopen();
+
+    // How many conversions are queued or running (none until the queue
+    // window exists); a quit with any asks first.
+    void setPendingJobCount(std::function<int()> count) { m_pendingJobs = std::move(count); }
+    // Extra work before the event loop ends: cancel jobs, reap children.
+    void setQuitPreparation(std::function<void()> prepare) { m_prepareQuit = std::move(prepare); }
+
+    // What ends the event loop (tests replace it).
+    void setQuitAction(std::function<void()> quit) { m_quit = std::move(quit); }
+
+    // The quit road. Asks when jobs are pending; then stops every batch and
+    // ends the event loop.
+    void requestQuit();
+    bool isQuitting() const { return m_quitting; }
+
+private:
+    void quitNow();
+
+    MainWndController* m_main;
+    AlertPresenter* m_alerts;
+    std::function<int()> m_pendingJobs;
+    std::function<void()> m_prepareQuit;
+    std::function<void()> m_quit;
+    bool m_asking = false;
+    bool m_quitting = false;
+};

@@ -1,0 +1,240 @@
+#include "AppController.h"
+#include "FileChooser.h"
+#include "MacAppHelper.h"
+#include "MainTableView.h"
+#include "MainWndController.h"
+#include "MediaListModel.h"
+#include "SettingsSandbox.h"
+#include "TestSupport.h"
+#include "TolvaneAppDelegate.h"
+#include "UserDefaults.h"
+#include "VCSegmentedControl.h"
+#include "Workspace.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakeAlerts : public AlertPresenter {
+public:
+    void present(QWidget*, const Alert& alert, Answer answer) override
+    {
+        shown << alert;
+        if (answer)
+            answer(answerWith);
+    }
+    QList<Alert> shown;
+    int answerWith = 0;
+};
+
+class FakeChooser : public FileChooser {
+public:
+    void chooseFiles(QWidget*, const QStringList&, Answer answer) override
+    {
+        ++asked;
+        answer(files);
+    }
+    int asked = 0;
+    void chooseFolder(QWidget*, Answer answer) override { answer(folder); }
+    QStringList files;
+    QStringList folder;
+};
+
+class FakeWorkspace : public Workspace {
+public:
+    bool openURL(const QUrl& url) override
+    {
+        opened << url.toString();
+        return true;
+    }
+    bool openFolder(const QString& path) override
+    {
+        opened << path;
+        return true;
+    }
+    bool selectFile(const QString& path) override
+    {
+        selected << path;
+        return true;
+    }
+    QStringList opened, selected;
+};
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<MainWndController>(MainWndServices{&alerts, &workspace, &chooser});
+        helper = std::make_unique<MacAppHelper>(&workspace);
+        controller = std::make_unique<AppController>(window.get(), helper.get());
+        controller->buildMenus(window->menuBar());
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    QString clip(const QString& name, int seconds = 1)
+    {
+        const QString path = sandbox.path(name);
+        testsupport::makeMedia(path, {"-f", "lavfi", "-i",
+                                      QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(seconds)});
+        return path;
+    }
+    bool waitForLoaded() { return QTest::qWaitFor([&] { return !window->isLoading(); }, 30000); }
+    QStringList names() const
+    {
+        QStringList list;
+        for (const KTMediaPtr& item : window->aryMedias()->medias())
+            list << item->strOutFileName();
+        return list;
+    }
+    testsupport::SettingsSandbox sandbox;
+    FakeAlerts alerts;
+    FakeChooser chooser;
+    FakeWorkspace workspace;
+    std::unique_ptr<MainWndController> window;
+    std::unique_ptr<MacAppHelper> helper;
+    std::unique_ptr<AppController> controller;
+};
+
+} // namespace
+
+// Files from the panel go to the top of the list, in their order; the status
+// text counts them and sums their full durations.
+TEST_F(MainWindowTest, AddedFilesGoToTheTop)
+{
+    chooser.files = {clip("b.mp4", 2), clip("c.mp4", 3)};
+    window->importMediaDown();
+    ASSERT_TRUE(waitForLoaded());
+    chooser.files = {clip("a.mp4", 1)};
+    window->importMediaDown();
+    ASSERT_TRUE(waitForLoaded());
+    EXPECT_EQ(names(), (QStringList{"a", "b", "c"}));
+    EXPECT_TRUE(alerts.shown.isEmpty());
+    const auto* status = window->findChild<QLabel*>("_lblBottomInfo");
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->text().startsWith("3 file(s)")) << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains("00:00:06")) << status->text().toStdString();
+    // The selection stays on the item it was on.
+    EXPECT_EQ(window->selectedItem(), window->aryMedias()->mediaAt(1));
+}
+
+// Every file of a batch fails: nothing is added and one alert names them all
+// literally.
+TEST_F(MainWindowTest, FailuresAreNamedInOneAlert)
+{
+    // "<b>x</b>.avi" as a path: a folder "<b>x<" holding "b>.avi".
+    ASSERT_TRUE(QDir().mkpath(sandbox.path("<b>x<")));
+    QStringList bad;
+    for (const char* name : {"100%.mp4", "<i>%1<i>.mkv", "<b>x</b>.avi"}) {
+        QFile f(sandbox.path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not media");
+        bad << f.fileName();
+    }
+    window->loadMediasWithPaths(bad);
+    ASSERT_TRUE(waitForLoaded());
+    EXPECT_EQ(window->mediasCount(), 0);
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown[0].title, "Following file(s) load failed!");
+    EXPECT_EQ(alerts.shown[0].text, "100%.mp4\n<i>%1<i>.mkv\nb>.avi");
+    EXPECT_TRUE(alerts.shown[0].details.contains(sandbox.path("<b>x</b>.avi") + ": ")) << alerts.shown[0].details.toStdString();
+}
+
+// Files opened from outside land at the top; while a sheet is up they wait
+// and load when it closes.
+TEST_F(MainWindowTest, OpenedFilesWaitForTheSheet)
+{
+    window->loadMediasWithPaths({clip("old.mp4")});
+    ASSERT_TRUE(waitForLoaded());
+    window->setExternalSheetUp(true);
+    window->loadFromDockWithPaths({clip("one.mp4"), clip("two.mp4")}, 0);
+    QTest::qWait(200);
+    EXPECT_EQ(names(), QStringList{"old"});
+    window->setExternalSheetUp(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->mediasCount() == 3 && !window->isLoading(); }, 30000));
+    EXPECT_EQ(names(), (QStringList{"one", "two", "old"}));
+}
+
+// The enable table on the real actions: a disabled command's shortcut does
+// nothing.
+TEST_F(MainWindowTest, ActionsFollowTheState)
+{
+    QAction* clear = controller->action(MenuCommand::ClearLibrary);
+    QAction* rename = controller->action(MenuCommand::Rename);
+    QAction* import = controller->action(MenuCommand::Import);
+    ASSERT_TRUE(clear && rename && import);
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_TRUE(import->isEnabled());
+
+    window->loadMediasWithPaths({clip("a.mp4"), clip("b.mp4")});
+    ASSERT_TRUE(waitForLoaded());
+    EXPECT_TRUE(clear->isEnabled()); // a row is selected after loading
+    EXPECT_TRUE(rename->isEnabled());
+    // Without a window manager the window is not given back the focus that
+    // the loading sheet took.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    window->setExternalSheetUp(true);
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_FALSE(import->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(window->mediasCount(), 2);
+    EXPECT_EQ(chooser.asked, 0);
+
+    window->setExternalSheetUp(false);
+    ASSERT_TRUE(clear->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(chooser.asked, 1);
+    QTest::keyClick(window.get(), Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(window->mediasCount(), 0);
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_FALSE(window->findChild<VCSegmentedControl*>("_segmentCtl")->isSegmentEnabled(1));
+}
+
+// Addresses: empty or not https disables the command; an https one opens.
+TEST_F(MainWindowTest, WebCommandsNeedAnHttpsAddress)
+{
+    QAction* site = controller->action(MenuCommand::Website);
+    EXPECT_FALSE(site->isEnabled());
+    UserDefaults::standardUserDefaults().setObject(MacAppHelper::kWebSiteKey, QStringLiteral("http://example.org"));
+    controller->validateMenuItems();
+    EXPECT_FALSE(site->isEnabled());
+    UserDefaults::standardUserDefaults().setObject(MacAppHelper::kWebSiteKey, QStringLiteral("https://example.org/help"));
+    controller->validateMenuItems();
+    ASSERT_TRUE(site->isEnabled());
+    site->trigger();
+    EXPECT_EQ(workspace.opened, QStringList{"https://example.org/help"});
+}
+
+TEST_F(MainWindowTest, QuitAsksOnlyWithPendingJobs)
+{
+    TolvaneAppDelegate delegate(window.get(), &alerts);
+    int quits = 0;
+    delegate.setQuitAction([&] { ++quits; });
+    int pending = 2;
+    delegate.setPendingJobCount([&] { return pending; });
+    alerts.answerWith = 1; // Cancel
+    delegate.requestQuit();
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown[0].text, "Some task is not completed! Sure to quit?");
+    EXPECT_FALSE(delegate.isQuitting());
+    EXPECT_EQ(quits, 0);
+    alerts.answerWith = 0; // OK
+    delegate.requestQuit();
+    EXPECT_TRUE(delegate.isQuitting());
+    EXPECT_EQ(quits, 1);
+
+    TolvaneAppDelegate idle(window.get(), &alerts);
+    idle.setQuitAction([&] { ++quits; });
+    idle.requestQuit(); // nothing pending: no question
+    EXPECT_EQ(alerts.shown.size(), 2);
+    EXPECT_EQ(quits, 2);
+}
