@@ -1,3 +1,4 @@
+#include "ListViewTestSupport.h"
 #include "MediaListModel.h"
 
 #include <QAbstractItemModelTester>
@@ -8,18 +9,7 @@
 
 namespace {
 
-// A list of items whose output names are the given letters.
-QList<KTMediaPtr> itemsNamed(const QStringList& names)
-{
-    QList<KTMediaPtr> items;
-    for (const QString& name : names) {
-        KTMediaPtr item = KTMedia::create();
-        item->setStrOutFileName(name);
-        item->setFilePath("/media/" + name + ".mp4");
-        items << item;
-    }
-    return items;
-}
+using listviewtest::itemsNamed;
 
 const QStringList kSix = {"a", "b", "c", "d", "e", "f"};
 
