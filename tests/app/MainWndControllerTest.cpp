@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -237,4 +239,37 @@ TEST_F(MainWindowTest, QuitAsksOnlyWithPendingJobs)
     idle.requestQuit(); // nothing pending: no question
     EXPECT_EQ(alerts.shown.size(), 2);
     EXPECT_EQ(quits, 2);
+}
+
+// A folder dropped on the empty list: its media files at any depth, whatever
+// the case of their extensions; no text file, no endless walk through a link
+// back to the folder.
+TEST_F(MainWindowTest, DroppedFolderAddsExactlyItsMediaFiles)
+{
+    const QString folder = sandbox.path("dropped");
+    ASSERT_TRUE(QDir().mkpath(folder + "/deeper"));
+    clip("dropped/one.MP4");
+    clip("dropped/deeper/two.mkv");
+    QFile text(folder + "/notes.txt");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not media");
+    text.close();
+    ASSERT_TRUE(QFile::link(folder, folder + "/deeper/loop"));
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(folder)});
+    QWidget* viewport = window->tableView()->viewport();
+    const QPoint at(40, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(waitForLoaded());
+    QStringList added = names();
+    added.sort();
+    EXPECT_EQ(added, (QStringList{"one", "two"}));
+    EXPECT_TRUE(alerts.shown.isEmpty());
 }

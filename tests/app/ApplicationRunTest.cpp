@@ -1,0 +1,79 @@
+// The application as a user starts it: files on the command line, a second
+// launch that hands over another file, and a termination signal that quits.
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+const QString kVelmo = QStringLiteral(VELMO_BIN_DIR "/velmo");
+
+QProcessEnvironment isolated(const QTemporaryDir& dir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.filePath("home"));
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    env.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+    env.insert("QT_LOGGING_RULES", "velmo.app.debug=true;velmo.mainwindow.debug=true");
+    return env;
+}
+
+} // namespace
+
+TEST(ApplicationRun, StartsWithFilesTakesASecondLaunchAndQuitsOnSignal)
+{
+    ASSERT_TRUE(QFileInfo(kVelmo).isExecutable()) << "velmo is not built";
+    QTemporaryDir dir;
+    for (const char* sub : {"home", "config", "data", "cache", "run"})
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(sub)));
+    QFile::setPermissions(dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QStringList files;
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+        files << dir.filePath(name);
+        testsupport::makeMedia(files.last(), {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1"});
+    }
+
+    QProcess first;
+    first.setProcessEnvironment(isolated(dir));
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(kVelmo, {files[0], files[1]});
+    ASSERT_TRUE(first.waitForStarted());
+    QByteArray log;
+    auto seen = [&](const QByteArray& text) {
+        return QTest::qWaitFor([&] {
+            log += first.readAll();
+            return log.contains(text);
+        }, 30000);
+    };
+    ASSERT_TRUE(seen("load finished")) << log.toStdString();
+    EXPECT_TRUE(log.contains(files[0].toUtf8()) && log.contains(files[1].toUtf8())) << log.toStdString();
+
+    // A second launch, from another working folder with a relative name,
+    // hands its file over and ends.
+    QProcess second;
+    second.setProcessEnvironment(isolated(dir));
+    second.setWorkingDirectory(dir.path());
+    second.start(kVelmo, {"c.mp4"});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(seen(("open files: QList(\"" + files[2] + "\")").toUtf8())) << log.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        log += first.readAll();
+        return log.count("load finished") == 2;
+    }, 30000)) << log.toStdString();
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    log += first.readAll();
+    EXPECT_TRUE(log.contains("will terminate")) << log.toStdString();
+}
