@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -46,6 +47,12 @@ TEST(ApplicationRun, StartsWithFilesTakesASecondLaunchAndQuitsOnSignal)
     first.setProcessChannelMode(QProcess::MergedChannels);
     first.start(kVelmo, {files[0], files[1]});
     ASSERT_TRUE(first.waitForStarted());
+    const auto stop = qScopeGuard([&first] {
+        if (first.state() != QProcess::NotRunning) {
+            first.kill();
+            first.waitForFinished();
+        }
+    });
     QByteArray log;
     auto seen = [&](const QByteArray& text) {
         return QTest::qWaitFor([&] {
