@@ -1,11 +1,13 @@
 #include "TolvaneAppDelegate.h"
 
 #include "AlertPresenter.h"
+#include "ConvertQueue.h"
 #include "MVConfigManager.h"
 #include "MainWndController.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcAppDelegate, "velmo.app", QtWarningMsg)
 
@@ -32,6 +34,26 @@ void TolvaneAppDelegate::applicationShouldHandleReopen()
     m_main->show();
     m_main->raise();
     m_main->activateWindow();
+}
+
+void TolvaneAppDelegate::setConvertQueue(ConvertQueue* queue)
+{
+    QPointer<ConvertQueue> held(queue);
+    m_pendingJobs = [held] {
+        if (!held)
+            return 0;
+        int pending = 0;
+        for (const ConvertOperation* job : held->operations())
+            pending += job->isFinished() ? 0 : 1;
+        return pending;
+    };
+    m_prepareQuit = [held] {
+        if (!held)
+            return;
+        held->cancelAll();
+        // Each child gets SIGTERM, then SIGKILL after the runner's grace.
+        held->waitForDone(15000);
+    };
 }
 
 void TolvaneAppDelegate::requestQuit()

@@ -6,6 +6,7 @@
 #include <functional>
 
 class AlertPresenter;
+class ConvertQueue;
 class MainWndController;
 
 // The application's answers to the desktop: the start-up steps, files opened
@@ -28,6 +29,12 @@ public:
     void setPendingJobCount(std::function<int()> count) { m_pendingJobs = std::move(count); }
     // Extra work before the event loop ends: cancel jobs, reap children.
     void setQuitPreparation(std::function<void()> prepare) { m_prepareQuit = std::move(prepare); }
+
+    // The conversions a quit must ask about and then end: the pending count
+    // is the queue's jobs that have not ended; the preparation cancels them
+    // all (a paused child is resumed first), waits for their children and
+    // joins their threads.
+    void setConvertQueue(ConvertQueue* queue);
 
     // What ends the event loop (tests replace it).
     void setQuitAction(std::function<void()> quit) { m_quit = std::move(quit); }

@@ -1,4 +1,6 @@
 #include "AppController.h"
+#include "ConvertQueue.h"
+#include "ConvertRunner.h"
 #include "FileChooser.h"
 #include "MacAppHelper.h"
 #include "MainTableView.h"
@@ -272,4 +274,52 @@ TEST_F(MainWindowTest, DroppedFolderAddsExactlyItsMediaFiles)
     added.sort();
     EXPECT_EQ(added, (QStringList{"one", "two"}));
     EXPECT_TRUE(alerts.shown.isEmpty());
+}
+
+// Quitting while a batch converts, one job paused: "Cancel" leaves both
+// children as they were; "OK" ends them all, the paused one included, and
+// every job's thread, before the event loop is asked to end.
+TEST_F(MainWindowTest, QuitWithABatchRunning)
+{
+    const QString src = sandbox.path("long.mp4");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=120", "-c:v", "mpeg4"});
+    QList<KTMediaPtr> items;
+    for (const char* name : {"one", "two"}) {
+        auto item = testsupport::probedItem(src, name, "mp4");
+        item->setVOVCodecName("mpeg4");
+        item->setStrOResolution("1920*1080");
+        item->setVOFps(25);
+        items << item;
+    }
+    ConvertQueue queue;
+    queue.setMaxConcurrentOperationCount(2);
+    ASSERT_TRUE(queue.startBatch(items));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return items[0]->eumCvtState() == KTStateConverting && items[1]->eumCvtState() == KTStateConverting
+            && queue.operationForMedia(items[0])->childProcessId() > 0
+            && queue.operationForMedia(items[1])->childProcessId() > 0;
+    }, 30000));
+    const qint64 running = queue.operationForMedia(items[0])->childProcessId();
+    const qint64 paused = queue.operationForMedia(items[1])->childProcessId();
+    queue.pauseMedia(items[1]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(paused) == 'T'; }, 5000));
+
+    TolvaneAppDelegate delegate(window.get(), &alerts);
+    delegate.setConvertQueue(&queue);
+    int quits = 0;
+    delegate.setQuitAction([&] { ++quits; });
+
+    alerts.answerWith = 1; // Cancel
+    delegate.requestQuit();
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(quits, 0);
+    EXPECT_NE(testsupport::processState(running), 0);
+    EXPECT_EQ(testsupport::processState(paused), 'T');
+
+    alerts.answerWith = 0; // OK
+    delegate.requestQuit();
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(testsupport::processState(running), 0);
+    EXPECT_EQ(testsupport::processState(paused), 0);
+    EXPECT_TRUE(queue.waitForDone(0)); // no job thread left
 }
