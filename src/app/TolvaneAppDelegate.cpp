@@ -3,7 +3,9 @@
 #include "AlertPresenter.h"
 #include "ConvertQueue.h"
 #include "MVConfigManager.h"
+#include "MVReportCtlMgr.h"
 #include "MainWndController.h"
+#include "UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -21,6 +23,10 @@ TolvaneAppDelegate::TolvaneAppDelegate(MainWndController* main, AlertPresenter* 
 void TolvaneAppDelegate::applicationWillFinishLaunching()
 {
     MVConfigManager::sharedInstance()->getOnlineConfig();
+    // Crash reports are written from now on; they are sent only to the
+    // reporting endpoint of the settings (none by default).
+    MVReportCtlMgr::sharedMgr()->registWithAppIdentitifier(
+        UserDefaults::standardUserDefaults().stringForKey(QLatin1String(kReportIdentifierKey)));
 }
 
 void TolvaneAppDelegate::applicationOpenFiles(const QStringList& paths)

@@ -17,7 +17,12 @@ class TolvaneAppDelegate : public QObject {
 public:
     TolvaneAppDelegate(MainWndController* main, AlertPresenter* alerts, QObject* parent = nullptr);
 
-    // Asks for the online configuration and registers the reporter.
+    // The application's identifier at the reporting service (32 lowercase
+    // hexadecimal digits), a setting.
+    static constexpr const char* kReportIdentifierKey = "ReportAppIdentifierKey";
+
+    // Asks for the online configuration and registers the crash and feedback
+    // reporter.
     void applicationWillFinishLaunching();
     // Files opened from the file manager or a second launch.
     void applicationOpenFiles(const QStringList& paths);
