@@ -2,6 +2,7 @@
 
 #include "GlobalFun.h"
 #include "MacAppHelper.h"
+#include "MainTableView.h"
 #include "MainWndController.h"
 
 #include <QAction>
@@ -93,6 +94,8 @@ void AppController::validateMenuItems()
     state.hasStorePage = !MacAppHelper::openableAddress(MacAppHelper::kStorePageKey).isEmpty();
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
         it.value()->setEnabled(MenuCommandRules::isEnabled(MenuCommand(it.key()), state));
+    // The drop tip's help button follows the Help command.
+    wndCtlMain->tableView()->setOnlineHelpAvailable(state.hasWebsite);
 }
 
 void AppController::aboutDown()

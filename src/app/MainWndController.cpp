@@ -102,7 +102,7 @@ void MainWndController::setUpWindow()
     _segmentCtl->setObjectName(QStringLiteral("_segmentCtl"));
     _segmentCtl->setMomentary(true);
     _segmentCtl->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    _segmentCtl->setFixedWidth(360);
+    _segmentCtl->setFixedWidth(440);
     _lblBottomInfo = new QLabel(this);
     _lblBottomInfo->setObjectName(QStringLiteral("_lblBottomInfo"));
     _lblBottomInfo->setTextFormat(Qt::PlainText);

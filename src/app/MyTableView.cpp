@@ -82,6 +82,13 @@ void MyTableView::rowCountChanged()
     refreshState(false);
 }
 
+void MyTableView::setOnlineHelpAvailable(bool available)
+{
+    m_onlineHelpAvailable = available;
+    if (m_dropTipView && !m_dropTipView->isHidden())
+        m_dropTipView->btnFunction()->setVisible(available);
+}
+
 void MyTableView::refreshState(bool highlighted)
 {
     if (!m_dropTipView) {
@@ -102,7 +109,7 @@ void MyTableView::refreshState(bool highlighted)
         m_dropTipView->btnFunction()->hide();
         return;
     }
-    m_dropTipView->btnFunction()->show();
+    m_dropTipView->btnFunction()->setVisible(m_onlineHelpAvailable);
     m_dropTipView->show();
     m_dropTipView->raise();
     m_dropTipView->update();

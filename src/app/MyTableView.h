@@ -37,6 +37,10 @@ public:
     // tells the delegate.
     virtual void reloadData();
 
+    // Whether the tip's help button has somewhere to go (a help address is
+    // set); without one it stays hidden rather than doing nothing.
+    void setOnlineHelpAvailable(bool available);
+
     // The drop tip; none before the first refreshState.
     PWDropInTipsView* dropTipView() const { return m_dropTipView; }
 
@@ -65,4 +69,5 @@ private:
     QPointer<PWDropInTipsView> m_dropTipView;
     QList<QMetaObject::Connection> m_modelConnections;
     bool m_dropping = false;
+    bool m_onlineHelpAvailable = true;
 };

@@ -2,11 +2,9 @@
 
 #include "GlobalFun.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QPointer>
 #include <QSet>
 
 #include <cerrno>

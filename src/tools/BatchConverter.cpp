@@ -3,14 +3,10 @@
 #include "FormatUtils.h"
 #include "GlobalFun.h"
 #include "MediaEditRules.h"
-#include "MVMediaInfo.h"
 #include "SettingsKeys.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QSet>
 
 #include <csignal>
 #include <cstdio>

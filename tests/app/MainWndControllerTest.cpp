@@ -6,6 +6,7 @@
 #include "MainTableView.h"
 #include "MainWndController.h"
 #include "MediaListModel.h"
+#include "PWDropInTipsView.h"
 #include "SettingsSandbox.h"
 #include "TestSupport.h"
 #include "TolvaneAppDelegate.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QMimeData>
 #include <QUrl>
 #include <QSignalSpy>
@@ -208,12 +210,16 @@ TEST_F(MainWindowTest, WebCommandsNeedAnHttpsAddress)
 {
     QAction* site = controller->action(MenuCommand::Website);
     EXPECT_FALSE(site->isEnabled());
+    // The empty list's help button has nowhere to go yet: hidden.
+    const QPushButton* help = window->tableView()->dropTipView()->btnFunction();
+    EXPECT_FALSE(help->isVisible());
     UserDefaults::standardUserDefaults().setObject(MacAppHelper::kWebSiteKey, QStringLiteral("http://example.org"));
     controller->validateMenuItems();
     EXPECT_FALSE(site->isEnabled());
     UserDefaults::standardUserDefaults().setObject(MacAppHelper::kWebSiteKey, QStringLiteral("https://example.org/help"));
     controller->validateMenuItems();
     ASSERT_TRUE(site->isEnabled());
+    EXPECT_TRUE(help->isVisible());
     site->trigger();
     EXPECT_EQ(workspace.opened, QStringList{"https://example.org/help"});
 }
