@@ -34,7 +34,23 @@ ConvertOperation::ConvertOperation(KTMediaPtr media)
     : m_media(std::move(media))
 {
     setAutoDelete(false);
-    m_media->setEumCvtState(KTStateWaiting);
+    m_jobId = m_media->claimConvertJob();
+    setState(KTStateWaiting);
+}
+
+void ConvertOperation::setState(int state)
+{
+    if (m_media->isConvertJob(m_jobId))
+        m_media->setEumCvtState(state);
+}
+
+void ConvertOperation::setProgress(float progress, double left)
+{
+    if (!m_media->isConvertJob(m_jobId))
+        return;
+    m_media->setDProgress(progress);
+    if (left >= 0)
+        m_media->setDLeftTime(left);
 }
 
 ConvertOperation::~ConvertOperation()
@@ -101,8 +117,7 @@ void ConvertOperation::appendOutput(const QString& output)
         m_progress = std::make_unique<ConvertProgressReader>(!ConvertArguments::writesNoVideo(*m_media),
                                                              m_media->vOFps(), progressBase());
     if (const auto reading = m_progress->read(output, now())) {
-        m_media->setDProgress(reading->progress);
-        m_media->setDLeftTime(reading->left);
+        setProgress(reading->progress, reading->left);
     }
 }
 
@@ -119,7 +134,7 @@ void ConvertOperation::processFinished()
 void ConvertOperation::launcherDidTerminatedWithCode(int code)
 {
     qCDebug(lcConvert) << "exit code:" << code;
-    m_media->setDProgress(100.0f);
+    setProgress(100.0f, -1);
     m_iExitCode = code;
     m_bIsConverting = false;
     if (m_loop)
@@ -139,7 +154,8 @@ void ConvertOperation::pause()
     QMutexLocker lock(&m_controlLock);
     if (!m_wraperTask || m_cancelled)
         return;
-    m_media->setEumCvtState(KTStatePaused);
+    m_paused = true;
+    setState(KTStatePaused);
     m_wraperTask->suspend();
 }
 
@@ -148,7 +164,8 @@ void ConvertOperation::resume()
     QMutexLocker lock(&m_controlLock);
     if (!m_wraperTask || m_cancelled)
         return;
-    m_media->setEumCvtState(KTStateConverting);
+    m_paused = false;
+    setState(KTStateConverting);
     m_wraperTask->resume();
 }
 
@@ -157,12 +174,13 @@ void ConvertOperation::cancel()
     QMutexLocker lock(&m_controlLock);
     m_cancelled = true;
     if (m_wraperTask) {
-        if (m_media->eumCvtState() == KTStatePaused)
+        if (m_paused)
             m_wraperTask->resume();
-        m_media->setEumCvtState(KTStateCancelled);
+        m_paused = false;
+        setState(KTStateCancelled);
         m_wraperTask->stopProcess();
     } else {
-        m_media->setEumCvtState(KTStateCancelled);
+        setState(KTStateCancelled);
         m_bIsConverting = false;
     }
 }
@@ -191,7 +209,7 @@ void ConvertOperation::fail(const QString& reason)
     }
     if (!m_cancelled)
         m_failed = true;
-    m_media->setEumCvtState(KTStateCancelled);
+    setState(KTStateCancelled);
 }
 
 void ConvertOperation::main()
@@ -223,7 +241,7 @@ void ConvertOperation::main()
         m_loop = &loop;
         m_started.start();
         m_bIsConverting = true;
-        m_media->setEumCvtState(KTStateConverting);
+        setState(KTStateConverting);
         m_wraperTask = std::make_unique<TaskWrapper>(this, *args);
         m_wraperTask->startProcess();
     }
@@ -276,13 +294,13 @@ void ConvertOperation::finishStates()
     const bool qualifies = m_media->eumDestFmtType() == 0 || ext.compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0
         || ext.compare(QLatin1String("m4a"), Qt::CaseInsensitive) == 0;
     if (UserDefaults::standardUserDefaults().boolForKey(QLatin1String(SettingsKeys::AppBSyncToiTunesKey)) && qualifies) {
-        m_media->setEumCvtState(KTStateAddingToITunes);
+        setState(KTStateAddingToITunes);
         QString playlist = UserDefaults::standardUserDefaults().stringForKey(QLatin1String(SettingsKeys::PlaylistNameKey));
         if (playlist.isEmpty())
             playlist = GlobalFun::getProductName();
         handOffToPlaylist(playlist, m_outputPath);
     }
-    m_media->setEumCvtState(KTStateFinished);
+    setState(KTStateFinished);
     removeTemporaryFiles(false);
 }
 

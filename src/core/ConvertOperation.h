@@ -78,8 +78,12 @@ public:
     void processFinished() override;
     void launcherDidTerminatedWithCode(int code) override;
 
-    // The ffmpeg to run: the one beside our executable, else the one on PATH.
+    // The ffmpeg to run: the one set below, else the one beside our
+    // executable, else the one on PATH.
     static QString ffmpegLaunchPath();
+    // Runs another program in ffmpeg's place (empty: back to the search
+    // above). Tests use a stand-in.
+    static void setFfmpegLaunchPath(const QString& path);
 
     // Where finished files go to a playlist (the main thread calls it). Tests
     // replace it; the default calls ScriptBridgeHelper.
@@ -113,8 +117,14 @@ private:
     void endRun();
     void rememberLastLine(const QString& output);
     double now() const;
+    // The item's conversion fields, written only while this job is the
+    // item's current one.
+    void setState(int state);
+    void setProgress(float progress, double left);
 
     KTMediaPtr m_media;
+    quint64 m_jobId = 0;
+    bool m_paused = false; // under m_controlLock
     mutable QMutex m_controlLock; // the runner, between the job's thread and pause/resume/cancel
     std::unique_ptr<TaskWrapper> m_wraperTask;
     int m_iExitCode = 0;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -24,8 +25,24 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcConvert)
 
+namespace {
+QMutex g_launchPathLock;
+QString g_launchPath;
+} // namespace
+
+void ConvertOperation::setFfmpegLaunchPath(const QString& path)
+{
+    QMutexLocker lock(&g_launchPathLock);
+    g_launchPath = path;
+}
+
 QString ConvertOperation::ffmpegLaunchPath()
 {
+    {
+        QMutexLocker lock(&g_launchPathLock);
+        if (!g_launchPath.isEmpty())
+            return g_launchPath;
+    }
     const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ffmpeg"));
     if (QFileInfo(beside).isExecutable())
         return beside;

@@ -40,9 +40,9 @@ bool ConvertQueue::startBatch(const QList<KTMediaPtr>& medias)
     m_cancelCount = 0;
     m_running = true;
     for (const KTMediaPtr& media : medias) {
+        auto job = std::make_unique<ConvertOperation>(media); // the item's job from now on
         media->setDProgress(0);
         media->setDLeftTime(0);
-        auto job = std::make_unique<ConvertOperation>(media);
         job->setOutPutDir(m_outPutDir);
         QPointer<ConvertQueue> self(this);
         job->setObserver([self](ConvertOperation* changed) {

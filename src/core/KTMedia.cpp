@@ -6,6 +6,14 @@
 
 KTMedia::KTMedia() = default;
 
+quint64 KTMedia::claimConvertJob()
+{
+    static std::atomic<quint64> next{1};
+    const quint64 job = next.fetch_add(1);
+    m_convertJob.store(job);
+    return job;
+}
+
 #define KT_MEDIA_DEFINE(type, name, setter, init)                              \
     type KTMedia::name() const                                                 \
     {                                                                          \

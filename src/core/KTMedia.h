@@ -118,6 +118,12 @@ public:
     double dLeftTime() const { return m_dLeftTime.load(); }
     void setDLeftTime(double value) { m_dLeftTime.store(value); }
 
+    // The conversion job that may write the three fields above. A new job
+    // claims the item; a job of an earlier batch that is still ending then
+    // leaves the item alone.
+    quint64 claimConvertJob();
+    bool isConvertJob(quint64 job) const { return m_convertJob.load() == job; }
+
     // True for a text watermark with text, or a picture watermark with a picture.
     bool hasWaterMark() const;
 
@@ -142,4 +148,5 @@ private:
     std::atomic<float> m_dProgress{0.0f};
     std::atomic<int> m_eumCvtState{KTStateWaiting};
     std::atomic<double> m_dLeftTime{0.0};
+    std::atomic<quint64> m_convertJob{0};
 };

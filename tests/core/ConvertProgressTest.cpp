@@ -124,6 +124,30 @@ TEST(ConvertProgressJob, ShortKeptLengthMeasuresTheWholeSource)
     EXPECT_NEAR(item->dLeftTime(), 2, 1e-6);
 }
 
+// An item that a new job has taken is no longer written by its old job (one
+// of a batch that is still ending): not its progress, not its state.
+TEST(ConvertProgressJob, OnlyTheItemsCurrentJobWritesIt)
+{
+    auto item = KTMedia::create();
+    item->setDTrimLength(4.0);
+    item->setVOFps(25);
+    ConvertOperation old(item);
+    ConvertOperation current(item);
+    old.setClock([] { return 1.0; });
+    current.setClock([] { return 1.0; });
+
+    old.appendOutput(QStringLiteral("frame=   50 fps=0"));
+    old.cancel();
+    EXPECT_EQ(item->dProgress(), 0);
+    EXPECT_EQ(item->eumCvtState(), KTStateWaiting);
+    EXPECT_TRUE(old.isCancelled());
+
+    current.appendOutput(QStringLiteral("frame=   25 fps=0"));
+    EXPECT_NEAR(item->dProgress(), 25, 1e-4);
+    current.cancel();
+    EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
+}
+
 // A failure is explained by ffmpeg's own last message, not by its closing
 // "Conversion failed!" or a status line.
 TEST(ConvertProgressReason, LastMessageLine)
