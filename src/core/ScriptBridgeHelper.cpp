@@ -1,5 +1,6 @@
 #include "ScriptBridgeHelper.h"
 
+#include "DesktopPowerControl.h"
 #include "GlobalFun.h"
 #include "LogindPowerControl.h"
 #include "PlaylistLibrary.h"
@@ -105,6 +106,7 @@ std::shared_ptr<PowerControl> ScriptBridgeHelper::powerControl()
 {
     QMutexLocker lock(&g_layersMutex);
     if (!g_power)
-        g_power = std::make_shared<LogindPowerControl>();
+        g_power = std::make_shared<DesktopPowerControl>(QDBusConnection::sessionBus(),
+                                                        std::make_unique<LogindPowerControl>());
     return g_power;
 }

@@ -23,7 +23,9 @@ public:
 
     // Puts the computer to sleep. The Trash is left alone.
     static bool tellFinderToSleep();
-    // Shuts the computer down.
+    // Shuts the computer down through the desktop's session manager, so that
+    // other applications may save their work or refuse; logind powers off
+    // only when no session manager answers.
     static bool tellFinderToShutup();
 
     // The playlist finished files go to: the text under "PlaylistNameKey"
@@ -34,10 +36,10 @@ public:
     // The playlist file that syncItunesLibraryOriginFile writes for a name.
     static QString playlistFilePath(const QString& playlistName);
 
-    // The layers in use. Until one is set, the user's music folder and logind
-    // on the system bus serve (each made on first use). Setting nullptr goes
-    // back to those. The setters answer the layer set before (null when none
-    // was set or made).
+    // The layers in use. Until one is set, the user's music folder and the
+    // desktop power layer (session manager, then logind) serve (each made on
+    // first use). Setting nullptr goes back to those. The setters answer the
+    // layer set before (null when none was set or made).
     static std::shared_ptr<PlaylistLibrary> setPlaylistLibrary(std::shared_ptr<PlaylistLibrary> library);
     static std::shared_ptr<PlaylistLibrary> playlistLibrary();
     static std::shared_ptr<PowerControl> setPowerControl(std::shared_ptr<PowerControl> power);

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// Puts the machine to sleep or powers it off. The application uses the logind
-// implementation; tests install a recording one so that nothing real happens.
+// Puts the machine to sleep or powers it off. The application uses the desktop
+// implementation (the session manager, with logind behind it); tests install a
+// recording one so that nothing real happens.
 class PowerControl {
 public:
     virtual ~PowerControl() = default;

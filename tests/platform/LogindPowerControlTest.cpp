@@ -1,14 +1,12 @@
 #include "LogindPowerControl.h"
+#include "PrivateBus.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -44,25 +42,7 @@ private:
 
 class PrivateBus : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        // Not a skip: scripts/setup.sh installs it, so a missing one is a set-up fault.
-        ASSERT_FALSE(daemon.isEmpty()) << "dbus-daemon is not installed (scripts/setup.sh installs it)";
-        ASSERT_TRUE(m_dir.isValid());
-        m_daemon.setStandardInputFile(QProcess::nullDevice());
-        // The session configuration, listening in a folder of the test's own.
-        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                QStringLiteral("--address=unix:dir=") + m_dir.path(),
-                                QStringLiteral("--print-address")});
-        ASSERT_TRUE(m_daemon.waitForStarted(10000));
-        while (!m_daemon.canReadLine())
-            ASSERT_TRUE(m_daemon.waitForReadyRead(10000)) << "the bus did not print its address";
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-
-        m_serviceName = QStringLiteral("login-service-%1").arg(reinterpret_cast<quintptr>(this));
-        m_clientName = QStringLiteral("login-client-%1").arg(reinterpret_cast<quintptr>(this));
-    }
+    void SetUp() override { ASSERT_TRUE(m_bus.start()); }
 
     void TearDown() override
     {
@@ -70,22 +50,13 @@ protected:
             m_serverThread.quit();
             m_serverThread.wait();
         }
-        QDBusConnection::disconnectFromBus(m_serviceName);
-        QDBusConnection::disconnectFromBus(m_clientName);
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            if (!m_daemon.waitForFinished(5000)) {
-                m_daemon.kill();
-                m_daemon.waitForFinished(5000);
-            }
-        }
     }
 
     // Serves the fake manager on its own thread, so that a blocking call from
     // the test's thread gets its answer.
     void serveLoginManager()
     {
-        QDBusConnection service = QDBusConnection::connectToBus(m_address, m_serviceName);
+        QDBusConnection service = m_bus.connect();
         ASSERT_TRUE(service.isConnected()) << qPrintable(service.lastError().message());
         m_manager.moveToThread(&m_serverThread);
         m_serverThread.start();
@@ -94,13 +65,9 @@ protected:
         ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.login1")));
     }
 
-    QDBusConnection client() { return QDBusConnection::connectToBus(m_address, m_clientName); }
+    QDBusConnection client() { return m_bus.connect(); }
 
-    QTemporaryDir m_dir;
-    QProcess m_daemon;
-    QString m_address;
-    QString m_serviceName;
-    QString m_clientName;
+    testsupport::PrivateBus m_bus;
     QThread m_serverThread;
     FakeLoginManager m_manager;
 };
