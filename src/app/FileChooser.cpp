@@ -1,5 +1,6 @@
 #include "FileChooser.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 
 namespace {
@@ -33,5 +34,21 @@ void DialogFileChooser::chooseFolder(QWidget* parent, Answer answer)
     auto* dialog = new QFileDialog(parent, QObject::tr("Add Folder"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
+    openDialog(dialog, std::move(answer));
+}
+
+void DialogFileChooser::chooseFolders(QWidget* parent, const QString& title, bool multiple, Answer answer)
+{
+    auto* dialog = new QFileDialog(parent, title);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    if (multiple) {
+        // Native folder panels pick one folder; Qt's own lists take several
+        // once their selection allows it.
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>(QStringLiteral("listView"))
+                 + dialog->findChildren<QAbstractItemView*>(QStringLiteral("treeView")))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
     openDialog(dialog, std::move(answer));
 }

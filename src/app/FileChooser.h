@@ -16,6 +16,9 @@ public:
     // Several files whose extensions are among `extensions` (lower case).
     virtual void chooseFiles(QWidget* parent, const QStringList& extensions, Answer answer) = 0;
     virtual void chooseFolder(QWidget* parent, Answer answer) = 0;
+    // Folders only, under the panel's title; several at once when `multiple`.
+    // New folders may be made from the panel.
+    virtual void chooseFolders(QWidget* parent, const QString& title, bool multiple, Answer answer) = 0;
 };
 
 // The real panels, as window-modal sheets.
@@ -23,4 +26,5 @@ class DialogFileChooser : public FileChooser {
 public:
     void chooseFiles(QWidget* parent, const QStringList& extensions, Answer answer) override;
     void chooseFolder(QWidget* parent, Answer answer) override;
+    void chooseFolders(QWidget* parent, const QString& title, bool multiple, Answer answer) override;
 };

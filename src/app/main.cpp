@@ -1,10 +1,13 @@
 // Velmo Converter: the application.
 #include "AlertPresenter.h"
 #include "AppController.h"
+#include "AppPreferences.h"
 #include "FileChooser.h"
 #include "GlobalFun.h"
 #include "InstanceChannel.h"
 #include "MVMediaInfo.h"
+#include "MVPreferencesWindow.h"
+#include "MVTrustedPathViewCtl.h"
 #include "MacAppHelper.h"
 #include "MainTableView.h"
 #include "MainWndController.h"
@@ -56,6 +59,14 @@ int main(int argc, char** argv)
     TolvaneAppDelegate delegate(&main, &alerts);
     controller.buildMenus(main.menuBar());
     helper.setWindowTitleToProductName(&main);
+
+    AppPreferences preferences(&chooser, &workspace);
+    // Closing the window because of a quit keeps the panes' edits out.
+    preferences.window()->setQuittingCheck([&delegate] { return delegate.isQuitting(); });
+    QObject::connect(&controller, &AppController::preferencesRequested, preferences.window(),
+                     &MVPreferencesWindow::showWindow);
+    QObject::connect(&main, &MainWndController::folderAdded, preferences.trustedPane(),
+                     &MVTrustedPathViewCtl::addToBookmarkWithPath);
 
     QObject::connect(main.tableView(), &MyTableView::onlineHelpClicked, &helper, &MacAppHelper::helpClicked);
     QObject::connect(&controller, &AppController::quitRequested, &delegate, &TolvaneAppDelegate::requestQuit);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -83,4 +84,36 @@ TEST(ApplicationRun, StartsWithFilesTakesASecondLaunchAndQuitsOnSignal)
     EXPECT_EQ(first.exitCode(), 0);
     log += first.readAll();
     EXPECT_TRUE(log.contains("will terminate")) << log.toStdString();
+}
+
+// A folder opened at launch is walked for its files and recorded as a trusted
+// folder in the settings.
+TEST(ApplicationRun, OpenedFolderBecomesTrusted)
+{
+    ASSERT_TRUE(QFileInfo(kVelmo).isExecutable()) << "velmo is not built";
+    QTemporaryDir dir;
+    for (const char* sub : {"home", "config", "data", "cache", "run", "clips"})
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(sub)));
+    QFile::setPermissions(dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    testsupport::makeMedia(dir.filePath("clips/a.mp4"), {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1"});
+
+    QProcess app;
+    app.setProcessEnvironment(isolated(dir));
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(kVelmo, {dir.filePath("clips")});
+    ASSERT_TRUE(app.waitForStarted());
+    const auto stop = qScopeGuard([&app] {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished();
+        }
+    });
+    const QString store = dir.filePath("config/Velmo/Velmo Converter.ini");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return QSettings(store, QSettings::IniFormat).value("BookmarksKey").toStringList()
+            == QStringList{dir.filePath("clips")};
+    }, 30000)) << app.readAll().toStdString();
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(20000));
+    EXPECT_EQ(app.exitCode(), 0);
 }

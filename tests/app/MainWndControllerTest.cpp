@@ -48,6 +48,7 @@ public:
     }
     int asked = 0;
     void chooseFolder(QWidget*, Answer answer) override { answer(folder); }
+    void chooseFolders(QWidget*, const QString&, bool, Answer answer) override { answer(folder); }
     QStringList files;
     QStringList folder;
 };
