@@ -1,13 +1,21 @@
 #include "AppController.h"
 
+#include "ConvertWndCtl.h"
 #include "GlobalFun.h"
+#include "GlobalRes.h"
 #include "MacAppHelper.h"
 #include "MainTableView.h"
 #include "MainWndController.h"
+#include "MediaListModel.h"
+#include "SettingsKeys.h"
+#include "UserDefaults.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +29,7 @@ AppController::AppController(MainWndController* main, MacAppHelper* helper, QObj
     , m_helper(helper)
 {
     connect(wndCtlMain, &MainWndController::commandStateChanged, this, &AppController::validateMenuItems);
+    connect(wndCtlMain->btnConvert(), &QPushButton::clicked, this, &AppController::convertDown);
 }
 
 QAction* AppController::addAction(QMenu* menu, MenuCommand command, const QString& title, const QString& objectName,
@@ -44,6 +53,9 @@ void AppController::buildMenus(QMenuBar* bar)
                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)),
             &QAction::triggered, wndCtlMain, &MainWndController::importFolderDown);
     file->addSeparator();
+    connect(addAction(file, MenuCommand::Convert, tr("Convert"), QStringLiteral("actionConvert"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Return)),
+            &QAction::triggered, this, &AppController::convertDown);
     connect(addAction(file, MenuCommand::Reveal, tr("Show in Folder"), QStringLiteral("actionReveal"),
                       QKeySequence(Qt::CTRL | Qt::Key_R)),
             &QAction::triggered, wndCtlMain, &MainWndController::revealFinderDown);
@@ -94,6 +106,7 @@ void AppController::validateMenuItems()
     state.hasStorePage = !MacAppHelper::openableAddress(MacAppHelper::kStorePageKey).isEmpty();
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
         it.value()->setEnabled(MenuCommandRules::isEnabled(MenuCommand(it.key()), state));
+    wndCtlMain->btnConvert()->setEnabled(MenuCommandRules::isEnabled(MenuCommand::Convert, state));
     // The drop tip's help button follows the Help command.
     wndCtlMain->tableView()->setOnlineHelpAvailable(state.hasWebsite);
 }
@@ -133,4 +146,44 @@ void AppController::aboutDown()
     wndCtlAbout->show();
     wndCtlAbout->raise();
     wndCtlAbout->activateWindow();
+}
+
+QString AppController::checkOutputFolder(const char* key, const QString& fallback, QLabel* label)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QString stored = defaults.stringForKey(QLatin1String(key));
+    // A writable file at that path is no folder: every job would fail.
+    const QFileInfo info(stored);
+    if (!stored.isEmpty() && info.isDir() && info.isWritable())
+        return stored;
+    QDir().mkpath(fallback);
+    defaults.setObject(QLatin1String(key), fallback);
+    if (label)
+        label->setText(fallback);
+    return fallback;
+}
+
+void AppController::convertDown()
+{
+    const QList<KTMediaPtr> medias = wndCtlMain->aryMedias()->medias();
+    if (medias.isEmpty() || wndCtlMain->isSheetUp())
+        return;
+    checkOutputFolder(SettingsKeys::AppVideoOutputFolderKey, GlobalRes::defaultVideoPath(),
+                      wndCtlMain->lblVOutputFolder());
+    checkOutputFolder(SettingsKeys::AppAudioOutputFolderKey, GlobalRes::defaultAudioPath(),
+                      wndCtlMain->lblAOutputFolder());
+    if (!wndCtlConvert) {
+        const MainWndServices& services = wndCtlMain->services();
+        wndCtlConvert = new ConvertWndCtl({services.alerts, services.workspace}, wndCtlMain);
+        connect(wndCtlConvert, &QDialog::finished, this, [this] { wndCtlMain->setExternalSheetUp(false); });
+        Q_EMIT convertWindowCreated(wndCtlConvert);
+    }
+    if (!wndCtlConvert->flushAndBeginConvert(medias)) {
+        if (AlertPresenter* alerts = wndCtlMain->services().alerts)
+            alerts->present(wndCtlMain, {tr("The last conversions are still ending."), tr("Try again in a moment."),
+                                         QString(), {tr("OK")}});
+        return;
+    }
+    wndCtlMain->setExternalSheetUp(true);
+    wndCtlConvert->open();
 }

@@ -7,10 +7,12 @@
 #include <QObject>
 #include <QPointer>
 
+class ConvertWndCtl;
 class MacAppHelper;
 class MainWndController;
 class QAction;
 class QDialog;
+class QLabel;
 class QMenu;
 class QMenuBar;
 
@@ -27,12 +29,22 @@ public:
     QAction* action(MenuCommand command) const { return m_actions.value(int(command)); }
 
     void aboutDown();
+    // Converts the whole list in the queue window, shown as a sheet.
+    void convertDown();
+    ConvertWndCtl* convertWindow() const { return wndCtlConvert; }
+
+    // The folder a conversion may write into: the stored one when it is a
+    // writable folder, else the default, which is then created, stored and
+    // shown in the label (when given).
+    static QString checkOutputFolder(const char* key, const QString& fallback, QLabel* label);
     // Recomputes every action's enabled state.
     void validateMenuItems();
 
 Q_SIGNALS:
     void quitRequested();
     void preferencesRequested();
+    // The queue window was made (on the first convert command).
+    void convertWindowCreated(ConvertWndCtl* window);
 
 private:
     QAction* addAction(QMenu* menu, MenuCommand command, const QString& title, const QString& objectName,
@@ -42,4 +54,5 @@ private:
     MacAppHelper* m_helper;
     QHash<int, QAction*> m_actions;
     QPointer<QDialog> wndCtlAbout;
+    ConvertWndCtl* wndCtlConvert = nullptr; // a child of the main window
 };

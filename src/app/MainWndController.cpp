@@ -5,6 +5,8 @@
 #include "GlobalRes.h"
 #include "MainTableView.h"
 #include "MediaListModel.h"
+#include "SettingsKeys.h"
+#include "UserDefaults.h"
 #include "VCMediaInfoViewCtl.h"
 #include "VCSegmentedControl.h"
 #include "Workspace.h"
@@ -18,6 +20,7 @@
 #include <QToolButton>
 #include <QLoggingCategory>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -107,9 +110,32 @@ void MainWndController::setUpWindow()
     _lblBottomInfo->setObjectName(QStringLiteral("_lblBottomInfo"));
     _lblBottomInfo->setTextFormat(Qt::PlainText);
 
+    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    auto folderLabel = [this](const char* name, const QString& tip, const QString& folder) {
+        auto* label = new QLabel(folder, this);
+        label->setObjectName(QLatin1String(name));
+        label->setTextFormat(Qt::PlainText);
+        label->setToolTip(tip);
+        label->setMaximumWidth(320);
+        return label;
+    };
+    _lblVOutputFolder = folderLabel("_lblVOutputFolder", tr("Video output folder"),
+                                    defaults.stringForKey(QLatin1String(SettingsKeys::AppVideoOutputFolderKey)));
+    _lblAOutputFolder = folderLabel("_lblAOutputFolder", tr("Audio output folder"),
+                                    defaults.stringForKey(QLatin1String(SettingsKeys::AppAudioOutputFolderKey)));
+    auto* folders = new QVBoxLayout;
+    folders->setSpacing(0);
+    folders->addWidget(_lblVOutputFolder);
+    folders->addWidget(_lblAOutputFolder);
+    m_btnConvert = new QPushButton(tr("Convert"), this);
+    m_btnConvert->setObjectName(QStringLiteral("btnConvert"));
+    m_btnConvert->setToolTip(tr("Start Convert"));
+
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(_segmentCtl);
     bottom->addWidget(_lblBottomInfo, 1);
+    bottom->addLayout(folders);
+    bottom->addWidget(m_btnConvert);
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->addWidget(splitter, 1);

@@ -83,6 +83,11 @@ public:
     void moreActionDown();
 
     MainTableView* tableView() const { return tbViewMedias; }
+    QPushButton* btnConvert() const { return m_btnConvert; }
+    // The output folders as the convert command last found them.
+    QLabel* lblVOutputFolder() const { return _lblVOutputFolder; }
+    QLabel* lblAOutputFolder() const { return _lblAOutputFolder; }
+    const MainWndServices& services() const { return m_services; }
     // The actions menu of a row (rename, delete, show in folder).
     QMenu* actionsMenu() const { return _menuActions; }
 
@@ -111,6 +116,9 @@ private:
     MainTableView* tbViewMedias = nullptr;
     VCSegmentedControl* _segmentCtl = nullptr;
     QLabel* _lblBottomInfo = nullptr;
+    QLabel* _lblVOutputFolder = nullptr;
+    QLabel* _lblAOutputFolder = nullptr;
+    QPushButton* m_btnConvert = nullptr;
     QWidget* _viewMediaInfo = nullptr;
     VCMediaInfoViewCtl* _infoCtl = nullptr;
     QMenu* _menuActions = nullptr;

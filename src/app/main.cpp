@@ -2,6 +2,7 @@
 #include "AlertPresenter.h"
 #include "AppController.h"
 #include "AppPreferences.h"
+#include "ConvertWndCtl.h"
 #include "FileChooser.h"
 #include "GlobalFun.h"
 #include "InstanceChannel.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
                      &MVTrustedPathViewCtl::addToBookmarkWithPath);
 
     QObject::connect(main.tableView(), &MyTableView::onlineHelpClicked, &helper, &MacAppHelper::helpClicked);
+    QObject::connect(&controller, &AppController::convertWindowCreated, &delegate,
+                     [&delegate](ConvertWndCtl* window) { delegate.setConvertQueue(window->queueConvertTask()); });
     QObject::connect(&controller, &AppController::quitRequested, &delegate, &TolvaneAppDelegate::requestQuit);
     QuitSignalWatcher quitSignals;
     QObject::connect(&quitSignals, &QuitSignalWatcher::quitRequested, &delegate, &TolvaneAppDelegate::requestQuit);

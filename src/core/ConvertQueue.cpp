@@ -131,7 +131,12 @@ void ConvertQueue::cancelAll()
 
 bool ConvertQueue::waitForDone(int msecs)
 {
-    return m_pool.waitForDone(msecs);
+    if (!m_pool.waitForDone(msecs))
+        return false;
+    // Every job has left its thread: the batch is over now, not when the
+    // jobs' queued reports arrive, so a new batch can start at once.
+    endBatchIfDone();
+    return true;
 }
 
 int ConvertQueue::failureCount() const

@@ -60,7 +60,8 @@ public:
     void cancelAll();
 
     // Blocks until every job has ended (bounded by msecs, -1 for no bound);
-    // true when they all have. The batch's end still arrives by signal.
+    // true when they all have, and the batch has then ended (its signal has
+    // been sent).
     bool waitForDone(int msecs = -1);
 
     int cancelCount() const { return m_cancelCount; }

@@ -1,4 +1,5 @@
 #include "AppController.h"
+#include "AppTestFakes.h"
 #include "ConvertQueue.h"
 #include "ConvertRunner.h"
 #include "FileChooser.h"
@@ -27,51 +28,9 @@
 
 namespace {
 
-class FakeAlerts : public AlertPresenter {
-public:
-    void present(QWidget*, const Alert& alert, Answer answer) override
-    {
-        shown << alert;
-        if (answer)
-            answer(answerWith);
-    }
-    QList<Alert> shown;
-    int answerWith = 0;
-};
-
-class FakeChooser : public FileChooser {
-public:
-    void chooseFiles(QWidget*, const QStringList&, Answer answer) override
-    {
-        ++asked;
-        answer(files);
-    }
-    int asked = 0;
-    void chooseFolder(QWidget*, Answer answer) override { answer(folder); }
-    void chooseFolders(QWidget*, const QString&, bool, Answer answer) override { answer(folder); }
-    QStringList files;
-    QStringList folder;
-};
-
-class FakeWorkspace : public Workspace {
-public:
-    bool openURL(const QUrl& url) override
-    {
-        opened << url.toString();
-        return true;
-    }
-    bool openFolder(const QString& path) override
-    {
-        opened << path;
-        return true;
-    }
-    bool selectFile(const QString& path) override
-    {
-        selected << path;
-        return true;
-    }
-    QStringList opened, selected;
-};
+using testsupport::FakeAlerts;
+using testsupport::FakeChooser;
+using testsupport::FakeWorkspace;
 
 class MainWindowTest : public testing::Test {
 protected:

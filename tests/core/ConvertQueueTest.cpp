@@ -161,3 +161,30 @@ TEST_F(ConvertQueueTest, DestroyingTheQueueEndsItsChildren)
     EXPECT_EQ(testsupport::processState(pid), 0);
     EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
 }
+
+// Cancelling everything and waiting ends the batch there and then: the next
+// batch can start at once, on the same items, and its jobs own them.
+TEST_F(ConvertQueueTest, WaitingAfterCancelEndsTheBatch)
+{
+    auto item = longItem("again");
+    ConvertQueue queue;
+    QSignalSpy ended(&queue, &ConvertQueue::batchEnded);
+    ASSERT_TRUE(queue.startBatch({item}));
+    ASSERT_TRUE(waitForState(item, KTStateConverting));
+    queue.pauseMedia(item);
+    queue.cancelAll();
+    ASSERT_TRUE(queue.waitForDone(30000));
+    EXPECT_FALSE(queue.isRunning());
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_EQ(ended.first().first().value<ConvertQueue::Summary>().cancelled, 1);
+
+    ASSERT_TRUE(queue.startBatch({item}));
+    ASSERT_TRUE(waitForState(item, KTStateConverting));
+    EXPECT_TRUE(queue.pauseMedia(item));
+    EXPECT_EQ(item->eumCvtState(), KTStatePaused);
+    QCoreApplication::processEvents(); // reports of the first batch's job change nothing
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_TRUE(queue.cancelMedia(item));
+    ASSERT_TRUE(queue.waitForDone(30000));
+    EXPECT_EQ(ended.size(), 2);
+}

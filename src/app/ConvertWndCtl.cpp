@@ -1,0 +1,303 @@
+#include "ConvertWndCtl.h"
+
+#include "ConvertOperation.h"
+#include "ConvertQueue.h"
+#include "ConvertQueueModel.h"
+#include "MVConvertItemCell.h"
+#include "ScriptBridgeHelper.h"
+#include "SettingsKeys.h"
+#include "UserDefaults.h"
+#include "Workspace.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcConvertWnd, "velmo.convertwindow", QtWarningMsg)
+
+namespace {
+QPointer<ConvertWndCtl> g_shared;
+} // namespace
+
+ConvertWndCtl::ConvertWndCtl(const Services& services, QWidget* parent)
+    : QDialog(parent)
+    , m_services(services)
+{
+    setObjectName(QStringLiteral("ConvertWnd"));
+    setWindowTitle(tr("Converting"));
+    setWindowModality(Qt::WindowModal);
+    resize(620, 420);
+
+    m_queue = new ConvertQueue(this);
+    m_rows = new ConvertQueueModel(this);
+    m_rows->setFailureCheck([this](const KTMediaPtr& media) {
+        const ConvertOperation* job = m_queue->operationForMedia(media);
+        return job && job->hasFailed();
+    });
+
+    m_tbView = new QListView(this);
+    m_tbView->setObjectName(QStringLiteral("tbView"));
+    m_tbView->setModel(m_rows);
+    m_cell = new MVConvertItemCell(m_tbView);
+    m_tbView->setItemDelegate(m_cell);
+    m_tbView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_tbView->setUniformItemSizes(true);
+    m_tbView->setMouseTracking(true);
+    m_tbView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(m_cell, &MVConvertItemCell::togglePlayPauseDown, this,
+            [this](const QModelIndex& index) { convertDidTogglePausePlay(m_rows->mediaAt(index.row())); });
+    connect(m_cell, &MVConvertItemCell::cancelConvertDown, this,
+            [this](const QModelIndex& index) { convertDidClickCancel(m_rows->mediaAt(index.row())); });
+
+    pBtnAfterDown = new QComboBox(this);
+    pBtnAfterDown->setObjectName(QStringLiteral("pBtnAfterDown"));
+    pBtnAfterDown->addItem(tr("Do nothing"), int(AfterDoNothing));
+    pBtnAfterDown->addItem(tr("Sleep"), int(AfterSleep));
+    pBtnAfterDown->addItem(tr("Shut down"), int(AfterShutDown));
+    m_btnStop = new QPushButton(tr("Stop"), this);
+    m_btnStop->setObjectName(QStringLiteral("btnStop"));
+    m_btnStop->setAutoDefault(false);
+    connect(m_btnStop, &QPushButton::clicked, this, &ConvertWndCtl::stopDown);
+
+    auto* bottom = new QWidget(this);
+    bottom->setFixedHeight(52);
+    auto* bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->addWidget(new QLabel(tr("When finished:"), bottom));
+    bottomLayout->addWidget(pBtnAfterDown);
+    bottomLayout->addStretch(1);
+    bottomLayout->addWidget(m_btnStop);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_tbView, 1);
+    layout->addWidget(bottom);
+
+    timerToRefresh = new QTimer(this);
+    timerToRefresh->setInterval(400);
+    connect(timerToRefresh, &QTimer::timeout, this, &ConvertWndCtl::refreshTimeFired);
+
+    g_shared = this;
+}
+
+ConvertWndCtl::~ConvertWndCtl() = default;
+
+ConvertWndCtl* ConvertWndCtl::sharedConvertWndCtl()
+{
+    return g_shared;
+}
+
+bool ConvertWndCtl::flushAndBeginConvert(const QList<KTMediaPtr>& medias)
+{
+    // Jobs of a batch that Stop could not wait out get another chance here;
+    // they must be gone before the new rows are shown.
+    if (m_queue->isRunning()) {
+        m_queue->cancelAll();
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        const bool ended = m_queue->waitForDone(kStopWaitMs);
+        QApplication::restoreOverrideCursor();
+        if (!ended)
+            return false;
+    }
+    m_rows->setMedias(medias);
+    const int parallel = int(UserDefaults::standardUserDefaults().integerForKey(
+        QLatin1String(SettingsKeys::AppMaxConvertNumKey)));
+    m_queue->setMaxConcurrentOperationCount(parallel);
+    // The choice is made for each batch: one "Shut down" is not carried
+    // into the next batch unseen.
+    pBtnAfterDown->setCurrentIndex(0);
+    bHasAudio = false;
+    bHasVideo = false;
+    for (const KTMediaPtr& media : medias) {
+        if (media->eumDestFmtType() == KTDestFmtTypeAudioOnly)
+            bHasAudio = true;
+        else
+            bHasVideo = true;
+    }
+    m_batchActive = m_queue->startBatch(medias);
+    if (!m_batchActive) {
+        m_rows->clear();
+        return false;
+    }
+    timerToRefresh->start();
+    return true;
+}
+
+ConvertOperation* ConvertWndCtl::operationWithMedia(const KTMediaPtr& media) const
+{
+    return media ? m_queue->operationForMedia(media) : nullptr;
+}
+
+int ConvertWndCtl::iCanceled() const
+{
+    return m_queue->cancelCount();
+}
+
+void ConvertWndCtl::refreshTimeFired()
+{
+    // Only the rows on screen are repainted.
+    const QRect visible = m_tbView->viewport()->rect();
+    const QModelIndex first = m_tbView->indexAt(visible.topLeft());
+    if (first.isValid()) {
+        QModelIndex last = m_tbView->indexAt(visible.bottomLeft());
+        const int lastRow = last.isValid() ? last.row() : m_rows->rowCount() - 1;
+        m_rows->refreshRows(first.row(), lastRow);
+    }
+    if (!m_batchActive || m_queue->isRunning())
+        return;
+    endBatch();
+}
+
+void ConvertWndCtl::endBatch()
+{
+    timerToRefresh->stop();
+    m_batchActive = false;
+    const ConvertQueue::Summary summary = m_queue->summary();
+    const int canceled = iCanceled();
+    const int afterDown = pBtnAfterDown->currentData().toInt();
+    done(QDialog::Accepted);
+
+    if (summary.total == canceled) {
+        qCInfo(lcConvertWnd) << "All tasks canceled...";
+        clearAllTasks();
+        return;
+    }
+    clearAllTasks();
+
+    // Nothing was converted: no sleep or shut-down, and the user is told.
+    const bool nothingFinished = summary.finished == 0;
+    if (afterDown == AfterDoNothing || nothingFinished) {
+        QString title = tr("All tasks finished");
+        if (canceled != 0)
+            title += tr(", Except %1 tasks were canceled!").arg(canceled);
+        if (summary.failed != 0)
+            title += tr(", %1 tasks failed!").arg(summary.failed);
+        QPointer<ConvertWndCtl> self(this);
+        if (m_services.alerts) {
+            m_services.alerts->present(parentWidget(), {title, QString(), QString(), {tr("OK")}}, [self](int) {
+                if (self)
+                    self->openOutputFolders();
+            });
+        } else {
+            openOutputFolders();
+        }
+        return;
+    }
+    openOutputFolders();
+    if (afterDown == AfterSleep)
+        ScriptBridgeHelper::tellFinderToSleep();
+    else if (afterDown == AfterShutDown)
+        ScriptBridgeHelper::tellFinderToShutup();
+}
+
+void ConvertWndCtl::openOutputFolders()
+{
+    if (!m_services.workspace)
+        return;
+    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    if (bHasAudio)
+        m_services.workspace->openFolder(defaults.stringForKey(QLatin1String(SettingsKeys::AppAudioOutputFolderKey)));
+    if (bHasVideo)
+        m_services.workspace->openFolder(defaults.stringForKey(QLatin1String(SettingsKeys::AppVideoOutputFolderKey)));
+}
+
+void ConvertWndCtl::convertDidTogglePausePlay(const KTMediaPtr& media)
+{
+    qCDebug(lcConvertWnd) << "pause button down";
+    if (!media)
+        return;
+    const int state = media->eumCvtState();
+    if (state == KTStateWaiting || state == KTStateCancelled || !operationWithMedia(media))
+        return;
+    if (state == KTStatePaused) {
+        m_queue->resumeMedia(media);
+        qCDebug(lcConvertWnd) << "resume";
+    } else if (state == KTStateConverting) {
+        m_queue->pauseMedia(media);
+        qCDebug(lcConvertWnd) << "pause";
+    }
+    m_rows->refreshRows(m_rows->medias().indexOf(media), m_rows->medias().indexOf(media));
+}
+
+void ConvertWndCtl::convertDidClickCancel(const KTMediaPtr& media)
+{
+    qCDebug(lcConvertWnd) << "cancel button down";
+    if (!media || media->eumCvtState() == KTStateCancelled)
+        return;
+    // Counted once, and only while its job has not ended.
+    m_queue->cancelMedia(media);
+}
+
+void ConvertWndCtl::stopDown()
+{
+    auto stop = [this] {
+        clearAllTasks();
+        m_batchActive = false;
+        done(QDialog::Rejected);
+    };
+    if (!m_queue->isRunning()) {
+        stop();
+        return;
+    }
+    if (!m_services.alerts) {
+        stop();
+        return;
+    }
+    QPointer<ConvertWndCtl> self(this);
+    m_services.alerts->present(
+        this,
+        {QStringLiteral("Alert"), QStringLiteral("Some task is not completed! Sure to quit?"), QString(),
+         {QStringLiteral("OK"), QStringLiteral("Cancel")}},
+        [self, stop](int button) {
+            if (self && button == 0)
+                stop();
+        });
+}
+
+void ConvertWndCtl::clearAllTasks()
+{
+    timerToRefresh->stop();
+    m_queue->cancelAll();
+    if (m_queue->isRunning()) {
+        // The children get SIGTERM, then SIGKILL after the runner's grace;
+        // a new batch must not share the window with them.
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        if (!m_queue->waitForDone(kStopWaitMs))
+            qCWarning(lcConvertWnd) << "conversions still ending after" << kStopWaitMs << "ms";
+        QApplication::restoreOverrideCursor();
+    }
+    m_rows->clear();
+}
+
+void ConvertWndCtl::closeEvent(QCloseEvent* event)
+{
+    // The window closes through Stop or at the end of the batch only.
+    if (m_batchActive) {
+        event->ignore();
+        stopDown();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ConvertWndCtl::keyPressEvent(QKeyEvent* event)
+{
+    // Escape means Stop, with its question, never a silent close.
+    if (event->key() == Qt::Key_Escape) {
+        if (m_batchActive)
+            stopDown();
+        else
+            QDialog::keyPressEvent(event);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,452 @@
+#include "AppController.h"
+#include "AppTestFakes.h"
+#include "ConvertOperation.h"
+#include "ConvertQueue.h"
+#include "ConvertQueueModel.h"
+#include "ConvertRunner.h"
+#include "ConvertWndCtl.h"
+#include "GlobalFun.h"
+#include "GlobalRes.h"
+#include "MVConvertItemCell.h"
+#include "MVPreferGeneralViewCtl.h"
+#include "MacAppHelper.h"
+#include "MainWndController.h"
+#include "MediaListModel.h"
+#include "RecordingPowerControl.h"
+#include "ScopedBridgeFakes.h"
+#include "SettingsKeys.h"
+#include "SettingsSandbox.h"
+#include "TestSupport.h"
+#include "UserDefaults.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// The queue window runs a stand-in for ffmpeg built beside the tests: it
+// reports progress every 50 ms for half a second (ten times longer when the
+// input's name holds "slow"), then copies its input to its output; an input
+// whose name holds "fail" fails.
+
+namespace {
+
+using testsupport::FakeAlerts;
+using testsupport::FakeChooser;
+using testsupport::FakeWorkspace;
+
+class ConvertWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ConvertOperation::setFfmpegLaunchPath(QDir(QCoreApplication::applicationDirPath()).filePath("fake-ffmpeg"));
+        qputenv("FAKE_FFMPEG_STEPS", "10");
+        setParallel(4);
+        source = sandbox.path("source.mp4");
+        testsupport::makeMedia(source, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f",
+                                        "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "mpeg4", "-c:a",
+                                        "aac", "-shortest"});
+        window = std::make_unique<MainWndController>(MainWndServices{&alerts, &workspace, &chooser});
+        helper = std::make_unique<MacAppHelper>(&workspace);
+        controller = std::make_unique<AppController>(window.get(), helper.get());
+        controller->buildMenus(window->menuBar());
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override
+    {
+        if (ConvertWndCtl* wnd = controller->convertWindow())
+            wnd->clearAllTasks();
+        ConvertOperation::setFfmpegLaunchPath(QString());
+        qunsetenv("FAKE_FFMPEG_STEPS");
+    }
+    static void setParallel(const QVariant& count)
+    {
+        UserDefaults::standardUserDefaults().setObject(QLatin1String(SettingsKeys::AppMaxConvertNumKey), count);
+    }
+    // An item at the end of the main list; its source file is named after it.
+    KTMediaPtr add(const QString& name, bool audioOnly = false)
+    {
+        const QString path = sandbox.path(name + ".mp4");
+        EXPECT_TRUE(QFile::copy(source, path));
+        auto item = testsupport::probedItem(path, name, audioOnly ? "m4a" : "mp4");
+        item->setEumDestFmtType(audioOnly ? KTDestFmtTypeAudioOnly : 0);
+        item->setVOVCodecName("mpeg4");
+        item->setVOACodecName("aac");
+        item->setStrOResolution("160*120");
+        item->setVOFps(25);
+        window->insertMediaAtIndex(item, window->mediasCount());
+        return item;
+    }
+    ConvertWndCtl* convert()
+    {
+        controller->convertDown();
+        return controller->convertWindow();
+    }
+    QPoint buttonAt(int row, bool cancel) const
+    {
+        ConvertWndCtl* wnd = controller->convertWindow();
+        const QRect rect = wnd->tbView()->visualRect(wnd->rows()->index(row));
+        return (cancel ? MVConvertItemCell::cancelButtonRect(rect) : MVConvertItemCell::pauseButtonRect(rect)).center();
+    }
+    void click(int row, bool cancel)
+    {
+        QTest::mouseClick(controller->convertWindow()->tbView()->viewport(), Qt::LeftButton, {}, buttonAt(row, cancel));
+    }
+    QVariant rowData(int row, int role) const
+    {
+        ConvertWndCtl* wnd = controller->convertWindow();
+        return wnd->rows()->data(wnd->rows()->index(row), role);
+    }
+    qint64 childOf(const KTMediaPtr& item) const
+    {
+        ConvertOperation* job = controller->convertWindow()->operationWithMedia(item);
+        return job ? job->childProcessId() : 0;
+    }
+    bool waitConverting(const KTMediaPtr& item)
+    {
+        return QTest::qWaitFor([&] { return item->eumCvtState() == KTStateConverting && childOf(item) != 0; }, 30000);
+    }
+    bool waitBatchEnd()
+    {
+        return QTest::qWaitFor([&] { return !controller->convertWindow()->isBatchActive(); }, 60000);
+    }
+
+    testsupport::SettingsSandbox sandbox;
+    testsupport::ScopedBridgeFakes bridge;
+    FakeAlerts alerts;
+    FakeChooser chooser;
+    FakeWorkspace workspace;
+    QString source;
+    std::unique_ptr<MainWndController> window;
+    std::unique_ptr<MacAppHelper> helper;
+    std::unique_ptr<AppController> controller;
+};
+
+struct RowCase {
+    const char* name; // "slow…" rows are cancelled by a click, "fail…" rows fail
+    bool audioOnly;
+};
+
+struct EndCase {
+    const char* name;
+    std::vector<RowCase> rows;
+    int afterDown;
+    QString alert;         // empty: no alert
+    QStringList folders;   // "audio", "video" in the order they open
+    QStringList power;     // requests to the power layer
+};
+
+class ConvertWindowEnd : public ConvertWindowTest, public testing::WithParamInterface<EndCase> {};
+
+} // namespace
+
+// How a batch ends: the summary, the folders and the after-conversion choice,
+// for every mix of finished, cancelled and failed items.
+TEST_P(ConvertWindowEnd, Table)
+{
+    const EndCase& c = GetParam();
+    std::vector<KTMediaPtr> items;
+    for (const RowCase& row : c.rows)
+        items.push_back(add(row.name, row.audioOnly));
+    ConvertWndCtl* wnd = convert();
+    ASSERT_TRUE(wnd);
+    EXPECT_TRUE(wnd->isVisible());
+    wnd->findChild<QComboBox*>("pBtnAfterDown")->setCurrentIndex(c.afterDown);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!QString(c.rows[i].name).startsWith("slow"))
+            continue;
+        ASSERT_TRUE(waitConverting(items[i]));
+        click(int(i), true);
+        EXPECT_FALSE(rowData(int(i), ConvertQueueModel::ControlsVisibleRole).toBool());
+    }
+    ASSERT_TRUE(waitBatchEnd());
+    EXPECT_FALSE(wnd->isVisible());
+
+    QStringList titles;
+    for (const auto& alert : alerts.shown)
+        titles << alert.title;
+    EXPECT_EQ(titles, c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+    QStringList folders;
+    for (const QString& folder : c.folders)
+        folders << (folder == "audio" ? sandbox.audioFolder() : sandbox.videoFolder());
+    EXPECT_EQ(workspace.opened, folders);
+    EXPECT_EQ(bridge.power().requests(), c.power);
+    EXPECT_FALSE(window->isSheetUp());
+    EXPECT_EQ(wnd->rows()->rowCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, ConvertWindowEnd,
+    testing::Values(
+        EndCase{"OneOfThreeCancelled", {{"a", false}, {"slow", false}, {"c", false}}, ConvertWndCtl::AfterDoNothing,
+                "All tasks finished, Except 1 tasks were canceled!", {"video"}, {}},
+        EndCase{"AllCancelledSaysNothingAndStaysAwake", {{"slow1", false}, {"slow2", true}},
+                ConvertWndCtl::AfterShutDown, "", {}, {}},
+        EndCase{"AllFailedIsToldAndStaysOn", {{"fail1", false}, {"fail2", false}}, ConvertWndCtl::AfterShutDown,
+                "All tasks finished, 2 tasks failed!", {"video"}, {}},
+        EndCase{"AudioOnlyOpensTheAudioFolder", {{"a", true}, {"b", true}}, ConvertWndCtl::AfterDoNothing,
+                "All tasks finished", {"audio"}, {}},
+        EndCase{"CancelledVideoStillOpensTheVideoFolder", {{"slow", false}, {"b", true}}, ConvertWndCtl::AfterSleep,
+                "", {"audio", "video"}, {"suspend"}},
+        EndCase{"OneFailedOneFinishedShutsDown", {{"a", false}, {"fail", false}}, ConvertWndCtl::AfterShutDown, "",
+                {"video"}, {"powerOff"}},
+        EndCase{"CancelledAndFailedAreBothCounted", {{"slow", false}, {"fail", false}, {"c", false}},
+                ConvertWndCtl::AfterDoNothing, "All tasks finished, Except 1 tasks were canceled!, 1 tasks failed!",
+                {"video"}, {}}),
+    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// The row buttons: pause stops the child (state T) and resume continues it,
+// the row's text and button image follow, cancelling a paused row ends its
+// child; a click on a waiting row does nothing.
+TEST_F(ConvertWindowTest, RowButtonsPauseResumeAndCancel)
+{
+    setParallel(1);
+    auto first = add("slow1");
+    auto second = add("slow2");
+    ConvertWndCtl* wnd = convert();
+    ASSERT_TRUE(waitConverting(first));
+    const qint64 pid = childOf(first);
+
+    click(1, false); // waiting: nothing happens
+    EXPECT_EQ(second->eumCvtState(), KTStateWaiting);
+    EXPECT_EQ(rowData(1, ConvertQueueModel::PauseImageRole).toString(), "PrgPause");
+
+    click(0, false);
+    EXPECT_EQ(first->eumCvtState(), KTStatePaused);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, 5000));
+    EXPECT_EQ(rowData(0, ConvertQueueModel::PauseImageRole).toString(), "PrgContinue");
+    wnd->refreshTimeFired();
+    EXPECT_EQ(rowData(0, ConvertQueueModel::StateTextRole).toString(), "Paused");
+
+    click(0, false);
+    EXPECT_EQ(first->eumCvtState(), KTStateConverting);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) != 'T'; }, 5000));
+    EXPECT_EQ(rowData(0, ConvertQueueModel::PauseImageRole).toString(), "PrgPause");
+    EXPECT_TRUE(rowData(0, ConvertQueueModel::StateTextRole).toString().startsWith("Converting - "));
+
+    click(0, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, 5000));
+    click(0, true);
+    EXPECT_EQ(first->eumCvtState(), KTStateCancelled);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 0; }, 10000));
+    EXPECT_EQ(wnd->iCanceled(), 1);
+    EXPECT_EQ(rowData(0, ConvertQueueModel::StateTextRole).toString(), "Canceled");
+    // The next item takes the freed place.
+    EXPECT_TRUE(waitConverting(second));
+}
+
+// A failed row reads "Failed"; its buttons change nothing and its cancel is
+// not counted.
+TEST_F(ConvertWindowTest, FailedRowReadsFailedAndIgnoresClicks)
+{
+    auto failing = add("fail");
+    auto running = add("slow");
+    ConvertWndCtl* wnd = convert();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failing->eumCvtState() == KTStateCancelled; }, 30000));
+    ASSERT_TRUE(waitConverting(running));
+    EXPECT_EQ(rowData(0, ConvertQueueModel::StateTextRole).toString(), "Failed");
+    click(0, false);
+    EXPECT_EQ(failing->eumCvtState(), KTStateCancelled);
+    click(0, true);
+    EXPECT_FALSE(rowData(0, ConvertQueueModel::ControlsVisibleRole).toBool());
+    EXPECT_EQ(wnd->iCanceled(), 0);
+    EXPECT_TRUE(wnd->isBatchActive());
+}
+
+// At most one child lives at any moment when the setting asks for one
+// conversion at a time, or for none or fewer (they count as one).
+TEST_F(ConvertWindowTest, ParallelismOfOneAndBelow)
+{
+    for (const QVariant& count : {QVariant(1), QVariant(0), QVariant(-3)}) {
+        SCOPED_TRACE(count.toString().toStdString());
+        window->aryMedias()->clear();
+        setParallel(count);
+        std::vector<KTMediaPtr> items;
+        for (int i = 0; i < 3; ++i)
+            items.push_back(add(QStringLiteral("p%1_%2").arg(count.toInt() + 5).arg(i)));
+        ConvertWndCtl* wnd = convert();
+        EXPECT_EQ(wnd->queueConvertTask()->maxConcurrentOperationCount(), 1);
+        int most = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                int live = 0;
+                for (const auto& item : items)
+                    live += childOf(item) != 0 ? 1 : 0;
+                most = std::max(most, live);
+                return !wnd->isBatchActive();
+            },
+            60000));
+        EXPECT_EQ(most, 1);
+        for (const auto& item : items)
+            EXPECT_EQ(item->eumCvtState(), KTStateFinished);
+    }
+}
+
+// Stop: "Cancel" keeps the children; "OK" ends them all, the paused one too,
+// without a summary, a folder or a power request. A new batch right after has
+// rows that obey their buttons.
+TEST_F(ConvertWindowTest, StopAsksThenEndsEverything)
+{
+    auto first = add("slow1");
+    auto second = add("slow2");
+    ConvertWndCtl* wnd = convert();
+    ASSERT_TRUE(waitConverting(first));
+    ASSERT_TRUE(waitConverting(second));
+    const qint64 pids[] = {childOf(first), childOf(second)};
+    click(1, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pids[1]) == 'T'; }, 5000));
+
+    alerts.answerWith = 1;
+    QTest::mouseClick(wnd->findChild<QPushButton*>("btnStop"), Qt::LeftButton);
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.first().text, "Some task is not completed! Sure to quit?");
+    EXPECT_TRUE(wnd->isVisible());
+    EXPECT_NE(testsupport::processState(pids[0]), 0);
+
+    alerts.answerWith = 0;
+    QTest::mouseClick(wnd->findChild<QPushButton*>("btnStop"), Qt::LeftButton);
+    EXPECT_FALSE(wnd->isVisible());
+    EXPECT_FALSE(wnd->queueConvertTask()->isRunning());
+    for (qint64 pid : pids)
+        EXPECT_EQ(testsupport::processState(pid), 0);
+    QTest::qWait(500); // a tick would have come by now
+    EXPECT_EQ(alerts.shown.size(), 2);
+    EXPECT_TRUE(workspace.opened.isEmpty());
+    EXPECT_TRUE(bridge.power().requests().isEmpty());
+    EXPECT_FALSE(window->isSheetUp());
+
+    ASSERT_EQ(convert(), wnd);
+    EXPECT_TRUE(wnd->isVisible());
+    EXPECT_EQ(wnd->findChild<QComboBox*>("pBtnAfterDown")->currentIndex(), 0);
+    ASSERT_TRUE(waitConverting(first));
+    click(0, false);
+    EXPECT_EQ(first->eumCvtState(), KTStatePaused);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(childOf(first)) == 'T'; }, 5000));
+}
+
+// The convert command's folders: a stored folder that is missing, or a file
+// in a folder's place, gives way to the default folder, which is created,
+// stored and shown; a usable folder stays.
+TEST_F(ConvertWindowTest, ConvertCommandChecksTheOutputFolders)
+{
+    struct Case {
+        const char* name;
+        std::function<QString()> prepare; // the stored folder
+        bool usable;
+    };
+    const std::vector<Case> cases{
+        {"missing", [&] { return sandbox.path("gone"); }, false},
+        {"file", [&] {
+             QFile file(sandbox.path("plain-file"));
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             return file.fileName();
+         }, false},
+        {"empty", [] { return QString(); }, false},
+        {"folder", [&] { return sandbox.videoFolder(); }, true},
+    };
+    add("a");
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stored = c.prepare();
+        defaults.setObject(QLatin1String(SettingsKeys::AppVideoOutputFolderKey), stored);
+        defaults.setObject(QLatin1String(SettingsKeys::AppAudioOutputFolderKey), stored);
+        QDir(GlobalRes::defaultVideoPath()).removeRecursively();
+        ConvertWndCtl* wnd = convert();
+        ASSERT_TRUE(waitBatchEnd());
+        const QString videoExpected = c.usable ? stored : GlobalRes::defaultVideoPath();
+        const QString audioExpected = c.usable ? stored : GlobalRes::defaultAudioPath();
+        EXPECT_EQ(defaults.stringForKey(QLatin1String(SettingsKeys::AppVideoOutputFolderKey)), videoExpected);
+        EXPECT_EQ(defaults.stringForKey(QLatin1String(SettingsKeys::AppAudioOutputFolderKey)), audioExpected);
+        if (!c.usable) {
+            EXPECT_EQ(window->lblVOutputFolder()->text(), videoExpected);
+            EXPECT_EQ(window->lblAOutputFolder()->text(), audioExpected);
+        }
+        EXPECT_TRUE(QFileInfo(videoExpected).isDir());
+        EXPECT_TRUE(QFileInfo(QDir(videoExpected).filePath("a.mp4")).isFile());
+        EXPECT_EQ(wnd->rows()->rowCount(), 0);
+        QFile::remove(QDir(videoExpected).filePath("a.mp4"));
+    }
+}
+
+// The batch is the list as it stood when it began: files opened meanwhile
+// wait for the sheet to close and never join the batch.
+TEST_F(ConvertWindowTest, FilesOpenedDuringABatchWait)
+{
+    auto item = add("slow");
+    ConvertWndCtl* wnd = convert();
+    ASSERT_TRUE(waitConverting(item));
+    const QString late = sandbox.path("late.mp4");
+    ASSERT_TRUE(QFile::copy(source, late));
+    window->loadFromDockWithPaths({late}, 0);
+    EXPECT_EQ(window->mediasCount(), 1);
+    EXPECT_EQ(controller->action(MenuCommand::Convert)->isEnabled(), false);
+    EXPECT_FALSE(window->btnConvert()->isEnabled());
+    click(0, true);
+    ASSERT_TRUE(waitBatchEnd());
+    EXPECT_EQ(wnd->queueConvertTask()->medias().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->mediasCount() == 2 && !window->isLoading(); }, 30000));
+    EXPECT_TRUE(controller->action(MenuCommand::Convert)->isEnabled());
+}
+
+// The number of conversions at once chosen in the preferences reaches the
+// next batch.
+TEST_F(ConvertWindowTest, PreferredParallelCountReachesTheNextBatch)
+{
+    add("a");
+    MVPreferGeneralViewCtl pane(&chooser, &workspace);
+    auto* count = pane.view()->findChild<QComboBox*>("pBtnNumConvert");
+    ASSERT_TRUE(count);
+    for (int wanted : {3, 1}) {
+        count->setCurrentIndex(count->findData(wanted));
+        ASSERT_TRUE(pane.commitEditing());
+        ConvertWndCtl* wnd = convert();
+        EXPECT_EQ(wnd->queueConvertTask()->maxConcurrentOperationCount(), wanted);
+        ASSERT_TRUE(waitBatchEnd());
+    }
+}
+
+// What a row shows for each state, and the bar held within 0..100 while the
+// label shows the figure as it is.
+TEST(ConvertQueueRows, StateAndProgressTexts)
+{
+    EXPECT_EQ(ConvertQueueModel::stateText(KTStateWaiting, 0, false), "Waiting");
+    EXPECT_EQ(ConvertQueueModel::stateText(KTStateConverting, 65, false),
+              "Converting - " + GlobalFun::getEstimateStrBySecond(65));
+    EXPECT_EQ(ConvertQueueModel::stateText(KTStatePaused, 0, false), "Paused");
+    EXPECT_EQ(ConvertQueueModel::stateText(KTStateCancelled, 0, false), "Canceled");
+    EXPECT_EQ(ConvertQueueModel::stateText(KTStateCancelled, 0, true), "Failed");
+    EXPECT_EQ(ConvertQueueModel::stateText(KTStateFinished, 0, false), "Finished");
+    EXPECT_EQ(ConvertQueueModel::stateText(9, 0, false), "------");
+
+    ConvertQueueModel rows;
+    auto item = KTMedia::create();
+    item->setStrOutFileName("clip");
+    item->setStrOutFileExt("mkv");
+    rows.setMedias({item});
+    const QModelIndex row = rows.index(0);
+    EXPECT_EQ(row.data().toString(), "clip.mkv");
+    struct Progress {
+        float value;
+        int bar;
+        const char* label;
+    };
+    for (const Progress& p : {Progress{42.24f, 42, "42.2%"}, Progress{130.0f, 100, "130.0%"},
+                              Progress{-5.0f, 0, "-5.0%"}}) {
+        item->setDProgress(p.value);
+        EXPECT_EQ(row.data(ConvertQueueModel::ProgressRole).toInt(), p.bar);
+        EXPECT_EQ(row.data(ConvertQueueModel::PercentTextRole).toString(), p.label);
+    }
+    item->setEumCvtState(KTStateFinished);
+    EXPECT_FALSE(row.data(ConvertQueueModel::ControlsVisibleRole).toBool());
+}
