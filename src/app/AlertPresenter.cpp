@@ -11,8 +11,10 @@ void MessageBoxAlertPresenter::present(QWidget* parent, const Alert& alert, Answ
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     box->setTextFormat(Qt::PlainText);
     box->setWindowTitle(alert.title);
-    // The message alone, as plain text: file names may hold markup.
-    box->setText(alert.text);
+    // The message alone, as plain text: file names may hold markup. An alert
+    // that says everything in its title shows the title there, since window
+    // titles are easy to miss or absent on some desktops.
+    box->setText(alert.text.isEmpty() ? alert.title : alert.text);
     if (!alert.details.isEmpty())
         box->setDetailedText(alert.details);
     QList<QAbstractButton*> buttons;

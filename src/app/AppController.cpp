@@ -5,6 +5,7 @@
 #include "GlobalRes.h"
 #include "MacAppHelper.h"
 #include "MainTableView.h"
+#include "MVPathLabel.h"
 #include "MainWndController.h"
 #include "MediaListModel.h"
 #include "SettingsKeys.h"
@@ -148,7 +149,7 @@ void AppController::aboutDown()
     wndCtlAbout->activateWindow();
 }
 
-QString AppController::checkOutputFolder(const char* key, const QString& fallback, QLabel* label)
+QString AppController::checkOutputFolder(const char* key, const QString& fallback, MVPathLabel* label)
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     const QString stored = defaults.stringForKey(QLatin1String(key));
@@ -159,7 +160,7 @@ QString AppController::checkOutputFolder(const char* key, const QString& fallbac
     QDir().mkpath(fallback);
     defaults.setObject(QLatin1String(key), fallback);
     if (label)
-        label->setText(fallback);
+        label->setPath(fallback);
     return fallback;
 }
 

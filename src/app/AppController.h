@@ -12,7 +12,7 @@ class MacAppHelper;
 class MainWndController;
 class QAction;
 class QDialog;
-class QLabel;
+class MVPathLabel;
 class QMenu;
 class QMenuBar;
 
@@ -36,7 +36,7 @@ public:
     // The folder a conversion may write into: the stored one when it is a
     // writable folder, else the default, which is then created, stored and
     // shown in the label (when given).
-    static QString checkOutputFolder(const char* key, const QString& fallback, QLabel* label);
+    static QString checkOutputFolder(const char* key, const QString& fallback, MVPathLabel* label);
     // Recomputes every action's enabled state.
     void validateMenuItems();
 

@@ -4,6 +4,7 @@
 #include "GlobalFun.h"
 #include "GlobalRes.h"
 #include "MainTableView.h"
+#include "MVPathLabel.h"
 #include "MediaListModel.h"
 #include "SettingsKeys.h"
 #include "UserDefaults.h"
@@ -111,17 +112,15 @@ void MainWndController::setUpWindow()
     _lblBottomInfo->setTextFormat(Qt::PlainText);
 
     const UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    auto folderLabel = [this](const char* name, const QString& tip, const QString& folder) {
-        auto* label = new QLabel(folder, this);
+    auto folderLabel = [this](const char* name, const QString& folder) {
+        auto* label = new MVPathLabel(this);
         label->setObjectName(QLatin1String(name));
-        label->setTextFormat(Qt::PlainText);
-        label->setToolTip(tip);
-        label->setMaximumWidth(320);
+        label->setPath(folder);
         return label;
     };
-    _lblVOutputFolder = folderLabel("_lblVOutputFolder", tr("Video output folder"),
+    _lblVOutputFolder = folderLabel("_lblVOutputFolder",
                                     defaults.stringForKey(QLatin1String(SettingsKeys::AppVideoOutputFolderKey)));
-    _lblAOutputFolder = folderLabel("_lblAOutputFolder", tr("Audio output folder"),
+    _lblAOutputFolder = folderLabel("_lblAOutputFolder",
                                     defaults.stringForKey(QLatin1String(SettingsKeys::AppAudioOutputFolderKey)));
     auto* folders = new QVBoxLayout;
     folders->setSpacing(0);

@@ -12,6 +12,7 @@
 
 class FileChooser;
 class MainTableView;
+class MVPathLabel;
 class MediaListModel;
 class QLabel;
 class QMenu;
@@ -85,8 +86,8 @@ public:
     MainTableView* tableView() const { return tbViewMedias; }
     QPushButton* btnConvert() const { return m_btnConvert; }
     // The output folders as the convert command last found them.
-    QLabel* lblVOutputFolder() const { return _lblVOutputFolder; }
-    QLabel* lblAOutputFolder() const { return _lblAOutputFolder; }
+    MVPathLabel* lblVOutputFolder() const { return _lblVOutputFolder; }
+    MVPathLabel* lblAOutputFolder() const { return _lblAOutputFolder; }
     const MainWndServices& services() const { return m_services; }
     // The actions menu of a row (rename, delete, show in folder).
     QMenu* actionsMenu() const { return _menuActions; }
@@ -116,8 +117,8 @@ private:
     MainTableView* tbViewMedias = nullptr;
     VCSegmentedControl* _segmentCtl = nullptr;
     QLabel* _lblBottomInfo = nullptr;
-    QLabel* _lblVOutputFolder = nullptr;
-    QLabel* _lblAOutputFolder = nullptr;
+    MVPathLabel* _lblVOutputFolder = nullptr;
+    MVPathLabel* _lblAOutputFolder = nullptr;
     QPushButton* m_btnConvert = nullptr;
     QWidget* _viewMediaInfo = nullptr;
     VCMediaInfoViewCtl* _infoCtl = nullptr;

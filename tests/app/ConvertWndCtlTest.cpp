@@ -8,6 +8,7 @@
 #include "GlobalFun.h"
 #include "GlobalRes.h"
 #include "MVConvertItemCell.h"
+#include "MVPathLabel.h"
 #include "MVPreferGeneralViewCtl.h"
 #include "MacAppHelper.h"
 #include "MainWndController.h"
