@@ -1,5 +1,6 @@
 #include "AppController.h"
 #include "AppTestFakes.h"
+#include "MainWindowHarness.h"
 #include "ConvertOperation.h"
 #include "ConvertQueue.h"
 #include "ConvertQueueModel.h"
@@ -55,13 +56,7 @@ protected:
         testsupport::makeMedia(source, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f",
                                         "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "mpeg4", "-c:a",
                                         "aac", "-shortest"});
-        window = std::make_unique<MainWndController>(MainWndServices{&alerts, &workspace, &chooser});
-        helper = std::make_unique<MacAppHelper>(&workspace);
-        controller = std::make_unique<AppController>(window.get(), helper.get());
-        controller->buildMenus(window->menuBar());
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(harness.open());
     }
     void TearDown() override
     {
@@ -124,13 +119,13 @@ protected:
 
     testsupport::SettingsSandbox sandbox;
     testsupport::ScopedBridgeFakes bridge;
-    FakeAlerts alerts;
-    FakeChooser chooser;
-    FakeWorkspace workspace;
     QString source;
-    std::unique_ptr<MainWndController> window;
-    std::unique_ptr<MacAppHelper> helper;
-    std::unique_ptr<AppController> controller;
+    testsupport::MainWindowHarness harness;
+    FakeAlerts& alerts = harness.alerts;
+    FakeChooser& chooser = harness.chooser;
+    FakeWorkspace& workspace = harness.workspace;
+    std::unique_ptr<MainWndController>& window = harness.window;
+    std::unique_ptr<AppController>& controller = harness.controller;
 };
 
 struct RowCase {

@@ -1,5 +1,6 @@
 #include "AppController.h"
 #include "AppTestFakes.h"
+#include "MainWindowHarness.h"
 #include "ConvertQueue.h"
 #include "ConvertRunner.h"
 #include "FileChooser.h"
@@ -36,13 +37,7 @@ class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<MainWndController>(MainWndServices{&alerts, &workspace, &chooser});
-        helper = std::make_unique<MacAppHelper>(&workspace);
-        controller = std::make_unique<AppController>(window.get(), helper.get());
-        controller->buildMenus(window->menuBar());
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(harness.open());
     }
     QString clip(const QString& name, int seconds = 1)
     {
@@ -60,12 +55,12 @@ protected:
         return list;
     }
     testsupport::SettingsSandbox sandbox;
-    FakeAlerts alerts;
-    FakeChooser chooser;
-    FakeWorkspace workspace;
-    std::unique_ptr<MainWndController> window;
-    std::unique_ptr<MacAppHelper> helper;
-    std::unique_ptr<AppController> controller;
+    testsupport::MainWindowHarness harness;
+    FakeAlerts& alerts = harness.alerts;
+    FakeChooser& chooser = harness.chooser;
+    FakeWorkspace& workspace = harness.workspace;
+    std::unique_ptr<MainWndController>& window = harness.window;
+    std::unique_ptr<AppController>& controller = harness.controller;
 };
 
 } // namespace

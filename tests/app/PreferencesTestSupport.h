@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppTestFakes.h"
 #include "FileChooser.h"
 #include "GlobalRes.h"
 #include "SettingsKeys.h"
@@ -31,21 +32,7 @@ public:
     QList<bool> severalAllowed;
 };
 
-class RecordingWorkspace : public Workspace {
-public:
-    bool openURL(const QUrl&) override { return false; }
-    bool openFolder(const QString& path) override
-    {
-        opened << path;
-        return true;
-    }
-    bool selectFile(const QString& path) override
-    {
-        selected << path;
-        return true;
-    }
-    QStringList opened, selected;
-};
+using RecordingWorkspace = testsupport::FakeWorkspace;
 
 inline QString key(const char* name)
 {
