@@ -280,11 +280,17 @@ void ConvertWndCtl::clearAllTasks()
 
 void ConvertWndCtl::closeEvent(QCloseEvent* event)
 {
-    // The window closes through Stop or at the end of the batch only.
-    if (m_batchActive) {
+    // While jobs run, closing means Stop, with its question. Once they have
+    // all ended (the quit road ends them first) the window closes quietly,
+    // without the end-of-batch actions; refusing then would stop the quit.
+    if (m_batchActive && m_queue->isRunning()) {
         event->ignore();
         stopDown();
         return;
+    }
+    if (m_batchActive) {
+        clearAllTasks();
+        m_batchActive = false;
     }
     QDialog::closeEvent(event);
 }

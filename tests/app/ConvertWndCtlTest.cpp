@@ -19,6 +19,7 @@
 #include "SettingsKeys.h"
 #include "SettingsSandbox.h"
 #include "TestSupport.h"
+#include "TolvaneAppDelegate.h"
 #include "UserDefaults.h"
 
 #include <QAction>
@@ -328,6 +329,30 @@ TEST_F(ConvertWindowTest, StopAsksThenEndsEverything)
     click(0, false);
     EXPECT_EQ(first->eumCvtState(), KTStatePaused);
     EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(childOf(first)) == 'T'; }, 5000));
+}
+
+// Quitting during a batch: the question, then every child ends and the
+// queue window lets itself be closed, so the quit goes through; no summary.
+TEST_F(ConvertWindowTest, QuitDuringABatchEndsItAndClosesTheWindow)
+{
+    auto item = add("slow");
+    ConvertWndCtl* wnd = convert();
+    ASSERT_TRUE(waitConverting(item));
+    const qint64 pid = childOf(item);
+    click(0, false);
+    TolvaneAppDelegate delegate(window.get(), &alerts);
+    delegate.setConvertQueue(wnd->queueConvertTask());
+    bool quit = false;
+    delegate.setQuitAction([&] { quit = true; });
+    delegate.requestQuit();
+    ASSERT_TRUE(quit);
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.first().text, "Some task is not completed! Sure to quit?");
+    EXPECT_EQ(testsupport::processState(pid), 0);
+    EXPECT_TRUE(wnd->close());
+    QTest::qWait(500);
+    EXPECT_EQ(alerts.shown.size(), 1);
+    EXPECT_TRUE(workspace.opened.isEmpty());
 }
 
 // The convert command's folders: a stored folder that is missing, or a file
