@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -193,10 +194,12 @@ void ConvertWndCtl::endBatch()
         return;
     }
     openOutputFolders();
+    // The session manager may take its time to answer (it can show its own
+    // dialog first); the window must not freeze meanwhile.
     if (afterDown == AfterSleep)
-        ScriptBridgeHelper::tellFinderToSleep();
+        QThreadPool::globalInstance()->start([] { ScriptBridgeHelper::tellFinderToSleep(); });
     else if (afterDown == AfterShutDown)
-        ScriptBridgeHelper::tellFinderToShutup();
+        QThreadPool::globalInstance()->start([] { ScriptBridgeHelper::tellFinderToShutup(); });
 }
 
 void ConvertWndCtl::openOutputFolders()

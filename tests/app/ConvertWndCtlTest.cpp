@@ -31,6 +31,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -177,6 +178,8 @@ TEST_P(ConvertWindowEnd, Table)
     for (const QString& folder : c.folders)
         folders << (folder == "audio" ? sandbox.audioFolder() : sandbox.videoFolder());
     EXPECT_EQ(workspace.opened, folders);
+    // The power request is made off the main thread.
+    QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(bridge.power().requests(), c.power);
     EXPECT_FALSE(window->isSheetUp());
     EXPECT_EQ(wnd->rows()->rowCount(), 0);
