@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <QVector>
+
+class MVPlayer;
+
+// A decoded picture on its way to the screen. It carries its own size and
+// row stride (inside `image`, packed 8-bit RGB) and the generation of the
+// player that made it, so a view drops frames of a player it no longer shows.
+struct MVVideoFrame {
+    QImage image;            // QImage::Format_RGB888
+    double pts = 0;          // seconds on the source's own time line
+    quint64 generation = 0;  // MVPlayer::generation() of the maker
+};
+
+// What a player draws into: the preview's views implement it. Every call
+// comes on the main thread.
+class MVPlayerDisplay {
+public:
+    virtual ~MVPlayerDisplay() = default;
+
+    // A new frame to show.
+    virtual void presentFrame(const MVVideoFrame& frame) = 0;
+    // The current sample values while sound plays (mono mix, -1..1, a few
+    // hundred values, for the audio view's picture).
+    virtual void drawAudioSamples(const QVector<float>& samples) = 0;
+    // The picture is to be cleared (on stop and when the player goes).
+    virtual void flushDisplay() = 0;
+    // The player is being destroyed; the display must forget it.
+    virtual void playerGone(MVPlayer* player) = 0;
+};
