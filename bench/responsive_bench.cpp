@@ -1,0 +1,369 @@
+// Responsiveness of the main thread: the real main window, menus and queue
+// window convert 8 generated clips 4 at a time while a folder of 1000 small
+// files loads into the main list. A 10 ms timer on the main thread records how
+// late each of its ticks comes; prints the count of ticks, the median, 99th
+// percentile and longest lateness, and whether the longest stays below 50 ms.
+// To tell the program's own work from a busy machine it also prints how much
+// of the longest stall the main thread spent waiting for a CPU, and the
+// slowest events the main thread handled.
+//
+//   build/bin/bench_responsive [number of files to load, default 1000]
+#include "AlertPresenter.h"
+#include "AppController.h"
+#include "ConvertOperation.h"
+#include "ConvertWndCtl.h"
+#include "FileChooser.h"
+#include "GlobalFun.h"
+#include "KTMedia.h"
+#include "MVMediaInfo.h"
+#include "MacAppHelper.h"
+#include "MainWndController.h"
+#include "MediaListModel.h"
+#include "SettingsKeys.h"
+#include "UserDefaults.h"
+#include "Workspace.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QMenuBar>
+#include <QMetaEnum>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kJobs = 8;
+constexpr int kParallel = 4;
+constexpr int kDefaultFiles = 1000;
+constexpr int kTickMs = 10;
+constexpr double kLimitMs = 50.0;
+
+// The windows' services: alerts answer their first button at once and are
+// kept for the report; nothing is ever opened.
+class QuietAlerts : public AlertPresenter {
+public:
+    void present(QWidget*, const Alert& alert, Answer answer) override
+    {
+        titles << alert.title;
+        if (answer)
+            answer(0);
+    }
+    QStringList titles;
+};
+
+class NoChooser : public FileChooser {
+public:
+    void chooseFiles(QWidget*, const QStringList&, Answer answer) override { answer({}); }
+    void chooseFolder(QWidget*, Answer answer) override { answer({}); }
+    void chooseFolders(QWidget*, const QString&, bool, Answer answer) override { answer({}); }
+};
+
+class NoWorkspace : public Workspace {
+public:
+    bool openURL(const QUrl&) override { return true; }
+    bool openFolder(const QString&) override { return true; }
+    bool selectFile(const QString&) override { return true; }
+};
+
+// HOME and the XDG folders point into the bench's own temporary folder, so
+// nothing reaches the user's settings or files. Before Qt starts.
+void isolateEnvironment(const QString& root)
+{
+    const struct {
+        const char* var;
+        const char* sub;
+    } dirs[] = {{"HOME", "home"},           {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
+                {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}};
+    for (const auto& d : dirs) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(d.sub);
+        QDir().mkpath(path);
+        ::chmod(QFile::encodeName(path).constData(), 0700);
+        qputenv(d.var, QFile::encodeName(path));
+    }
+}
+
+bool runFfmpeg(const QStringList& args)
+{
+    QProcess proc;
+    proc.setStandardInputFile(QProcess::nullDevice());
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(ConvertOperation::ffmpegLaunchPath(), QStringList{"-v", "error", "-y"} + args);
+    const bool ok = proc.waitForFinished(120000) && proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+    if (!ok)
+        std::fprintf(stderr, "ffmpeg failed: %s\n", proc.readAll().constData());
+    return ok;
+}
+
+bool makeClip(const QString& path, const QString& size, int seconds)
+{
+    return runFfmpeg({"-f", "lavfi", "-i", QString("testsrc2=size=%1:rate=25:duration=%2").arg(size).arg(seconds),
+                      "-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds), "-c:v", "mpeg4",
+                      "-q:v", "5", "-c:a", "aac", "-shortest", path});
+}
+
+// Runs the event loop (the timer keeps ticking) until done() holds or the
+// bound passes; answers whether done() held.
+bool spinUntil(const std::function<bool()>& done, int boundMs)
+{
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
+    poll.start();
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// Times every event the main thread dispatches (the outermost only, so a
+// handler that spins the loop counts once) and keeps the slowest, to say
+// where a stall came from.
+class TimingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    struct Slow {
+        double ms = 0;
+        double at = 0; // seconds on the clock
+        QString what;
+    };
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth > 0 || !clock.isValid())
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer timer;
+        timer.start();
+        const QEvent::Type type = event->type();
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (ms >= kReportMs) {
+            const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+            QString what = QStringLiteral("%1 to %2")
+                               .arg(name ? QString::fromLatin1(name) : QString::number(int(type)),
+                                    QString::fromLatin1(receiver->metaObject()->className()));
+            if (!receiver->objectName().isEmpty())
+                what += QStringLiteral(" \"%1\"").arg(receiver->objectName());
+            if (receiver->parent())
+                what += QStringLiteral(" (in %1)").arg(QLatin1String(receiver->parent()->metaObject()->className()));
+            slow.push_back({ms, clock.nsecsElapsed() / 1e9 - ms / 1e3, what});
+        }
+        return result;
+    }
+
+    static constexpr double kReportMs = 20.0;
+    QElapsedTimer clock; // started when the measured part begins
+    std::vector<Slow> slow;
+
+private:
+    int m_depth = 0;
+};
+
+// The calling thread's time on a CPU and waiting in the run queue so far
+// (the kernel's schedstat, in ns): a stall spent mostly waiting for a CPU
+// was the machine's load, not the program's work.
+struct ThreadUsage {
+    double cpuMs = 0;
+    double runQueueMs = 0;
+};
+
+ThreadUsage threadUsage()
+{
+    // Opened once: opening a file under /proc on every tick costs more than
+    // the rest of the tick. Read again from the start, it is current.
+    static const int fd = ::open(QStringLiteral("/proc/self/task/%1/schedstat").arg(gettid()).toLatin1().constData(),
+                                 O_RDONLY | O_CLOEXEC);
+    ThreadUsage usage;
+    char text[128] = {};
+    const ssize_t n = fd >= 0 ? ::pread(fd, text, sizeof text - 1, 0) : -1;
+    unsigned long long cpu = 0, wait = 0;
+    if (n > 0 && std::sscanf(text, "%llu %llu", &cpu, &wait) == 2)
+        usage = {cpu / 1e6, wait / 1e6};
+    return usage;
+}
+
+double percentile(const std::vector<double>& sorted, double p)
+{
+    if (sorted.empty())
+        return 0;
+    const size_t at = std::min(sorted.size() - 1, size_t(p * double(sorted.size() - 1) + 0.5));
+    return sorted[at];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int fileCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultFiles;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    isolateEnvironment(dir.path());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    TimingApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The product's folders are made under the passwd home unless told.
+    GlobalFun::setHomeDirectoryOverride(dir.filePath("home"));
+    UserDefaults::useStoreFile(dir.filePath("settings.ini"));
+    const QString videoOut = dir.filePath("out/video"), audioOut = dir.filePath("out/audio");
+    const QString jobsDir = dir.filePath("jobs"), loadDir = dir.filePath("load");
+    for (const QString& d : {videoOut, audioOut, jobsDir, loadDir})
+        QDir().mkpath(d);
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(QLatin1String(SettingsKeys::AppMaxConvertNumKey), kParallel);
+    defaults.setObject(QLatin1String(SettingsKeys::AppVideoOutputFolderKey), videoOut);
+    defaults.setObject(QLatin1String(SettingsKeys::AppAudioOutputFolderKey), audioOut);
+    FFMpegInit();
+
+    std::fprintf(stderr, "making %d clips and %d files to load...\n", kJobs, fileCount);
+    const QString clip = dir.filePath("clip.mp4"), tiny = dir.filePath("tiny.mp4");
+    // The small file lasts past the thumbnail's position, so every file
+    // costs the loader a frame grab as a real one does.
+    if (!makeClip(clip, "320x240", 10) || !makeClip(tiny, "160x120", 3))
+        return 1;
+    QStringList jobPaths;
+    for (int i = 1; i <= kJobs; ++i) {
+        jobPaths << QString("%1/clip%2.mp4").arg(jobsDir).arg(i);
+        QFile::copy(clip, jobPaths.last());
+    }
+    for (int i = 1; i <= fileCount; ++i)
+        QFile::copy(tiny, QString("%1/file%2.mp4").arg(loadDir).arg(i, 4, 10, QLatin1Char('0')));
+
+    QuietAlerts alerts;
+    NoChooser chooser;
+    NoWorkspace workspace;
+    MainWndController main(MainWndServices{&alerts, &workspace, &chooser});
+    MacAppHelper helper(&workspace);
+    AppController controller(&main, &helper);
+    controller.buildMenus(main.menuBar());
+    main.show();
+
+    main.loadMediasWithPaths(jobPaths);
+    if (!spinUntil([&] { return !main.isLoading(); }, 60000) || main.mediasCount() != kJobs) {
+        std::fprintf(stderr, "the %d clips did not load (%d in the list)\n", kJobs, main.mediasCount());
+        return 1;
+    }
+    // The loader fills each item from the default profile.
+    const KTMediaPtr first = main.aryMedias()->mediaAt(0);
+    if (first->strOutFileExt().isEmpty() || first->vOVCodecName().isEmpty()) {
+        std::fprintf(stderr, "the clips have no output profile\n");
+        return 1;
+    }
+
+    std::vector<double> lateness;
+    lateness.reserve(100000);
+    double worst = 0, worstAt = 0, batchEndedAt = -1, loadEndedAt = -1;
+    ThreadUsage lastUsage, worstUsage;
+    double busiest = 0, busiestAt = 0; // the most the main thread ran between two ticks
+    double worstOwn = 0, worstOwnAt = 0; // the longest lateness less its wait for a CPU
+    QElapsedTimer wall, sinceTick;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(kTickMs);
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        const double late = std::max(0.0, sinceTick.nsecsElapsed() / 1e6 - kTickMs);
+        sinceTick.restart();
+        const ThreadUsage usage = threadUsage();
+        if (late > worst) {
+            worst = late;
+            worstAt = wall.nsecsElapsed() / 1e9;
+            worstUsage = {usage.cpuMs - lastUsage.cpuMs, usage.runQueueMs - lastUsage.runQueueMs};
+        }
+        const double own = std::max(0.0, late - (usage.runQueueMs - lastUsage.runQueueMs));
+        if (own > worstOwn) {
+            worstOwn = own;
+            worstOwnAt = wall.nsecsElapsed() / 1e9;
+        }
+        if (usage.cpuMs - lastUsage.cpuMs > busiest) {
+            busiest = usage.cpuMs - lastUsage.cpuMs;
+            busiestAt = wall.nsecsElapsed() / 1e9;
+        }
+        lastUsage = usage;
+        lateness.push_back(late);
+    });
+
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    const QByteArray loadAverage = loadavg.open(QIODevice::ReadOnly) ? loadavg.readLine().trimmed() : QByteArray("?");
+    wall.start();
+    app.clock.start();
+    sinceTick.start();
+    lastUsage = threadUsage();
+    tick.start();
+    QElapsedTimer call;
+    call.start();
+    controller.convertDown();
+    const double convertCallMs = call.nsecsElapsed() / 1e6;
+    ConvertWndCtl* queue = controller.convertWindow();
+    if (!queue || !queue->isBatchActive()) {
+        std::fprintf(stderr, "the conversions did not start\n");
+        return 1;
+    }
+    // The queue sheet is up, so this goes straight in rather than through
+    // the road for files opened from outside, which waits for the sheet.
+    call.restart();
+    main.loadMediasWithPaths({loadDir});
+    const double loadCallMs = call.nsecsElapsed() / 1e6;
+    const bool loadStarted = main.isLoading();
+
+    const bool ended = spinUntil(
+        [&] {
+            const double now = wall.nsecsElapsed() / 1e9;
+            if (batchEndedAt < 0 && !queue->isBatchActive())
+                batchEndedAt = now;
+            if (loadEndedAt < 0 && !main.isLoading())
+                loadEndedAt = now;
+            return batchEndedAt >= 0 && loadEndedAt >= 0;
+        },
+        30 * 60 * 1000);
+    tick.stop();
+    const double total = wall.nsecsElapsed() / 1e9;
+
+    std::vector<double> sorted = lateness;
+    std::sort(sorted.begin(), sorted.end());
+    const int converted = int(QDir(videoOut).entryList(QDir::Files).size() + QDir(audioOut).entryList(QDir::Files).size());
+    std::printf("jobs: %d, %d at a time; files loaded alongside: %d (load started during the batch: %s)\n", kJobs,
+                kParallel, fileCount, loadStarted ? "yes" : "no");
+    std::printf("converted files: %d of %d; list: %d items\n", converted, kJobs, main.mediasCount());
+    std::printf("batch ended at %.2f s, load ended at %.2f s, wall %.2f s%s\n", batchEndedAt, loadEndedAt, total,
+                ended ? "" : " (gave up waiting)");
+    for (const QString& title : std::as_const(alerts.titles))
+        std::printf("alert: %s\n", qPrintable(title));
+    std::printf("the convert command took %.1f ms, starting the load %.1f ms\n", convertCallMs, loadCallMs);
+    std::printf("ticks: %zu (every %d ms)\n", sorted.size(), kTickMs);
+    std::printf("lateness median: %.2f ms\n", percentile(sorted, 0.5));
+    std::printf("lateness p99:    %.2f ms\n", percentile(sorted, 0.99));
+    std::printf("lateness max:    %.2f ms (at %.2f s; in that interval the main thread ran %.1f ms and waited for "
+                "a CPU %.1f ms)\n",
+                worst, worstAt, worstUsage.cpuMs, worstUsage.runQueueMs);
+    std::printf("lateness max less the wait for a CPU: %.2f ms (at %.2f s)\n", worstOwn, worstOwnAt);
+    std::printf("busiest interval: the main thread ran %.1f ms (at %.2f s)\n", busiest, busiestAt);
+    std::printf("load average at the start: %s\n", loadAverage.constData());
+    std::printf("%s: longest stall %s %.0f ms\n", worst < kLimitMs ? "PASS" : "FAIL", worst < kLimitMs ? "<" : ">=",
+                kLimitMs);
+    std::sort(app.slow.begin(), app.slow.end(), [](const auto& a, const auto& b) { return a.ms > b.ms; });
+    for (size_t i = 0; i < std::min<size_t>(8, app.slow.size()); ++i)
+        std::printf("slow event: %.1f ms at %.2f s: %s\n", app.slow[i].ms, app.slow[i].at, qPrintable(app.slow[i].what));
+    return ended && loadStarted ? 0 : 1;
+}
