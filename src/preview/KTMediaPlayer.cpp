@@ -79,6 +79,7 @@ void KTMediaPlayer::flushPlayerWithMedia(const KTMediaPtr& item)
     if (item->eumMediaType() != MVMediaTypeVideo) {
         if (!_audioPlayView) {
             _audioPlayView = new KTAudioPlayView;
+            _audioPlayView->setObjectName(QStringLiteral("audioPlayView"));
             _audioPlayView->resize(kNewViewSize);
         }
         _audioPlayView->setMvPlayer(_player.get());
@@ -90,6 +91,7 @@ void KTMediaPlayer::flushPlayerWithMedia(const KTMediaPtr& item)
 
     if (!_videoPlayView) {
         _videoPlayView = new KTVideoPlayView;
+        _videoPlayView->setObjectName(QStringLiteral("videoPlayView"));
         _videoPlayView->resize(kNewViewSize);
     }
     KTVideoPlayView* view = _videoPlayView;

@@ -35,7 +35,8 @@ public:
 
     // Players come from the factory (a plain MVPlayer when none is given).
     explicit KTMediaPlayer(PlayerFactory factory = {});
-    // Stops the player and deletes the views it still has.
+    // Stops the player and deletes the views it still has (at once: do not
+    // drop the player from inside one of its views' own event handlers).
     ~KTMediaPlayer();
 
     // Shows the item: a new player loaded with it, the view of its kind

@@ -125,6 +125,7 @@ TEST_F(PreviewPlayer, FlushHandsTheItemToTheVideoView)
         ASSERT_TRUE(view);
         paintOf(*view); // a preview drops its tool when it draws
         EXPECT_EQ(mp.playerView(), view);
+        EXPECT_EQ(view->objectName(), "videoPlayView");
         EXPECT_EQ(mp.audioPlayView(), nullptr);
         EXPECT_EQ(mp.curMedia(), media);
         ASSERT_TRUE(mp.player());
