@@ -1,0 +1,119 @@
+#pragma once
+
+#include "KTPlayerActionView.h"
+#include "MVMediaInfoItem.h"
+#include "XeeToolHost.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+
+#include <memory>
+
+class PlayerViewCropDelegate;
+class XeeCropTool;
+class XeeTool;
+
+// Shows a video frame fitted by the item's display aspect ratio, with the
+// item's watermark over it. In preview mode (0) only the cropped part,
+// filling the view; in edit mode (1) the whole frame inset by 7 points, with
+// the crop overlay tool, its cursors and a crop delegate told of every
+// change.
+//
+// Crop rectangles here are in pixels of the displayed picture (the frame
+// widened by its display aspect ratio), origin bottom-left.
+class KTVideoPlayView : public KTPlayerActionView, public XeeToolHost {
+    Q_OBJECT
+public:
+    explicit KTVideoPlayView(QWidget* parent = nullptr);
+    ~KTVideoPlayView() override;
+
+    // Mode 0 drops the crop type and draws into the whole view; any other
+    // mode draws into the view inset by 7 points. Does not refit.
+    void setPlayerMode(int mode);
+    int playerMode() const { return eumPlayerMode; }
+
+    // The frame size of the item (its pixel size); refits.
+    void setImgSize(const QSizeF& size);
+    void setDisplay_aspect_ratio(MVRatio ratio) { _display_aspect_ratio = ratio; }
+    MVRatio display_aspect_ratio() const { return _display_aspect_ratio; }
+    void updateAspectRatio();
+
+    // Where the picture lies in view coordinates (origin bottom-left).
+    QRectF imageRect() const;
+
+    // XeeToolHost
+    AffineMatrix2x3 imageToViewTransformMatrix() const override;
+    AffineMatrix2x3 viewToImageTransformMatrix() const override;
+    QSizeF origenImgSize() const override;
+    QSizeF boundsSize() const override;
+    void invalidate() override;
+
+    // Laid over the frame and cut like it: it covers the whole frame. A
+    // null image removes it.
+    void setWaterMarkImage(const QImage& image);
+    QImage waterMarkImage() const { return m_waterMark; }
+
+    // The current frame with its own size, opaque; null without one.
+    QImage curDisplayingImage() const;
+    // The same frame as JPEG; empty without one.
+    QByteArray curDisplayingImageData() const;
+    // The current frame's rows packed, 3 bytes a pixel, and its size.
+    QByteArray curDrawingImgDataWithWidthHeight(int* width, int* height) const;
+
+    // 0 none, 1 fixed 4:3, 2 fixed 16:9, 3 free. Fits a new rectangle.
+    void setCropMode(int type);
+    // Keeps the current crop rectangle and puts the tool on it.
+    void setCropModeNoFit(int type);
+    int cropMode() const { return eumCropType; }
+    // A rectangle without a size means no crop. The tool gets it too.
+    void setCropRect(const QRectF& rect);
+    QRectF cropRect() const { return rcCroped; }
+    void prepareCropShow();
+
+    XeeTool* tool() const { return m_tool.get(); }
+    XeeCropTool* cropTool() const;
+    void setTool(std::unique_ptr<XeeTool> tool);
+    // Replays the pointer's position to the tool and updates the cursor.
+    void invalidateTool();
+    void updateCursorForMousePosition(QPointF p);
+
+    // Drop the frame, the crop rectangle and the tool; releasePlayer drops
+    // the watermark too. The last frame stays for snapshots.
+    void releasePlayer();
+    void flushDisplay() override;
+
+    // Not owned: a delegate that goes first must be cleared here.
+    PlayerViewCropDelegate* cropDelegate() const { return m_cropDelegate; }
+    void setCropDelegate(PlayerViewCropDelegate* delegate) { m_cropDelegate = delegate; }
+
+    float zoomValue() const { return fZoomValue; }
+    QRectF drawingRect() const { return rcDrawImg; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseExitedAt(QEvent* event, QPointF location) override;
+
+private:
+    // The mouse goes to the crop tool only in edit mode with a crop type.
+    bool handlesCrop() const { return eumPlayerMode != 0 && eumCropType != 0; }
+    void tellCropDelegate(const QRectF& rect);
+
+    float fZoomValue = 0;
+    std::unique_ptr<XeeTool> m_tool;
+    bool inside = false;
+    bool clicking = false;
+    int eumCropType = 0;
+    int eumPlayerMode = 0;
+    QRectF rcDrawImg;
+    QRectF rcCroped;
+    QImage m_waterMark;
+    PlayerViewCropDelegate* m_cropDelegate = nullptr;
+    MVRatio _display_aspect_ratio;
+    QPointF m_lastMousePoint;
+};

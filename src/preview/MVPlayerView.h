@@ -1,0 +1,59 @@
+#pragma once
+
+#include "MVPlayer.h"
+#include "MVPlayerDisplay.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+
+// The base of the play views: a widget that a player draws into. It keeps
+// the current frame and paints the part given by the tex fields into the
+// rectangle given by the ras fields (view coordinates: origin bottom-left,
+// rasPosY the upper edge), on black.
+//
+// The view holds its player weakly and is told when the player goes; frames
+// of any other player than its current one are dropped.
+class MVPlayerView : public QWidget, public MVPlayerDisplay {
+    Q_OBJECT
+public:
+    explicit MVPlayerView(QWidget* parent = nullptr);
+    // Detaches itself from its player, which then draws nowhere.
+    ~MVPlayerView() override;
+
+    // Becomes the player's display; the previous player, when it still draws
+    // here, is detached.
+    void setMvPlayer(MVPlayer* player);
+    MVPlayer* mvPlayer() const { return m_player; }
+
+    void presentFrame(const MVVideoFrame& frame) override;
+    void drawAudioSamples(const QVector<float>& samples) override;
+    // Stops showing the frame; the frame itself stays for snapshots.
+    void flushDisplay() override;
+    void playerGone(MVPlayer* player) override;
+
+    // The current frame as delivered, with its own size; null before the
+    // first one.
+    QImage currentFrame() const { return curData; }
+
+    // Fields the play views set (their meanings as the player framework had
+    // them); the view draws from them.
+    bool hasFrame = false; // a frame is shown (the framework's texture name)
+    bool shouldFlushBuffer = true;
+    int curWidth = 0, curHeight = 0;
+    QImage curData; // QImage::Format_RGB888, as the player made it
+    int iWidth = 0, iHeight = 0;
+    double texX = 0, texY = 0, texWidth = 1, texHeight = 1;
+    int rasPosX = 0, rasPosY = 0, rasWidth = 0, rasHeight = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Black, then the frame where the fields say.
+    void drawFrame(QPainter& painter) const;
+    // Draws an image cut and placed like the frame (it covers the whole frame).
+    void drawLikeFrame(QPainter& painter, const QImage& image) const;
+
+private:
+    QPointer<MVPlayer> m_player;
+};
