@@ -28,13 +28,19 @@ KTMediaAdder::~KTMediaAdder()
     }
 }
 
-QString KTMediaAdder::uniqueOutputName(const QString& base, const QStringList& taken)
+namespace {
+QString uniqueName(const QString& base, const QSet<QString>& taken)
 {
-    const QSet<QString> names(taken.cbegin(), taken.cend());
     QString name = base;
-    for (int n = 1; names.contains(name); ++n)
+    for (int n = 1; taken.contains(name); ++n)
         name = QStringLiteral("%1(%2)").arg(base).arg(n);
     return name;
+}
+} // namespace
+
+QString KTMediaAdder::uniqueOutputName(const QString& base, const QStringList& taken)
+{
+    return uniqueName(base, QSet<QString>(taken.cbegin(), taken.cend()));
 }
 
 QStringList KTMediaAdder::collectFiles(const QStringList& paths, QList<KTMediaAddFailure>* failures,
@@ -71,14 +77,16 @@ int KTMediaAdder::addPaths(const QStringList& paths, const QStringList& takenNam
     const QStringList files = collectFiles(paths, &m_failures, &m_folders);
 
     // Every new item gets a name of its own, within the list and the batch.
-    QStringList taken = takenNames;
+    // One set for the whole batch: this runs on the main thread, and making
+    // the set anew for each file made a folder of thousands stall it.
+    QSet<QString> taken(takenNames.cbegin(), takenNames.cend());
     QList<KTMediaPtr> batch;
     for (const QString& file : files) {
         auto item = KTMedia::create();
         item->setFilePath(file);
-        const QString name = uniqueOutputName(QFileInfo(file).completeBaseName(), taken);
+        const QString name = uniqueName(QFileInfo(file).completeBaseName(), taken);
         item->setStrOutFileName(name);
-        taken << name;
+        taken.insert(name);
         batch << item;
     }
     m_loader = KTMediaLoader::create();
