@@ -33,6 +33,7 @@
 #include <QMetaEnum>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -148,7 +149,8 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        if (m_depth > 0 || !clock.isValid())
+        // Other threads deliver their own events through here too.
+        if (m_depth > 0 || !clock.isValid() || QThread::currentThread() != thread())
             return QApplication::notify(receiver, event);
         ++m_depth;
         QElapsedTimer timer;
