@@ -4,7 +4,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
-#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -51,6 +50,7 @@ double seconds(int64_t value, AVRational base)
 
 MVPlayerDecoder::MVPlayerDecoder(std::shared_ptr<MVPlayerSession> session)
     : m_session(std::move(session))
+    , m_pool(MVFrameBufferPool::create())
 {
 }
 
@@ -443,15 +443,11 @@ QImage MVPlayerDecoder::toImage(const AVFrame* frame)
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         m_scaleKey = key;
     }
-    // swscale's vector code writes whole blocks of pixels, past the end of a
-    // row whose width is not a multiple of them: give every row room to spare.
-    const int stride = FFALIGN(frame->width * 3, 64) + 64;
-    auto* buffer = static_cast<uchar*>(av_malloc(size_t(stride) * size_t(frame->height) + 64));
-    if (!buffer)
+    QImage image = m_pool->image(frame->width, frame->height);
+    if (image.isNull())
         return {};
-    const QImage image(buffer, frame->width, frame->height, stride, QImage::Format_RGB888, av_free, buffer);
-    uint8_t* dst[4] = {buffer, nullptr, nullptr, nullptr};
-    int dstStride[4] = {stride, 0, 0, 0};
+    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
     sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
     return m_orientation.apply(image);
 }

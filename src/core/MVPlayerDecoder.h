@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MVFrameBufferPool.h"
 #include "MVFrameOrientation.h"
 #include "MVPlayerSession.h"
 
@@ -47,6 +48,7 @@ private:
     bool isCurrent() const;
 
     std::shared_ptr<MVPlayerSession> m_session;
+    std::shared_ptr<MVFrameBufferPool> m_pool;
     AVFormatContext* m_format = nullptr;
     AVCodecContext* m_video = nullptr;
     AVCodecContext* m_audio = nullptr;
