@@ -209,8 +209,14 @@ void MVPlayerDecoder::run()
             m_atEnd = true;
             continue;
         }
-        if (m_packet->stream_index == m_videoIndex)
+        if (m_packet->stream_index == m_videoIndex) {
+            // On the way to a target, pictures that no other picture refers to
+            // need not be decoded at all.
+            const bool early = !m_videoTaken && m_packet->pts != AV_NOPTS_VALUE
+                && seconds(m_packet->pts, m_format->streams[m_videoIndex]->time_base) + 2 * m_frameStep <= m_target;
+            m_video->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             decode(m_video, m_packet);
+        }
         else if (m_packet->stream_index == m_audioIndex)
             decode(m_audio, m_packet);
         av_packet_unref(m_packet);
