@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -43,6 +44,7 @@ struct MVQtAudioOutput::Pump : QObject {
         io = sink->start();
         if (!io || sink->error() != QAudio::NoError)
             return false;
+        processedAt = std::chrono::steady_clock::now();
         timer = new QTimer(this);
         timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(timer, &QTimer::timeout, this, [this] { pump(); });
@@ -85,15 +87,37 @@ struct MVQtAudioOutput::Pump : QObject {
             room -= took;
             pushed += took;
         }
-        // The sink's time of what it processed, never past what it was given.
-        const qint64 processed = sink->processedUSecs() * rate / 1000000;
-        played.store(std::min(pushed, playedBase + processed));
+        updatePlayed();
+    }
+
+    // How far the sink has played. Its own count may stand still for a while
+    // between updates from the sound server, so it is carried on at the real
+    // rate from its latest change, never past what the sink was given and
+    // never backwards.
+    void updatePlayed()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const qint64 processed = playedBase + sink->processedUSecs() * rate / 1000000;
+        if (processed != lastProcessed) {
+            lastProcessed = processed;
+            processedAt = now;
+        }
+        qint64 estimate = lastProcessed;
+        if (!suspended)
+            estimate += qint64(std::chrono::duration<double>(now - processedAt).count() * rate);
+        estimate = std::min(estimate, pushed);
+        played.store(std::max(estimate, played.load()));
     }
 
     void setPaused(bool paused)
     {
-        if (!sink)
+        if (!sink || paused == suspended)
             return;
+        std::lock_guard<std::mutex> lock(mutex);
+        updatePlayed();
+        suspended = paused;
+        lastProcessed = played.load();
+        processedAt = std::chrono::steady_clock::now();
         if (paused)
             sink->suspend();
         else
@@ -109,11 +133,13 @@ struct MVQtAudioOutput::Pump : QObject {
         readPos = 0;
         if (!sink)
             return;
+        updatePlayed();
         const qint64 kept = played.load();
-        const bool suspended = sink->state() == QAudio::SuspendedState;
         sink->stop();
         playedBase = kept;
         pushed = kept;
+        lastProcessed = kept;
+        processedAt = std::chrono::steady_clock::now();
         io = sink->start();
         if (suspended)
             sink->suspend();
@@ -148,6 +174,9 @@ struct MVQtAudioOutput::Pump : QObject {
     qint64 filled = 0;
     qint64 pushed = 0;     // frames handed to the sink since open
     qint64 playedBase = 0; // played before the sink last started afresh
+    qint64 lastProcessed = 0;
+    std::chrono::steady_clock::time_point processedAt = std::chrono::steady_clock::now();
+    bool suspended = false;
     std::atomic<qint64> played{0};
 };
 
