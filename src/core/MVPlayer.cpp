@@ -34,6 +34,7 @@ constexpr double kDueSlack = 0.002;
 constexpr int kScopeValues = 512;
 constexpr auto kScopeInterval = std::chrono::milliseconds(33);
 constexpr int kIdleTickMs = 20;
+constexpr double kSoundEndGrace = 0.5;
 constexpr int kPlayingTickMs = 10;
 
 MVPlayer::AudioOutputFactory currentFactory()
@@ -307,8 +308,11 @@ void MVPlayer::Private::tick()
                 lastVideoEnd = frame->pts + frame->duration;
             const bool videoDone =
                 !s->hasVideo || (s->videoEnded && s->video.empty() && now >= lastVideoEnd - 1e-3);
-            const bool audioDone =
-                !s->hasAudio || (s->audioClock.serial == s->serial && s->audioClock.drained);
+            // The sound is done once played out; should the output never say
+            // so, once the clock is well past its end.
+            const MVPlayerSession::AudioClock& a = s->audioClock;
+            const bool audioDone = !s->hasAudio
+                || (a.serial == s->serial && (a.drained || (a.ended && now >= a.endPts + kSoundEndGrace)));
             if (videoDone && audioDone && !frame) {
                 finished = true;
                 state = MVPlaybackStateStopped;

@@ -14,6 +14,12 @@ namespace {
 constexpr double kJitterSeconds = 0.04;
 // How much the thread writes at a time.
 constexpr qint64 kWriteFrames = 1024;
+// Silence written after the last sample, so that a device that holds back a
+// short remainder plays it out.
+constexpr double kTailSeconds = 0.25;
+// An output whose position has not moved for this long counts as stuck: the
+// player's clock then goes on without it.
+constexpr auto kStuckAfter = std::chrono::milliseconds(250);
 } // namespace
 
 MVPlayerAudio::MVPlayerAudio(std::shared_ptr<MVPlayerSession> session, OutputFactory factory)
@@ -67,13 +73,14 @@ void MVPlayerAudio::loop()
             m_started = false;
             m_haveChunk = false;
             m_silence = 0;
+            m_ended = false;
             lock.unlock();
             m_output->discard();
             m_written = m_output->playedFrames();
             lock.lock();
             s.scope.assign(s.scope.size(), 0.0f);
             s.scopeEnd = m_written;
-            publish(false);
+            publish();
             continue;
         }
         // The sound of a serial waits for its clock, and for the play command.
@@ -86,7 +93,7 @@ void MVPlayerAudio::loop()
             continue;
         }
         if (hold) {
-            publish(false);
+            publish();
             s.changed.wait_for(lock, 20ms);
             continue;
         }
@@ -109,11 +116,16 @@ void MVPlayerAudio::loop()
                 m_chunkOffset = std::min(m_chunk.frames(), qint64(std::llround(-gap * m_rate)));
             s.changed.notify_all();
         }
-        const bool ended = s.audioEnded && s.audio.empty() && !m_haveChunk && m_silence == 0;
+        if (!m_ended && s.audioEnded && s.audio.empty() && !m_haveChunk && m_silence == 0) {
+            m_ended = true;
+            m_endFrames = m_written;
+            m_endPts = m_expectedPts;
+            m_silence = std::llround(kTailSeconds * m_rate);
+        }
         lock.unlock();
         const qint64 took = writeSome();
         lock.lock();
-        publish(ended);
+        publish();
         if (took == 0 && s.serial == m_serial && !s.abort)
             s.changed.wait_for(lock, 5ms);
     }
@@ -172,20 +184,27 @@ void MVPlayerAudio::keepScope(const float* samples, qint64 frames, bool silent)
 }
 
 // Called with the session locked.
-void MVPlayerAudio::publish(bool ended)
+void MVPlayerAudio::publish()
 {
     MVPlayerSession& s = *m_session;
     const qint64 played = std::min(m_output->playedFrames(), m_written);
+    const auto now = std::chrono::steady_clock::now();
+    if (played != m_lastPlayed) {
+        m_lastPlayed = played;
+        m_movedAt = now;
+    }
     MVPlayerSession::AudioClock& clock = s.audioClock;
     clock.serial = m_serial;
-    clock.stamp = std::chrono::steady_clock::now();
+    clock.stamp = now;
     clock.played = played;
+    clock.ended = m_ended;
+    clock.endPts = m_endPts;
     if (!m_started || s.paused) {
         clock.running = false;
         clock.drained = false;
         return;
     }
     clock.pts = m_segmentPts + double(played - m_segmentFrames) / m_rate;
-    clock.running = played < m_written;
-    clock.drained = ended && played >= m_written;
+    clock.running = played < m_written && now - m_movedAt < kStuckAfter;
+    clock.drained = m_ended && played >= m_endFrames;
 }

@@ -30,7 +30,7 @@ private:
     // sample frames the output took.
     qint64 writeSome();
     void keepScope(const float* samples, qint64 frames, bool silent);
-    void publish(bool ended);
+    void publish();
 
     std::shared_ptr<MVPlayerSession> m_session;
     OutputFactory m_factory;
@@ -48,5 +48,10 @@ private:
     qint64 m_chunkOffset = 0;  // sample frames of m_chunk already written
     bool m_haveChunk = false;
     qint64 m_silence = 0;      // sample frames of silence due before m_chunk
+    bool m_ended = false;      // the serial's last sample is written
+    qint64 m_endFrames = 0;    // output position after it
+    double m_endPts = 0;
+    qint64 m_lastPlayed = -1;  // to tell a moving output from a stuck one
+    std::chrono::steady_clock::time_point m_movedAt;
     std::vector<float> m_scratch;
 };

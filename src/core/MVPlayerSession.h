@@ -81,8 +81,10 @@ struct MVPlayerSession {
         int serial = -1;
         double pts = 0;
         std::chrono::steady_clock::time_point stamp;
-        bool running = false; // playing, with samples left in the output
-        bool drained = false; // every sample of the serial played
+        bool running = false; // playing, and the output's position moves
+        bool ended = false;   // every sample of the serial was written...
+        double endPts = 0;    // ...up to this time
+        bool drained = false; // ...and played
         qint64 played = 0;    // sample frames, as counted by `scope`
     } audioClock;
 

@@ -275,9 +275,41 @@ TEST_F(MVPlayerTest, StartsAtTheItemsTrimStart)
 
 // --- The clock ---
 
-TEST_F(MVPlayerTest, PlayingAdvancesTheClockByTheWallTimeAndPausingHoldsIt)
+// A sound device that plays at a given share of the real rate.
+class PacedOutput : public RecordingAudioOutput {
+public:
+    PacedOutput(std::shared_ptr<SoundRecord> record, double pace)
+        : RecordingAudioOutput(std::move(record))
+        , m_pace(pace)
+    {
+    }
+    bool open(int sampleRate, int channels) override
+    {
+        RecordingAudioOutput::open(sampleRate, channels);
+        return MVNullAudioOutput::open(int(sampleRate * m_pace), channels);
+    }
+
+private:
+    double m_pace;
+};
+
+struct ClockCase {
+    const char* name;
+    double pace; // of the sound device
+    double least, most; // the clock's advance, as shares of the wall time
+};
+
+class MVPlayerClock : public MVPlayerTest, public testing::WithParamInterface<ClockCase> {};
+
+// The clock follows the sound: at the wall time's pace with a device that
+// plays at the real rate, slower with one that plays slower.
+TEST_P(MVPlayerClock, PlayingAdvancesItWithTheSoundAndPausingHoldsIt)
 {
-    auto record = recordSound();
+    const ClockCase c = GetParam();
+    auto record = std::make_shared<SoundRecord>();
+    MVPlayer::setAudioOutputFactory([record, pace = c.pace] {
+        return std::unique_ptr<MVAudioOutput>(std::make_unique<PacedOutput>(record, pace));
+    });
     RecordingDisplay display;
     auto player = pausedOn(clip("clip.mp4"), display);
     const double start = player->currentPlaybackTime();
@@ -285,26 +317,29 @@ TEST_F(MVPlayerTest, PlayingAdvancesTheClockByTheWallTimeAndPausingHoldsIt)
     QElapsedTimer wall;
     player->setPlaybackState(MVPlayer::MVPlaybackStatePlaying);
     wall.start();
-    QTest::qWait(600);
+    QTest::qWait(800);
     player->togglePlayPause();
     const double elapsed = wall.elapsed() / 1000.0;
     const double held = player->currentPlaybackTime();
     ASSERT_EQ(player->playbackState(), MVPlayer::MVPlaybackStatePaused);
 
     // Loose bounds: the sound may start a little late on a loaded machine.
-    EXPECT_GT(held - start, std::min(0.3, elapsed * 0.5));
-    EXPECT_LT(held - start, elapsed + 0.05);
-    // The pictures shown kept up with the clock.
+    EXPECT_GT(held - start, c.least * elapsed);
+    EXPECT_LT(held - start, c.most * elapsed + 0.05);
+    // The pictures shown kept to the clock.
     EXPECT_GT(display.frames.size(), 2u);
     EXPECT_LE(display.frames.back().pts, held + 1e-6);
 
     QTest::qWait(200);
     EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), held);
-    // Sound went out at the real rate, as far as the clock went.
+    // The sound went out as far as the clock went.
     ASSERT_EQ(record->channels, 1);
-    const double soundSeconds = double(record->copy().size()) / record->rate;
-    EXPECT_GT(soundSeconds, held - start - 0.05);
+    EXPECT_GT(double(record->copy().size()) / record->rate, held - start - 0.05);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, MVPlayerClock,
+                         testing::Values(ClockCase{"RealRate", 1.0, 0.5, 1.0}, ClockCase{"HalfRate", 0.5, 0.2, 0.75}),
+                         [](const testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
 
 struct EndCase {
     const char* file;
