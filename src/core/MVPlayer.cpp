@@ -272,7 +272,7 @@ void MVPlayer::Private::tick()
                     s->video.pop_front();
                     ready = true;
                 } else {
-                    ready = s->videoEnded;
+                    ready = s->videoEnded || s->videoLate;
                 }
             } else {
                 ready = !s->audio.empty() || s->audioEnded;

@@ -41,6 +41,9 @@ int pickVideo(const AVFormatContext* ctx)
     return best;
 }
 
+// Sound this far past the last video packet means the video stream stopped.
+constexpr double kVideoGapSeconds = 3.0;
+
 double seconds(int64_t value, AVRational base)
 {
     return double(value) * av_q2d(base);
@@ -199,6 +202,19 @@ void MVPlayerDecoder::run()
             waitForRequest();
             continue;
         }
+        // The video stream has stopped while the sound goes on (or the sound
+        // piled up to its hard bound with no picture): what the decoder still
+        // holds comes out now, not at the end of the file, and when no
+        // picture reached the target, the last one before it is the one
+        // showing.
+        const bool videoStopped = m_video && !m_videoDrained && m_nextAudioPts > m_videoPacketEnd + kVideoGapSeconds;
+        if (videoStopped || (m_video && !m_videoTaken && soundAtHardBound())) {
+            if (!m_videoDrained)
+                drainVideo();
+            if (!m_videoTaken && m_held->buf[0] && pushVideo({toImage(m_held), m_heldPts, m_heldDuration}))
+                m_videoTaken = true;
+            av_frame_unref(m_held);
+        }
         if (!waitForRoom())
             continue;
         const int rc = av_read_frame(m_format, m_packet);
@@ -210,10 +226,14 @@ void MVPlayerDecoder::run()
             continue;
         }
         if (m_packet->stream_index == m_videoIndex) {
+            const AVRational base = m_format->streams[m_videoIndex]->time_base;
+            if (m_packet->pts != AV_NOPTS_VALUE)
+                m_videoPacketEnd = seconds(m_packet->pts + std::max<int64_t>(0, m_packet->duration), base);
+            m_videoDrained = false;
             // On the way to a target, pictures that no other picture refers to
             // need not be decoded at all.
             const bool early = !m_videoTaken && m_packet->pts != AV_NOPTS_VALUE
-                && seconds(m_packet->pts, m_format->streams[m_videoIndex]->time_base) + 2 * m_frameStep <= m_target;
+                && seconds(m_packet->pts, base) + 2 * m_frameStep <= m_target;
             m_video->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             decode(m_video, m_packet);
         }
@@ -234,6 +254,8 @@ void MVPlayerDecoder::startSerial(int serial, double target)
     m_atEnd = false;
     m_retries = 0;
     m_reseek = false;
+    m_videoDrained = false;
+    m_videoPacketEnd = target;
     m_nextVideoPts = target;
     m_nextAudioPts = target;
     if (fresh) {
@@ -259,6 +281,8 @@ void MVPlayerDecoder::seekBefore(double at)
     av_frame_unref(m_held);
     m_seekPoint = at;
     m_sought = true;
+    m_videoDrained = false;
+    m_videoPacketEnd = at;
     m_firstPicture = true;
     m_atEnd = false;
     if (m_audioTaken) {
@@ -274,6 +298,20 @@ bool MVPlayerDecoder::isCurrent() const
     return m_session->serial == m_serial && !m_session->abort;
 }
 
+void MVPlayerDecoder::drainVideo()
+{
+    m_videoDrained = true;
+    decode(m_video, nullptr);
+    avcodec_flush_buffers(m_video);
+    m_reseek = false;
+}
+
+bool MVPlayerDecoder::soundAtHardBound() const
+{
+    std::lock_guard<std::mutex> lock(m_session->lock);
+    return m_audio && m_session->audioQueued >= qint64(MVPlayerSession::kAudioHardSeconds * m_outRate);
+}
+
 bool MVPlayerDecoder::waitForRoom()
 {
     std::unique_lock<std::mutex> lock(m_session->lock);
@@ -282,12 +320,20 @@ bool MVPlayerDecoder::waitForRoom()
         if (s.abort || s.serial != m_serial)
             return false;
         const bool videoFull = m_video && s.video.size() >= MVPlayerSession::kVideoFrames;
-        // Until the target picture is out, sound may pile up: a paused seek
-        // must reach its picture whatever the interleaving.
+        // While no picture waits, sound may pile up to the hard bound: a
+        // paused seek must reach its picture, and playback its next one,
+        // whatever the interleaving. Past the hard bound the picture is late
+        // (a video stream that stopped): the player then goes on without it.
+        const bool videoStarving = m_video && s.video.empty() && !m_videoDrained;
+        const bool hardFull = m_audio && s.audioQueued >= qint64(MVPlayerSession::kAudioHardSeconds * m_outRate);
         const bool audioFull = m_audio && s.audioQueued >= qint64(MVPlayerSession::kAudioSeconds * m_outRate)
-            && (!m_video || m_videoTaken);
-        if (!videoFull && !audioFull)
+            && !videoStarving;
+        if (!videoFull && !audioFull && !hardFull)
             return true;
+        if (hardFull && m_video && !m_videoTaken && !s.videoLate) {
+            s.videoLate = true;
+            s.changed.notify_all();
+        }
         s.changed.wait(lock);
     }
 }

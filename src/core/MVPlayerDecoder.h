@@ -37,6 +37,8 @@ private:
     void startSerial(int serial, double target);
     void seekBefore(double seconds);
     bool waitForRoom();
+    bool soundAtHardBound() const;
+    void drainVideo();
     void waitForRequest();
     void decode(AVCodecContext* decoder, const AVPacket* packet);
     void onVideoFrame(AVFrame* frame);
@@ -82,6 +84,8 @@ private:
     double m_heldDuration = 0;
     int m_retries = 0;
     bool m_reseek = false;
+    bool m_videoDrained = false; // the decoder gave up what it held: no more pictures came
+    double m_videoPacketEnd = 0; // end of the latest video packet read (or where reading began)
 
     // What the converters were made for.
     struct ScaleKey {

@@ -35,9 +35,11 @@ struct MVPlayerSession {
     };
     enum OpenState { Opening, Opened, Failed };
 
-    // Queue bounds: a few pictures, about half a second of sound.
+    // Queue bounds: a few pictures, about half a second of sound. Until the
+    // first picture of a serial is out, sound may pile up to the hard bound.
     static constexpr size_t kVideoFrames = 5;
     static constexpr double kAudioSeconds = 0.5;
+    static constexpr double kAudioHardSeconds = 4.0;
     // Sample values kept for the audio view's picture.
     static constexpr double kScopeSeconds = 1.0;
 
@@ -75,6 +77,7 @@ struct MVPlayerSession {
     qint64 audioQueued = 0; // sample frames in `audio`
     bool videoEnded = false;
     bool audioEnded = false;
+    bool videoLate = false; // no picture yet, and the sound's queue is at its hard bound
 
     // How far the sound has played, told by the audio thread.
     struct AudioClock {
@@ -107,6 +110,7 @@ struct MVPlayerSession {
         audioQueued = 0;
         videoEnded = false;
         audioEnded = false;
+        videoLate = false;
     }
 };
 

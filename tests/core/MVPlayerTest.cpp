@@ -55,6 +55,9 @@ QString clip(const QString& name)
         args << testsrc("0.4") << "-vf" << "setsar=2" << h264;
     else if (name == "tone.m4a") // sound only
         args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000:duration=1" << "-c:a" << "aac";
+    else if (name == "early.mp4") // a second of pictures, fifteen of sound
+        args << testsrc("1") << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000:duration=15" << h264
+             << "-c:a" << "aac";
     else if (name == "offset.mp4") // a time line that starts at 10 s
         args << testsrc("1") << h264 << "-output_ts_offset" << "10";
     else
@@ -208,6 +211,20 @@ TEST_F(MVPlayerTest, SeeksPastTheEndShowTheLastPicture)
     EXPECT_LT(end, 1.1);
     ASSERT_TRUE(waitFor([&] { return display.frames.size() >= 2; }));
     EXPECT_NEAR(display.frames.back().pts, 0.96, 1e-6);
+}
+
+TEST_F(MVPlayerTest, SeeksPastTheLastPictureOfAShortVideoStreamShowThatPicture)
+{
+    RecordingDisplay display;
+    auto player = pausedOn(clip("early.mp4"), display);
+    player->seekto(5.0);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 5.0);
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() >= 2; }));
+    EXPECT_NEAR(display.frames.back().pts, 0.96, 1e-6);
+    // The sound plays on from the target.
+    player->setPlaybackState(MVPlayer::MVPlaybackStatePlaying);
+    ASSERT_TRUE(waitFor([&] { return player->currentPlaybackTime() > 5.1; }));
+    EXPECT_FALSE(player->playbackFinished());
 }
 
 TEST_F(MVPlayerTest, SeeksToNonFiniteTimesAreIgnored)
