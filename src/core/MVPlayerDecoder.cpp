@@ -207,7 +207,8 @@ void MVPlayerDecoder::run()
         // holds comes out now, not at the end of the file, and when no
         // picture reached the target, the last one before it is the one
         // showing.
-        const bool videoStopped = m_video && !m_videoDrained && m_nextAudioPts > m_videoPacketEnd + kVideoGapSeconds;
+        const bool videoStopped =
+            m_video && m_soundRead && !m_videoDrained && m_nextAudioPts > m_videoPacketEnd + kVideoGapSeconds;
         if (videoStopped || (m_video && !m_videoTaken && soundAtHardBound())) {
             if (!m_videoDrained)
                 drainVideo();
@@ -256,6 +257,7 @@ void MVPlayerDecoder::startSerial(int serial, double target)
     m_reseek = false;
     m_videoDrained = false;
     m_videoPacketEnd = target;
+    m_soundRead = false;
     m_nextVideoPts = target;
     m_nextAudioPts = target;
     if (fresh) {
@@ -281,6 +283,7 @@ void MVPlayerDecoder::seekBefore(double at)
     av_frame_unref(m_held);
     m_seekPoint = at;
     m_sought = true;
+    m_soundRead = false;
     m_videoDrained = false;
     m_videoPacketEnd = at;
     m_firstPicture = true;
@@ -426,6 +429,7 @@ void MVPlayerDecoder::onAudioFrame(AVFrame* frame)
     double pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? seconds(frame->best_effort_timestamp, base)
                                                                 : m_nextAudioPts;
     m_nextAudioPts = pts + double(frame->nb_samples) / frame->sample_rate;
+    m_soundRead = true;
 
     const int room = swr_get_out_samples(m_swr, frame->nb_samples);
     if (room <= 0)

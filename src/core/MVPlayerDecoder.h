@@ -86,6 +86,7 @@ private:
     bool m_reseek = false;
     bool m_videoDrained = false; // the decoder gave up what it held: no more pictures came
     double m_videoPacketEnd = 0; // end of the latest video packet read (or where reading began)
+    bool m_soundRead = false;    // sound was decoded since reading began
 
     // What the converters were made for.
     struct ScaleKey {
