@@ -12,8 +12,11 @@ public:
     virtual bool open(int sampleRate, int channels) = 0;
     // Takes what fits now of `frames` sample frames; answers how many it took.
     virtual qint64 write(const float* samples, qint64 frames) = 0;
-    // Sample frames played since open: the clock of the sound.
+    // Sample frames played since open: the clock of the sound. It never goes
+    // back, and it stands still while paused.
     virtual qint64 playedFrames() const = 0;
     virtual void setPaused(bool paused) = 0;
+    // Drops what was written but not played yet (a seek).
+    virtual void discard() = 0;
     virtual void close() = 0;
 };

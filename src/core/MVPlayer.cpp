@@ -1,46 +1,379 @@
 #include "MVPlayer.h"
 
 #include "MVAudioOutput.h"
+#include "MVPlayerAudio.h"
+#include "MVPlayerClock.h"
+#include "MVPlayerDecoder.h"
+#include "MVPlayerSession.h"
+#include "MVQtAudioOutput.h"
 
+#include <QAudioDevice>
+#include <QFile>
+#include <QMediaDevices>
 #include <QMutex>
+#include <QPointer>
+#include <QTimer>
+
+#include <pthread.h>
 
 #include <atomic>
 #include <cmath>
-
-// Placeholder until the decoding thread lands: loads nothing and plays
-// nothing, but keeps every promise of the interface.
+#include <limits>
+#include <optional>
+#include <thread>
 
 namespace {
+
 std::atomic<quint64> g_generation{1};
 QMutex g_factoryLock;
 MVPlayer::AudioOutputFactory g_factory;
+
+// A frame is shown once the clock is this close to its time.
+constexpr double kDueSlack = 0.002;
+// How many sample values the audio view gets, and how often.
+constexpr int kScopeValues = 512;
+constexpr auto kScopeInterval = std::chrono::milliseconds(33);
+constexpr int kIdleTickMs = 20;
+constexpr double kSoundEndGrace = 0.5;
+constexpr int kPlayingTickMs = 10;
+
+MVPlayer::AudioOutputFactory currentFactory()
+{
+    {
+        QMutexLocker lock(&g_factoryLock);
+        if (g_factory)
+            return g_factory;
+    }
+    // Asked here, on the main thread: the media backend is set up there.
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull())
+        return {}; // the audio thread keeps time with a null output
+    return [device] { return std::unique_ptr<MVAudioOutput>(std::make_unique<MVQtAudioOutput>(device)); };
+}
+
+void nameThisThread(const char* name)
+{
+    pthread_setname_np(pthread_self(), name);
+}
+
 } // namespace
 
 struct MVPlayer::Private {
+    explicit Private(MVPlayer* q)
+        : q(q)
+    {
+    }
+
+    MVPlayer* const q;
     MVPlayerDisplay* display = nullptr;
+    // The display's object when it is one, so that a display destroyed
+    // without telling us is never called.
+    QPointer<QObject> displayObject;
+    bool displayIsObject = false;
+
     KTMediaPtr item;
     double volume = 128.0;
-    double time = 0;
     int state = MVPlaybackStateStopped;
-    quint64 generation = g_generation.fetch_add(1);
+    bool finished = false;
+    enum class Show { Unset, Audio, Video } show = Show::Unset;
+    const quint64 generation = g_generation.fetch_add(1);
+    bool refreshStopped = false;
+    bool destroying = false;
+
+    std::shared_ptr<MVPlayerSession> session;
+    std::thread decoder;
+    std::thread audio;
+    QTimer timer;
+
+    MVPlayerClock clock;
+    bool clockStarted = false; // the current serial's first picture is out
+    bool openReported = false;
+    bool openOk = false;
+    bool timelineKnown = false;
+    double timelineStart = 0;
+    double timelineDuration = 0;
+    double lastVideoEnd = -std::numeric_limits<double>::infinity();
+    std::chrono::steady_clock::time_point lastScope;
+
+    MVPlayerDisplay* liveDisplay() const
+    {
+        if (displayIsObject && !displayObject)
+            return nullptr;
+        return display;
+    }
+
+    double clamp(double t) const
+    {
+        if (!std::isfinite(t))
+            t = timelineStart;
+        if (t < timelineStart)
+            return timelineStart;
+        if (timelineKnown && timelineDuration > 0 && t > timelineStart + timelineDuration)
+            return timelineStart + timelineDuration;
+        return t;
+    }
+
+    void start(double from);
+    void shutdown();
+    void play();
+    void pause();
+    void tick();
+    void followSound(const MVPlayerSession& s);
+    QVector<float> scopeValues(const MVPlayerSession& s) const;
+    void schedule(int ms);
 };
+
+void MVPlayer::Private::start(double from)
+{
+    shutdown();
+    const QByteArray path = QFile::encodeName(item->filePath());
+    session = std::make_shared<MVPlayerSession>(path);
+
+    // Until the file is open, the probed facts stand for its time line.
+    timelineStart = item->duration() > 0 ? item->startTime() : 0.0;
+    timelineDuration = item->duration();
+    timelineKnown = item->duration() > 0;
+    openReported = false;
+    openOk = false;
+    clockStarted = false;
+    finished = false;
+    lastVideoEnd = -std::numeric_limits<double>::infinity();
+
+    const double target = clamp(from);
+    clock.hold();
+    clock.set(target);
+    session->target = target;
+    session->gain = float(volume / 128.0);
+
+    auto s = session;
+    decoder = std::thread([s] {
+        nameThisThread("MVPlayer decode");
+        MVPlayerDecoder(s).run();
+    });
+    audio = std::thread([s, factory = currentFactory()] {
+        nameThisThread("MVPlayer audio");
+        MVPlayerAudio(s, factory).run();
+    });
+    schedule(0);
+}
+
+void MVPlayer::Private::shutdown()
+{
+    timer.stop();
+    if (!session)
+        return;
+    session->abort = true;
+    {
+        // Whoever waits checks `abort` under the lock: no wake-up is lost.
+        std::lock_guard<std::mutex> lock(session->lock);
+    }
+    session->changed.notify_all();
+    if (decoder.joinable())
+        decoder.join();
+    if (audio.joinable())
+        audio.join();
+    session.reset();
+    clockStarted = false;
+    clock.hold();
+}
+
+void MVPlayer::Private::play()
+{
+    state = MVPlaybackStatePlaying;
+    {
+        std::lock_guard<std::mutex> lock(session->lock);
+        session->paused = false;
+    }
+    session->changed.notify_all();
+    if (clockStarted)
+        clock.run();
+    schedule(0);
+}
+
+void MVPlayer::Private::pause()
+{
+    state = MVPlaybackStatePaused;
+    clock.hold();
+    {
+        std::lock_guard<std::mutex> lock(session->lock);
+        session->paused = true;
+    }
+    session->changed.notify_all();
+}
+
+void MVPlayer::Private::schedule(int ms)
+{
+    if (refreshStopped || !session)
+        return;
+    timer.start(std::max(0, ms));
+}
+
+// Called with the session locked: the clock follows the sound while it plays.
+void MVPlayer::Private::followSound(const MVPlayerSession& s)
+{
+    const MVPlayerSession::AudioClock& a = s.audioClock;
+    if (!s.hasAudio || a.serial != s.serial || !a.running)
+        return;
+    const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - a.stamp).count();
+    clock.set(a.pts + std::min(since, 0.1));
+}
+
+// Called with the session locked.
+QVector<float> MVPlayer::Private::scopeValues(const MVPlayerSession& s) const
+{
+    QVector<float> values(kScopeValues, 0.0f);
+    const qint64 size = qint64(s.scope.size());
+    if (size == 0 || s.audioClock.serial != s.serial)
+        return values;
+    const qint64 end = std::min(s.audioClock.played, s.scopeEnd);
+    for (int i = 0; i < kScopeValues; ++i) {
+        const qint64 at = end - kScopeValues + i;
+        if (at >= 0 && at >= s.scopeEnd - size)
+            values[i] = s.scope[size_t(at % size)];
+    }
+    return values;
+}
+
+void MVPlayer::Private::tick()
+{
+    const std::shared_ptr<MVPlayerSession> s = session;
+    if (!s || refreshStopped)
+        return;
+    bool emitOpened = false;
+    bool emitState = false;
+    bool wake = false;
+    std::optional<MVPlayerSession::VideoFrame> frame;
+    std::optional<QVector<float>> samples;
+    int next = state == MVPlaybackStatePlaying ? kPlayingTickMs : kIdleTickMs;
+    {
+        std::lock_guard<std::mutex> lock(s->lock);
+        if (!openReported && s->openState != MVPlayerSession::Opening) {
+            openReported = true;
+            openOk = s->openState == MVPlayerSession::Opened;
+            emitOpened = true;
+            if (openOk) {
+                timelineStart = s->startTime;
+                timelineDuration = s->duration;
+                timelineKnown = true;
+                if (!clockStarted)
+                    clock.set(clamp(clock.time()));
+            } else {
+                state = MVPlaybackStateInterrupted;
+                emitState = true;
+            }
+        }
+        if (openOk && !clockStarted) {
+            // The first picture of a serial is shown at once, paused or not,
+            // and the clock starts with it.
+            bool ready = false;
+            if (s->hasVideo) {
+                if (!s->video.empty()) {
+                    frame = std::move(s->video.front());
+                    s->video.pop_front();
+                    ready = true;
+                } else {
+                    ready = s->videoEnded || s->videoLate;
+                }
+            } else {
+                ready = !s->audio.empty() || s->audioEnded;
+            }
+            if (ready) {
+                clockStarted = true;
+                s->clockSerial = s->serial;
+                s->clockStart = clock.time();
+                if (state == MVPlaybackStatePlaying)
+                    clock.run();
+                wake = true;
+                next = 0;
+            }
+        } else if (openOk && state == MVPlaybackStatePlaying) {
+            followSound(*s);
+            const double now = clock.time();
+            // The latest due picture; older due ones are late and dropped.
+            while (!s->video.empty() && s->video.front().pts <= now + kDueSlack) {
+                frame = std::move(s->video.front());
+                s->video.pop_front();
+                wake = true;
+            }
+            if (!s->video.empty())
+                next = std::clamp(int(std::ceil((s->video.front().pts - now) * 1000)), 1, kPlayingTickMs);
+            if (show == Show::Audio && s->hasAudio && s->audioClock.serial == s->serial && s->audioClock.running) {
+                const auto at = std::chrono::steady_clock::now();
+                if (at - lastScope >= kScopeInterval) {
+                    lastScope = at;
+                    samples = scopeValues(*s);
+                }
+            }
+            if (frame)
+                lastVideoEnd = frame->pts + frame->duration;
+            const bool videoDone =
+                !s->hasVideo || (s->videoEnded && s->video.empty() && now >= lastVideoEnd - 1e-3);
+            // The sound is done once played out; should the output never say
+            // so, once the clock is well past its end.
+            const MVPlayerSession::AudioClock& a = s->audioClock;
+            const bool audioDone = !s->hasAudio
+                || (a.serial == s->serial && (a.drained || (a.ended && now >= a.endPts + kSoundEndGrace)));
+            if (videoDone && audioDone && !frame) {
+                finished = true;
+                state = MVPlaybackStateStopped;
+                clock.hold();
+                clock.set(clamp(clock.time()));
+                emitState = true;
+            }
+        }
+        if (frame && !frame->image.isNull())
+            lastVideoEnd = frame->pts + frame->duration;
+    }
+    if (wake)
+        s->changed.notify_all();
+
+    // The display and the signals may call back into the player, or end it.
+    QPointer<MVPlayer> alive(q);
+    MVPlayerDisplay* target = liveDisplay();
+    if (frame && target && show != Show::Audio)
+        target->presentFrame({frame->image, frame->pts, generation});
+    if (!alive)
+        return;
+    target = liveDisplay();
+    if (samples && target)
+        target->drawAudioSamples(*samples);
+    if (!alive)
+        return;
+    if (emitOpened)
+        Q_EMIT q->opened(openOk);
+    if (!alive)
+        return;
+    if (emitState)
+        Q_EMIT q->stateChanged();
+    if (!alive)
+        return;
+    schedule(next);
+}
 
 MVPlayer::MVPlayer(QObject* parent)
     : QObject(parent)
-    , d(std::make_unique<Private>())
+    , d(std::make_unique<Private>(this))
 {
+    d->timer.setSingleShot(true);
+    d->timer.setTimerType(Qt::PreciseTimer);
+    connect(&d->timer, &QTimer::timeout, this, [this] { d->tick(); });
 }
 
 MVPlayer::~MVPlayer()
 {
+    d->destroying = true;
     stop();
-    if (d->display)
-        d->display->playerGone(this);
+    if (MVPlayerDisplay* display = d->liveDisplay())
+        display->playerGone(this);
 }
 
 void MVPlayer::setVolume(double volume)
 {
+    if (!std::isfinite(volume))
+        return;
     d->volume = qBound(0.0, volume, 128.0);
+    if (d->session)
+        d->session->gain = float(d->volume / 128.0);
 }
 
 double MVPlayer::volume() const
@@ -50,28 +383,48 @@ double MVPlayer::volume() const
 
 bool MVPlayer::flushWithItem(const KTMediaPtr& item, QString* error)
 {
+    if (d->session)
+        stop();
     if (!item || item->filePath().isEmpty()) {
         if (error)
             *error = QStringLiteral("no file");
         return false;
     }
     d->item = item;
-    d->time = item->dTrimStart();
+    d->refreshStopped = false;
     d->state = MVPlaybackStatePlaying;
+    d->start(item->dTrimStart());
+    Q_EMIT stateChanged();
     return true;
 }
 
-void MVPlayer::showAudio() {}
-void MVPlayer::showVideo() {}
+void MVPlayer::showAudio()
+{
+    d->show = Private::Show::Audio;
+}
+
+void MVPlayer::showVideo()
+{
+    d->show = Private::Show::Video;
+}
 
 void MVPlayer::stop()
 {
+    d->shutdown();
+    const bool changed = d->state != MVPlaybackStateStopped || d->finished;
     d->state = MVPlaybackStateStopped;
-    if (d->display)
-        d->display->flushDisplay();
+    d->finished = false;
+    if (MVPlayerDisplay* display = d->liveDisplay())
+        display->flushDisplay();
+    if (changed && !d->destroying)
+        Q_EMIT stateChanged();
 }
 
-void MVPlayer::stopRefreshTimer() {}
+void MVPlayer::stopRefreshTimer()
+{
+    d->refreshStopped = true;
+    d->timer.stop();
+}
 
 int MVPlayer::playbackState() const
 {
@@ -80,8 +433,38 @@ int MVPlayer::playbackState() const
 
 void MVPlayer::setPlaybackState(int state)
 {
-    d->state = state;
-    Q_EMIT stateChanged();
+    const int before = d->state;
+    const bool finishedBefore = d->finished;
+    switch (state) {
+    case MVPlaybackStatePlaying:
+        if (!d->session || d->state == MVPlaybackStateInterrupted) {
+            // After a stop: load anew.
+            if (!d->item)
+                return;
+            d->refreshStopped = false;
+            d->state = MVPlaybackStatePlaying;
+            d->start(d->item->dTrimStart());
+        } else if (d->finished || d->state == MVPlaybackStateStopped) {
+            // After the end: from the start again.
+            seekto(d->item->dTrimStart());
+            d->finished = false;
+            d->play();
+        } else if (d->state == MVPlaybackStatePaused) {
+            d->play();
+        }
+        break;
+    case MVPlaybackStatePaused:
+        if (d->session && d->state == MVPlaybackStatePlaying)
+            d->pause();
+        break;
+    default:
+        stop();
+        if (state == MVPlaybackStateInterrupted)
+            d->state = MVPlaybackStateInterrupted;
+        break;
+    }
+    if (d->state != before || d->finished != finishedBefore)
+        Q_EMIT stateChanged();
 }
 
 void MVPlayer::togglePlayPause()
@@ -91,28 +474,58 @@ void MVPlayer::togglePlayPause()
 
 void MVPlayer::seekto(double seconds)
 {
-    if (std::isfinite(seconds))
-        d->time = seconds;
+    if (!std::isfinite(seconds))
+        return;
+    const double target = d->clamp(seconds);
+    d->clock.hold();
+    d->clock.set(target);
+    const std::shared_ptr<MVPlayerSession> s = d->session;
+    if (!s)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(s->lock);
+        ++s->serial;
+        s->target = target;
+        s->clearQueues();
+    }
+    s->changed.notify_all();
+    d->clockStarted = false;
+    d->lastVideoEnd = -std::numeric_limits<double>::infinity();
+    if (d->finished) {
+        // A seek after the end shows the picture there, ready to play on.
+        d->finished = false;
+        d->state = MVPlaybackStatePaused;
+        {
+            std::lock_guard<std::mutex> lock(s->lock);
+            s->paused = true;
+        }
+        Q_EMIT stateChanged();
+    }
+    d->schedule(0);
 }
 
 double MVPlayer::currentPlaybackTime() const
 {
-    return d->time;
+    const double t = d->clock.time();
+    return std::isfinite(t) ? d->clamp(t) : d->timelineStart;
 }
 
 bool MVPlayer::playbackFinished() const
 {
-    return false;
+    return d->finished;
 }
 
 void MVPlayer::setDisplay(MVPlayerDisplay* display)
 {
     d->display = display;
+    QObject* object = dynamic_cast<QObject*>(display);
+    d->displayObject = object;
+    d->displayIsObject = object != nullptr;
 }
 
 MVPlayerDisplay* MVPlayer::display() const
 {
-    return d->display;
+    return d->liveDisplay();
 }
 
 quint64 MVPlayer::generation() const

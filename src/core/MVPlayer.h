@@ -50,6 +50,8 @@ public:
     // afterwards.
     void stopRefreshTimer();
 
+    // At the end: 2, with playbackFinished() true and the last picture kept
+    // on the display. A file that cannot be played: 3.
     int playbackState() const;
     // 0 plays, 1 pauses; 2 and 3 stop.
     void setPlaybackState(int state);
@@ -58,7 +60,8 @@ public:
 
     // Goes to a time on the source's own time line, accurate to the frame;
     // held to the source's time line; non-finite values are ignored. Works
-    // while playing, paused or still opening.
+    // while playing, paused or still opening; after the end it pauses at the
+    // target.
     void seekto(double seconds);
     // Never NaN; equal to a seek's target at once.
     double currentPlaybackTime() const;
@@ -66,7 +69,8 @@ public:
     bool playbackFinished() const;
 
     // Where pictures and sample values go (none: nowhere). The display is
-    // told when the player goes.
+    // told when the player goes. A display that is also a QObject is never
+    // called once destroyed; any other must detach itself (nullptr) first.
     void setDisplay(MVPlayerDisplay* display);
     MVPlayerDisplay* display() const;
 

@@ -1,0 +1,210 @@
+#include "MVPlayerAudio.h"
+
+#include "MVAudioOutput.h"
+#include "MVNullAudioOutput.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace {
+// Timestamps of consecutive chunks may wobble by this much without a gap or
+// an overlap being filled or cut.
+constexpr double kJitterSeconds = 0.04;
+// How much the thread writes at a time.
+constexpr qint64 kWriteFrames = 1024;
+// Silence written after the last sample, so that a device that holds back a
+// short remainder plays it out.
+constexpr double kTailSeconds = 0.25;
+// An output whose position has not moved for this long counts as stuck: the
+// player's clock then goes on without it.
+constexpr auto kStuckAfter = std::chrono::milliseconds(250);
+} // namespace
+
+MVPlayerAudio::MVPlayerAudio(std::shared_ptr<MVPlayerSession> session, OutputFactory factory)
+    : m_session(std::move(session))
+    , m_factory(std::move(factory))
+{
+}
+
+MVPlayerAudio::~MVPlayerAudio()
+{
+    if (m_output)
+        m_output->close();
+}
+
+bool MVPlayerAudio::openOutput()
+{
+    if (m_factory)
+        m_output = m_factory();
+    if (m_output && m_output->open(m_rate, m_channels))
+        return true;
+    // No device, or it would not open: keep time without one.
+    m_output = std::make_unique<MVNullAudioOutput>();
+    return m_output->open(m_rate, m_channels);
+}
+
+void MVPlayerAudio::run()
+{
+    {
+        std::unique_lock<std::mutex> lock(m_session->lock);
+        m_session->changed.wait(lock, [this] {
+            return m_session->abort || m_session->openState != MVPlayerSession::Opening;
+        });
+        if (m_session->abort || m_session->openState != MVPlayerSession::Opened || !m_session->hasAudio)
+            return;
+        m_rate = m_session->sampleRate;
+        m_channels = m_session->channels;
+    }
+    if (!openOutput())
+        return;
+    loop();
+}
+
+void MVPlayerAudio::loop()
+{
+    bool outputPaused = false;
+    std::unique_lock<std::mutex> lock(m_session->lock);
+    MVPlayerSession& s = *m_session;
+    while (!s.abort) {
+        if (s.serial != m_serial) {
+            m_serial = s.serial;
+            m_started = false;
+            m_haveChunk = false;
+            m_silence = 0;
+            m_ended = false;
+            lock.unlock();
+            m_output->discard();
+            m_written = m_output->playedFrames();
+            lock.lock();
+            s.scope.assign(s.scope.size(), 0.0f);
+            s.scopeEnd = m_written;
+            publish();
+            continue;
+        }
+        // The sound of a serial waits for its clock, and for the play command.
+        const bool hold = s.paused || s.clockSerial != m_serial;
+        if (hold != outputPaused) {
+            lock.unlock();
+            m_output->setPaused(hold);
+            lock.lock();
+            outputPaused = hold;
+            continue;
+        }
+        if (hold) {
+            publish();
+            s.changed.wait_for(lock, 20ms);
+            continue;
+        }
+        if (!m_started) {
+            m_started = true;
+            m_segmentPts = s.clockStart;
+            m_segmentFrames = m_written;
+            m_expectedPts = m_segmentPts;
+        }
+        if (!m_haveChunk && m_silence == 0 && !s.audio.empty()) {
+            m_chunk = std::move(s.audio.front());
+            s.audio.pop_front();
+            s.audioQueued -= m_chunk.frames();
+            m_chunkOffset = 0;
+            m_haveChunk = true;
+            const double gap = m_chunk.pts - m_expectedPts;
+            if (gap > kJitterSeconds)
+                m_silence = std::llround(gap * m_rate);
+            else if (gap < -kJitterSeconds)
+                m_chunkOffset = std::min(m_chunk.frames(), qint64(std::llround(-gap * m_rate)));
+            s.changed.notify_all();
+        }
+        if (!m_ended && s.audioEnded && s.audio.empty() && !m_haveChunk && m_silence == 0) {
+            m_ended = true;
+            m_endFrames = m_written;
+            m_endPts = m_expectedPts;
+            m_silence = std::llround(kTailSeconds * m_rate);
+        }
+        lock.unlock();
+        const qint64 took = writeSome();
+        lock.lock();
+        publish();
+        if (took == 0 && s.serial == m_serial && !s.abort)
+            s.changed.wait_for(lock, 5ms);
+    }
+}
+
+qint64 MVPlayerAudio::writeSome()
+{
+    const int channels = m_channels;
+    if (m_silence > 0) {
+        const qint64 frames = std::min(m_silence, kWriteFrames);
+        m_scratch.assign(size_t(frames * channels), 0.0f);
+        const qint64 took = m_output->write(m_scratch.data(), frames);
+        keepScope(m_scratch.data(), took, true);
+        m_silence -= took;
+        m_written += took;
+        m_expectedPts += double(took) / m_rate;
+        return took;
+    }
+    if (!m_haveChunk)
+        return 0;
+    const qint64 frames = std::min(m_chunk.frames() - m_chunkOffset, kWriteFrames);
+    const float* from = m_chunk.samples.data() + m_chunkOffset * channels;
+    const float gain = m_session->gain.load();
+    m_scratch.resize(size_t(frames * channels));
+    for (qint64 i = 0; i < frames * channels; ++i)
+        m_scratch[size_t(i)] = from[i] * gain;
+    const qint64 took = frames > 0 ? m_output->write(m_scratch.data(), frames) : 0;
+    keepScope(from, took, false);
+    m_chunkOffset += took;
+    m_written += took;
+    m_expectedPts = m_chunk.pts + double(m_chunkOffset) / m_rate;
+    if (m_chunkOffset >= m_chunk.frames())
+        m_haveChunk = false;
+    return took;
+}
+
+void MVPlayerAudio::keepScope(const float* samples, qint64 frames, bool silent)
+{
+    if (frames <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_session->lock);
+    MVPlayerSession& s = *m_session;
+    if (s.scope.empty())
+        s.scope.assign(size_t(std::max(1.0, m_rate * MVPlayerSession::kScopeSeconds)), 0.0f);
+    const size_t size = s.scope.size();
+    for (qint64 i = 0; i < frames; ++i) {
+        float mono = 0;
+        if (!silent) {
+            for (int c = 0; c < m_channels; ++c)
+                mono += samples[i * m_channels + c];
+            mono /= float(m_channels);
+        }
+        s.scope[size_t(s.scopeEnd + i) % size] = mono;
+    }
+    s.scopeEnd += frames;
+}
+
+// Called with the session locked.
+void MVPlayerAudio::publish()
+{
+    MVPlayerSession& s = *m_session;
+    const qint64 played = std::min(m_output->playedFrames(), m_written);
+    const auto now = std::chrono::steady_clock::now();
+    if (played != m_lastPlayed) {
+        m_lastPlayed = played;
+        m_movedAt = now;
+    }
+    MVPlayerSession::AudioClock& clock = s.audioClock;
+    clock.serial = m_serial;
+    clock.stamp = now;
+    clock.played = played;
+    clock.ended = m_ended;
+    clock.endPts = m_endPts;
+    if (!m_started || s.paused) {
+        clock.running = false;
+        clock.drained = false;
+        return;
+    }
+    clock.pts = m_segmentPts + double(played - m_segmentFrames) / m_rate;
+    clock.running = played < m_written && now - m_movedAt < kStuckAfter;
+    clock.drained = m_ended && played >= m_endFrames;
+}

@@ -1,0 +1,536 @@
+#include "MVPlayerDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int interruptWhenAborted(void* opaque)
+{
+    return static_cast<std::atomic<bool>*>(opaque)->load() ? 1 : 0;
+}
+
+// The video stream the probe reports: the largest picture, the default
+// stream first among equals; cover art is not video.
+int pickVideo(const AVFormatContext* ctx)
+{
+    int best = -1;
+    int64_t bestScore = -1;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        const int64_t score = int64_t(st->codecpar->width) * st->codecpar->height * 2
+            + ((st->disposition & AV_DISPOSITION_DEFAULT) ? 1 : 0);
+        if (score > bestScore) {
+            bestScore = score;
+            best = int(i);
+        }
+    }
+    return best;
+}
+
+// Sound this far past the last video packet means the video stream stopped.
+constexpr double kVideoGapSeconds = 3.0;
+
+double seconds(int64_t value, AVRational base)
+{
+    return double(value) * av_q2d(base);
+}
+
+} // namespace
+
+MVPlayerDecoder::MVPlayerDecoder(std::shared_ptr<MVPlayerSession> session)
+    : m_session(std::move(session))
+    , m_pool(MVFrameBufferPool::create())
+{
+}
+
+MVPlayerDecoder::~MVPlayerDecoder()
+{
+    sws_freeContext(m_sws);
+    swr_free(&m_swr);
+    avcodec_free_context(&m_video);
+    avcodec_free_context(&m_audio);
+    avformat_close_input(&m_format);
+    av_packet_free(&m_packet);
+    av_frame_free(&m_frame);
+    av_frame_free(&m_held);
+    av_channel_layout_uninit(&m_swrLayout);
+}
+
+bool MVPlayerDecoder::openDecoder(int index, AVCodecContext** decoder)
+{
+    const AVStream* st = m_format->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec)
+        return false;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    if (!ctx)
+        return false;
+    if (avcodec_parameters_to_context(ctx, st->codecpar) < 0) {
+        avcodec_free_context(&ctx);
+        return false;
+    }
+    ctx->pkt_timebase = st->time_base;
+    ctx->thread_count = 0; // as many as the machine has
+    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+        avcodec_free_context(&ctx);
+        return false;
+    }
+    *decoder = ctx;
+    return true;
+}
+
+bool MVPlayerDecoder::open(QString* error)
+{
+    struct stat info {};
+    if (::stat(m_session->path.constData(), &info) != 0) {
+        *error = QStringLiteral("the file does not exist or cannot be read");
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *error = QStringLiteral("not a regular file");
+        return false;
+    }
+    m_packet = av_packet_alloc();
+    m_frame = av_frame_alloc();
+    m_held = av_frame_alloc();
+    m_format = avformat_alloc_context();
+    if (!m_packet || !m_frame || !m_held || !m_format) {
+        *error = QStringLiteral("out of memory");
+        return false;
+    }
+    // A stop must not wait for a slow open or read.
+    m_format->interrupt_callback.callback = interruptWhenAborted;
+    m_format->interrupt_callback.opaque = &m_session->abort;
+    if (avformat_open_input(&m_format, m_session->path.constData(), nullptr, nullptr) < 0) {
+        m_format = nullptr; // freed by the failed open
+        *error = QStringLiteral("cannot be opened as media");
+        return false;
+    }
+    if (avformat_find_stream_info(m_format, nullptr) < 0 || m_session->abort) {
+        *error = QStringLiteral("cannot be read as media");
+        return false;
+    }
+
+    const int video = pickVideo(m_format);
+    if (video >= 0 && openDecoder(video, &m_video))
+        m_videoIndex = video;
+    const int audio = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audio >= 0 && openDecoder(audio, &m_audio))
+        m_audioIndex = audio;
+    if (m_videoIndex < 0 && m_audioIndex < 0) {
+        *error = QStringLiteral("holds neither audio nor video that can be decoded");
+        return false;
+    }
+    for (unsigned i = 0; i < m_format->nb_streams; ++i)
+        if (int(i) != m_videoIndex && int(i) != m_audioIndex)
+            m_format->streams[i]->discard = AVDISCARD_ALL;
+
+    m_startTime = m_format->start_time != AV_NOPTS_VALUE ? double(m_format->start_time) / AV_TIME_BASE : 0.0;
+    if (m_video) {
+        AVStream* st = m_format->streams[m_videoIndex];
+        const AVRational rate = av_guess_frame_rate(m_format, st, nullptr);
+        if (rate.num > 0 && rate.den > 0)
+            m_frameStep = 1.0 / av_q2d(rate);
+        size_t size = 0;
+        const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+        if (matrix && size >= 9 * sizeof(int32_t))
+            m_orientation = MVFrameOrientation::fromDisplayMatrix(reinterpret_cast<const int32_t*>(matrix));
+    }
+    if (m_audio) {
+        m_outRate = m_audio->sample_rate > 0 ? m_audio->sample_rate : 48000;
+        m_outChannels = std::clamp(m_audio->ch_layout.nb_channels, 1, 2);
+    }
+    return true;
+}
+
+void MVPlayerDecoder::run()
+{
+    QString error;
+    const bool ok = open(&error);
+    {
+        std::lock_guard<std::mutex> lock(m_session->lock);
+        MVPlayerSession& s = *m_session;
+        s.openState = ok ? MVPlayerSession::Opened : MVPlayerSession::Failed;
+        s.openError = error;
+        if (ok) {
+            s.hasVideo = m_video != nullptr;
+            s.hasAudio = m_audio != nullptr;
+            s.startTime = m_startTime;
+            s.duration = m_format->duration != AV_NOPTS_VALUE ? double(m_format->duration) / AV_TIME_BASE : 0.0;
+            s.sampleRate = m_outRate;
+            s.channels = m_outChannels;
+        }
+    }
+    m_session->changed.notify_all();
+    if (!ok)
+        return;
+
+    while (!m_session->abort) {
+        int serial = 0;
+        double target = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_session->lock);
+            serial = m_session->serial;
+            target = m_session->clampToTimeline(m_session->target);
+        }
+        if (serial != m_serial) {
+            startSerial(serial, target);
+            continue;
+        }
+        if (m_reseek) {
+            // The key frame we landed on lies after the target: go further back.
+            m_reseek = false;
+            ++m_retries;
+            seekBefore(m_seekPoint - double(1 << (m_retries - 1)));
+            continue;
+        }
+        if (m_atEnd) {
+            waitForRequest();
+            continue;
+        }
+        // The video stream has stopped while the sound goes on (or the sound
+        // piled up to its hard bound with no picture): what the decoder still
+        // holds comes out now, not at the end of the file, and when no
+        // picture reached the target, the last one before it is the one
+        // showing.
+        const bool videoStopped =
+            m_video && m_soundRead && !m_videoDrained && m_nextAudioPts > m_videoPacketEnd + kVideoGapSeconds;
+        if (videoStopped || (m_video && !m_videoTaken && soundAtHardBound())) {
+            if (!m_videoDrained)
+                drainVideo();
+            if (!m_videoTaken && m_held->buf[0] && pushVideo({toImage(m_held), m_heldPts, m_heldDuration}))
+                m_videoTaken = true;
+            av_frame_unref(m_held);
+        }
+        if (!waitForRoom())
+            continue;
+        const int rc = av_read_frame(m_format, m_packet);
+        if (rc == AVERROR(EAGAIN))
+            continue;
+        if (rc < 0) {
+            finishStreams();
+            m_atEnd = true;
+            continue;
+        }
+        if (m_packet->stream_index == m_videoIndex) {
+            const AVRational base = m_format->streams[m_videoIndex]->time_base;
+            if (m_packet->pts != AV_NOPTS_VALUE)
+                m_videoPacketEnd = seconds(m_packet->pts + std::max<int64_t>(0, m_packet->duration), base);
+            m_videoDrained = false;
+            // On the way to a target, pictures that no other picture refers to
+            // need not be decoded at all.
+            const bool early = !m_videoTaken && m_packet->pts != AV_NOPTS_VALUE
+                && seconds(m_packet->pts, base) + 2 * m_frameStep <= m_target;
+            m_video->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            decode(m_video, m_packet);
+        }
+        else if (m_packet->stream_index == m_audioIndex)
+            decode(m_audio, m_packet);
+        av_packet_unref(m_packet);
+    }
+}
+
+void MVPlayerDecoder::startSerial(int serial, double target)
+{
+    const bool fresh = m_serial < 0 && target <= m_startTime + 1e-6;
+    m_serial = serial;
+    m_target = target;
+    m_videoTaken = false;
+    m_audioTaken = false;
+    m_audioFloor = target;
+    m_atEnd = false;
+    m_retries = 0;
+    m_reseek = false;
+    m_videoDrained = false;
+    m_videoPacketEnd = target;
+    m_soundRead = false;
+    m_nextVideoPts = target;
+    m_nextAudioPts = target;
+    if (fresh) {
+        // Nothing read yet and the target is the start: no need to move.
+        m_sought = false;
+        m_firstPicture = true;
+        return;
+    }
+    seekBefore(target);
+}
+
+void MVPlayerDecoder::seekBefore(double at)
+{
+    at = std::max(at, m_startTime);
+    const int64_t ts = std::llround(at * AV_TIME_BASE);
+    if (av_seek_frame(m_format, -1, ts, AVSEEK_FLAG_BACKWARD) < 0)
+        avformat_seek_file(m_format, -1, INT64_MIN, ts, INT64_MAX, 0);
+    if (m_video)
+        avcodec_flush_buffers(m_video);
+    if (m_audio)
+        avcodec_flush_buffers(m_audio);
+    swr_free(&m_swr);
+    av_frame_unref(m_held);
+    m_seekPoint = at;
+    m_sought = true;
+    m_soundRead = false;
+    m_videoDrained = false;
+    m_videoPacketEnd = at;
+    m_firstPicture = true;
+    m_atEnd = false;
+    if (m_audioTaken) {
+        // Sound already queued for this serial is not given twice.
+        m_audioFloor = m_nextAudioPts;
+        m_audioTaken = false;
+    }
+}
+
+bool MVPlayerDecoder::isCurrent() const
+{
+    std::lock_guard<std::mutex> lock(m_session->lock);
+    return m_session->serial == m_serial && !m_session->abort;
+}
+
+void MVPlayerDecoder::drainVideo()
+{
+    m_videoDrained = true;
+    decode(m_video, nullptr);
+    avcodec_flush_buffers(m_video);
+    m_reseek = false;
+}
+
+bool MVPlayerDecoder::soundAtHardBound() const
+{
+    std::lock_guard<std::mutex> lock(m_session->lock);
+    return m_audio && m_session->audioQueued >= qint64(MVPlayerSession::kAudioHardSeconds * m_outRate);
+}
+
+bool MVPlayerDecoder::waitForRoom()
+{
+    std::unique_lock<std::mutex> lock(m_session->lock);
+    MVPlayerSession& s = *m_session;
+    for (;;) {
+        if (s.abort || s.serial != m_serial)
+            return false;
+        const bool videoFull = m_video && s.video.size() >= MVPlayerSession::kVideoFrames;
+        // While no picture waits, sound may pile up to the hard bound: a
+        // paused seek must reach its picture, and playback its next one,
+        // whatever the interleaving. Past the hard bound the picture is late
+        // (a video stream that stopped): the player then goes on without it.
+        const bool videoStarving = m_video && s.video.empty() && !m_videoDrained;
+        const bool hardFull = m_audio && s.audioQueued >= qint64(MVPlayerSession::kAudioHardSeconds * m_outRate);
+        const bool audioFull = m_audio && s.audioQueued >= qint64(MVPlayerSession::kAudioSeconds * m_outRate)
+            && !videoStarving;
+        if (!videoFull && !audioFull && !hardFull)
+            return true;
+        if (hardFull && m_video && !m_videoTaken && !s.videoLate) {
+            s.videoLate = true;
+            s.changed.notify_all();
+        }
+        s.changed.wait(lock);
+    }
+}
+
+void MVPlayerDecoder::waitForRequest()
+{
+    std::unique_lock<std::mutex> lock(m_session->lock);
+    m_session->changed.wait(lock, [this] { return m_session->abort || m_session->serial != m_serial; });
+}
+
+void MVPlayerDecoder::decode(AVCodecContext* decoder, const AVPacket* packet)
+{
+    for (;;) {
+        const int sent = avcodec_send_packet(decoder, packet);
+        bool again = sent == AVERROR(EAGAIN);
+        while (avcodec_receive_frame(decoder, m_frame) >= 0) {
+            if (decoder == m_video)
+                onVideoFrame(m_frame);
+            else
+                onAudioFrame(m_frame);
+            av_frame_unref(m_frame);
+            if (m_reseek)
+                return;
+        }
+        if (!again)
+            return;
+    }
+}
+
+void MVPlayerDecoder::onVideoFrame(AVFrame* frame)
+{
+    const AVRational base = m_format->streams[m_videoIndex]->time_base;
+    const double pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? seconds(frame->best_effort_timestamp, base)
+                                                                      : m_nextVideoPts;
+    const double duration = frame->pkt_duration > 0 ? seconds(frame->pkt_duration, base) : m_frameStep;
+    m_nextVideoPts = pts + duration;
+    if (!m_videoTaken) {
+        const bool first = m_firstPicture;
+        m_firstPicture = false;
+        if (first && m_sought && pts > m_target + 1e-3 && m_seekPoint > m_startTime + 1e-6 && m_retries < 4) {
+            m_reseek = true;
+            return;
+        }
+        if (pts + duration <= m_target + 1e-6) {
+            // Not there yet; kept in case the file ends before the target.
+            av_frame_unref(m_held);
+            av_frame_ref(m_held, frame);
+            m_heldPts = pts;
+            m_heldDuration = duration;
+            return;
+        }
+    }
+    if (!isCurrent())
+        return;
+    if (pushVideo({toImage(frame), pts, duration})) {
+        m_videoTaken = true;
+        av_frame_unref(m_held);
+    }
+}
+
+void MVPlayerDecoder::onAudioFrame(AVFrame* frame)
+{
+    AVChannelLayout in{};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels <= 0)
+        av_channel_layout_default(&in, std::max(1, frame->ch_layout.nb_channels));
+    else
+        av_channel_layout_copy(&in, &frame->ch_layout);
+    const bool sameInput = m_swr && m_swrFormat == frame->format && m_swrRate == frame->sample_rate
+        && av_channel_layout_compare(&m_swrLayout, &in) == 0;
+    if (!sameInput) {
+        swr_free(&m_swr);
+        AVChannelLayout out{};
+        av_channel_layout_default(&out, m_outChannels);
+        if (swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_FLT, m_outRate, &in, AVSampleFormat(frame->format),
+                                frame->sample_rate, 0, nullptr)
+                < 0
+            || swr_init(m_swr) < 0)
+            swr_free(&m_swr);
+        av_channel_layout_uninit(&out);
+        av_channel_layout_uninit(&m_swrLayout);
+        av_channel_layout_copy(&m_swrLayout, &in);
+        m_swrFormat = frame->format;
+        m_swrRate = frame->sample_rate;
+    }
+    av_channel_layout_uninit(&in);
+    if (!m_swr || frame->sample_rate <= 0)
+        return;
+
+    const AVRational base = m_format->streams[m_audioIndex]->time_base;
+    double pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? seconds(frame->best_effort_timestamp, base)
+                                                                : m_nextAudioPts;
+    m_nextAudioPts = pts + double(frame->nb_samples) / frame->sample_rate;
+    m_soundRead = true;
+
+    const int room = swr_get_out_samples(m_swr, frame->nb_samples);
+    if (room <= 0)
+        return;
+    MVPlayerSession::AudioChunk chunk;
+    chunk.channels = m_outChannels;
+    chunk.samples.resize(size_t(room) * size_t(m_outChannels));
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(chunk.samples.data())};
+    const int got = swr_convert(m_swr, out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (got <= 0)
+        return;
+    chunk.samples.resize(size_t(got) * size_t(m_outChannels));
+
+    if (!m_audioTaken) {
+        // Sound before the target (or already given) is dropped, to the sample.
+        const double end = pts + double(got) / m_outRate;
+        if (end <= m_audioFloor + 1e-6)
+            return;
+        if (pts < m_audioFloor - 1e-3) {
+            const qint64 skip = std::min<qint64>(got, std::llround((m_audioFloor - pts) * m_outRate));
+            chunk.samples.erase(chunk.samples.begin(), chunk.samples.begin() + skip * m_outChannels);
+            pts = m_audioFloor;
+        }
+    }
+    chunk.pts = pts;
+    if (chunk.frames() > 0 && pushAudio(std::move(chunk)))
+        m_audioTaken = true;
+}
+
+void MVPlayerDecoder::finishStreams()
+{
+    if (m_video) {
+        decode(m_video, nullptr);
+        avcodec_flush_buffers(m_video);
+    }
+    if (m_audio) {
+        decode(m_audio, nullptr);
+        avcodec_flush_buffers(m_audio);
+    }
+    m_reseek = false;
+    // A target past the last picture shows the last picture.
+    if (m_video && !m_videoTaken && m_held->buf[0] && isCurrent()
+        && pushVideo({toImage(m_held), m_heldPts, m_heldDuration}))
+        m_videoTaken = true;
+    av_frame_unref(m_held);
+    {
+        std::lock_guard<std::mutex> lock(m_session->lock);
+        if (m_session->serial == m_serial) {
+            m_session->videoEnded = true;
+            m_session->audioEnded = true;
+        }
+    }
+    m_session->changed.notify_all();
+}
+
+QImage MVPlayerDecoder::toImage(const AVFrame* frame)
+{
+    const ScaleKey key{frame->width, frame->height, frame->format, frame->colorspace, frame->color_range};
+    if (!m_sws || !(key == m_scaleKey)) {
+        sws_freeContext(m_sws);
+        m_sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height,
+                               AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!m_sws)
+            return {};
+        const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+        sws_setColorspaceDetails(m_sws, sws_getCoefficients(frame->colorspace), fullRange,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        m_scaleKey = key;
+    }
+    QImage image = m_pool->image(frame->width, frame->height);
+    if (image.isNull())
+        return {};
+    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    return m_orientation.apply(image);
+}
+
+bool MVPlayerDecoder::pushVideo(MVPlayerSession::VideoFrame frame)
+{
+    if (frame.image.isNull())
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_session->lock);
+        if (m_session->serial != m_serial)
+            return false;
+        m_session->video.push_back(std::move(frame));
+    }
+    m_session->changed.notify_all();
+    return true;
+}
+
+bool MVPlayerDecoder::pushAudio(MVPlayerSession::AudioChunk chunk)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_session->lock);
+        if (m_session->serial != m_serial)
+            return false;
+        m_session->audioQueued += chunk.frames();
+        m_session->audio.push_back(std::move(chunk));
+    }
+    m_session->changed.notify_all();
+    return true;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "MVFrameBufferPool.h"
+#include "MVFrameOrientation.h"
+#include "MVPlayerSession.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+#include <memory>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct SwrContext;
+struct SwsContext;
+
+// The body of a player's decoding thread: opens the file, then demuxes and
+// decodes into the session's queues until the session is aborted, serving
+// every seek accurately (back to a key frame, then decode and drop up to the
+// target). Made, run and destroyed on that thread, so every FFmpeg context
+// is freed before the thread ends.
+class MVPlayerDecoder {
+public:
+    explicit MVPlayerDecoder(std::shared_ptr<MVPlayerSession> session);
+    ~MVPlayerDecoder();
+    void run();
+
+    MVPlayerDecoder(const MVPlayerDecoder&) = delete;
+    MVPlayerDecoder& operator=(const MVPlayerDecoder&) = delete;
+
+private:
+    bool open(QString* error);
+    bool openDecoder(int index, AVCodecContext** decoder);
+    void startSerial(int serial, double target);
+    void seekBefore(double seconds);
+    bool waitForRoom();
+    bool soundAtHardBound() const;
+    void drainVideo();
+    void waitForRequest();
+    void decode(AVCodecContext* decoder, const AVPacket* packet);
+    void onVideoFrame(AVFrame* frame);
+    void onAudioFrame(AVFrame* frame);
+    void finishStreams();
+    QImage toImage(const AVFrame* frame);
+    bool pushVideo(MVPlayerSession::VideoFrame frame);
+    bool pushAudio(MVPlayerSession::AudioChunk chunk);
+    bool isCurrent() const;
+
+    std::shared_ptr<MVPlayerSession> m_session;
+    std::shared_ptr<MVFrameBufferPool> m_pool;
+    AVFormatContext* m_format = nullptr;
+    AVCodecContext* m_video = nullptr;
+    AVCodecContext* m_audio = nullptr;
+    SwsContext* m_sws = nullptr;
+    SwrContext* m_swr = nullptr;
+    AVPacket* m_packet = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVFrame* m_held = nullptr; // the latest picture dropped on the way to a target
+
+    int m_videoIndex = -1;
+    int m_audioIndex = -1;
+    double m_frameStep = 0.04;
+    MVFrameOrientation m_orientation;
+    double m_startTime = 0;
+    int m_outRate = 0;
+    int m_outChannels = 0;
+
+    // The serial being served.
+    int m_serial = -1;
+    double m_target = 0;
+    double m_seekPoint = 0;    // where the demuxer was sent
+    bool m_sought = false;     // the demuxer was moved for this serial
+    bool m_firstPicture = true;
+    bool m_videoTaken = false; // a picture of this serial went to the queue
+    bool m_audioTaken = false;
+    bool m_atEnd = false;
+    double m_nextVideoPts = 0;
+    double m_nextAudioPts = 0;
+    double m_audioFloor = 0;   // sound before this is not given (again)
+    double m_heldPts = 0;
+    double m_heldDuration = 0;
+    int m_retries = 0;
+    bool m_reseek = false;
+    bool m_videoDrained = false; // the decoder gave up what it held: no more pictures came
+    double m_videoPacketEnd = 0; // end of the latest video packet read (or where reading began)
+    bool m_soundRead = false;    // sound was decoded since reading began
+
+    // What the converters were made for.
+    struct ScaleKey {
+        int width = 0, height = 0, format = -1, colorspace = -1, range = -1;
+        bool operator==(const ScaleKey&) const = default;
+    } m_scaleKey;
+    int m_swrFormat = -1;
+    int m_swrRate = 0;
+    AVChannelLayout m_swrLayout{};
+};

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+// What one playback shares between the player on the main thread, its
+// decoding thread and its audio thread. Everything but the atomics is read
+// and written under `lock`; `changed` wakes whoever waits for room, data or a
+// request.
+//
+// A seek bumps `serial`: the main thread empties the queues at once, the
+// decoder drops what it still makes for an older serial, and the audio
+// thread drops what its output holds.
+struct MVPlayerSession {
+    struct VideoFrame {
+        QImage image; // upright, Format_RGB888
+        double pts = 0;
+        double duration = 0;
+    };
+    struct AudioChunk {
+        std::vector<float> samples; // interleaved, `channels` a frame
+        double pts = 0;
+        qint64 frames() const;
+        int channels = 1;
+    };
+    enum OpenState { Opening, Opened, Failed };
+
+    // Queue bounds: a few pictures, about half a second of sound. Until the
+    // first picture of a serial is out, sound may pile up to the hard bound.
+    static constexpr size_t kVideoFrames = 5;
+    static constexpr double kAudioSeconds = 0.5;
+    static constexpr double kAudioHardSeconds = 4.0;
+    // Sample values kept for the audio view's picture.
+    static constexpr double kScopeSeconds = 1.0;
+
+    explicit MVPlayerSession(QByteArray path)
+        : path(std::move(path))
+    {
+    }
+
+    const QByteArray path; // in the file system's encoding
+    std::mutex lock;
+    std::condition_variable changed;
+    std::atomic<bool> abort{false};
+    std::atomic<float> gain{1.0f};
+
+    // Requests of the main thread.
+    int serial = 0;
+    double target = 0;     // where the playback of `serial` starts
+    bool paused = false;
+    int clockSerial = -1;  // the serial whose clock has started: its sound may play
+    double clockStart = 0; // where that clock started
+
+    // The open, told by the decoder.
+    OpenState openState = Opening;
+    QString openError;
+    bool hasVideo = false;
+    bool hasAudio = false;
+    double startTime = 0;
+    double duration = 0; // 0 when unknown
+    int sampleRate = 0;  // of the decoded sound
+    int channels = 0;
+
+    // Decoded data of the current serial.
+    std::deque<VideoFrame> video;
+    std::deque<AudioChunk> audio;
+    qint64 audioQueued = 0; // sample frames in `audio`
+    bool videoEnded = false;
+    bool audioEnded = false;
+    bool videoLate = false; // no picture yet, and the sound's queue is at its hard bound
+
+    // How far the sound has played, told by the audio thread.
+    struct AudioClock {
+        int serial = -1;
+        double pts = 0;
+        std::chrono::steady_clock::time_point stamp;
+        bool running = false; // playing, and the output's position moves
+        bool ended = false;   // every sample of the serial was written...
+        double endPts = 0;    // ...up to this time
+        bool drained = false; // ...and played
+        qint64 played = 0;    // sample frames, as counted by `scope`
+    } audioClock;
+
+    // The latest mono sample values written to the output, `scopeEnd` being
+    // the output position just after the last one.
+    std::vector<float> scope;
+    qint64 scopeEnd = 0;
+
+    // The source's time line: [start, start + duration].
+    double clampToTimeline(double t) const
+    {
+        const double end = duration > 0 ? startTime + duration : std::numeric_limits<double>::infinity();
+        return t < startTime ? startTime : (t > end ? end : t);
+    }
+
+    void clearQueues()
+    {
+        video.clear();
+        audio.clear();
+        audioQueued = 0;
+        videoEnded = false;
+        audioEnded = false;
+        videoLate = false;
+    }
+};
+
+inline qint64 MVPlayerSession::AudioChunk::frames() const
+{
+    return channels > 0 ? qint64(samples.size()) / channels : 0;
+}

@@ -1,0 +1,593 @@
+// The player on clips made at test time: the clock, accurate seeks, the end,
+// stops at awkward moments, the volume, and upright pictures of rotated
+// sources. The process has no sound device, so sound goes to a null output
+// that plays at the real rate (or to a recording one).
+#include "MVPlayer.h"
+#include "PlayerFakes.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+using playertest::RecordingAudioOutput;
+using playertest::RecordingDisplay;
+using playertest::SoundRecord;
+
+namespace {
+
+constexpr int kWaitMs = 30000; // generous: the tests also run under AddressSanitizer
+
+struct ClipRecipe {
+    const char* name;
+    QStringList args;
+};
+
+QStringList testsrc(const QString& duration, const QString& extra = {})
+{
+    return {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=" + duration + extra};
+}
+
+// The clips, made once per process on first use.
+QString clip(const QString& name)
+{
+    static QTemporaryDir dir;
+    static std::map<QString, QString> made;
+    if (auto it = made.find(name); it != made.end())
+        return it->second;
+    const QStringList tone{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration="};
+    const QStringList h264{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "10"};
+    QStringList args;
+    if (name == "clip.mp4") // 4 s of pictures and a tone, a key frame every 10 pictures
+        args << testsrc("4") << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000:duration=4" << h264
+             << "-c:a" << "aac";
+    else if (name == "short.mp4") // the same, 1 s
+        args << testsrc("1") << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000:duration=1" << h264
+             << "-c:a" << "aac";
+    else if (name == "anamorphic.mp4") // pixels twice as wide as tall
+        args << testsrc("0.4") << "-vf" << "setsar=2" << h264;
+    else if (name == "tone.m4a") // sound only
+        args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000:duration=1" << "-c:a" << "aac";
+    else if (name == "early.mp4") // a second of pictures, fifteen of sound
+        args << testsrc("1") << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000:duration=15" << h264
+             << "-c:a" << "aac";
+    else if (name == "offset.mp4") // a time line that starts at 10 s
+        args << testsrc("1") << h264 << "-output_ts_offset" << "10";
+    else
+        ADD_FAILURE() << "no recipe for " << name.toStdString();
+    const QString path = dir.filePath(name);
+    testsupport::makeMedia(path, args);
+    made[name] = path;
+    return path;
+}
+
+KTMediaPtr itemFor(const QString& path)
+{
+    auto item = KTMedia::create();
+    item->setFilePath(path);
+    return item;
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = kWaitMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+class MVPlayerTest : public testing::Test {
+protected:
+    void TearDown() override { MVPlayer::setAudioOutputFactory({}); }
+
+    // Sound goes to a recording output from now on.
+    std::shared_ptr<SoundRecord> recordSound()
+    {
+        auto record = std::make_shared<SoundRecord>();
+        MVPlayer::setAudioOutputFactory(
+            [record] { return std::unique_ptr<MVAudioOutput>(std::make_unique<RecordingAudioOutput>(record)); });
+        return record;
+    }
+
+    // A player on the file, paused at once, with its first picture shown.
+    std::unique_ptr<MVPlayer> pausedOn(const QString& path, RecordingDisplay& display)
+    {
+        auto player = std::make_unique<MVPlayer>();
+        player->setDisplay(&display);
+        player->showVideo();
+        EXPECT_TRUE(player->flushWithItem(itemFor(path)));
+        player->setPlaybackState(MVPlayer::MVPlaybackStatePaused);
+        EXPECT_TRUE(waitFor([&] { return !display.frames.empty(); })) << path.toStdString();
+        return player;
+    }
+};
+
+// --- Pictures come upright, at their stored size, with the right content ---
+
+struct Geometry {
+    const char* file; // a clip made here, or a file of the shared collection
+    bool shared;
+    int width, height;
+    const char* filter; // how ffmpeg turns the stored picture to look like ours
+};
+
+class MVPlayerGeometry : public MVPlayerTest, public testing::WithParamInterface<Geometry> {};
+
+TEST_P(MVPlayerGeometry, FirstPictureIsUprightAtItsStoredSize)
+{
+    const Geometry g = GetParam();
+    const QString path = g.shared ? testsupport::mediaPath(g.file) : clip(g.file);
+    RecordingDisplay display;
+    auto player = pausedOn(path, display);
+    ASSERT_FALSE(display.frames.empty());
+    const MVVideoFrame& frame = display.frames.front();
+    EXPECT_EQ(frame.image.format(), QImage::Format_RGB888);
+    EXPECT_EQ(frame.image.size(), QSize(g.width, g.height));
+    EXPECT_EQ(frame.generation, player->generation());
+
+    // Of every way to turn the stored picture into this shape, ours looks
+    // like the expected one.
+    const QStringList turns = QString(g.filter).startsWith("transpose")
+        ? QStringList{"transpose=clock", "transpose=cclock", "transpose=clock_flip", "transpose=cclock_flip"}
+        : QStringList{"", "hflip", "vflip", "hflip,vflip"};
+    QString closest;
+    double closestDifference = 1e9;
+    for (const QString& turn : turns) {
+        const QList<QImage> refs = playertest::referenceFrames(path, g.width, g.height, turn, true, 1);
+        ASSERT_FALSE(refs.isEmpty()) << turn.toStdString();
+        const double difference = playertest::pictureDifference(frame.image, refs.front());
+        if (difference < closestDifference) {
+            closestDifference = difference;
+            closest = turn;
+        }
+    }
+    EXPECT_EQ(closest.toStdString(), g.filter);
+    EXPECT_LT(closestDifference, 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, MVPlayerGeometry,
+    testing::Values(Geometry{"clip.mp4", false, 320, 240, ""},
+                    // The view stretches by the display ratio; the frame keeps the stored pixels.
+                    Geometry{"anamorphic.mp4", false, 320, 240, ""},
+                    Geometry{"mp4parse/video_rotation_90.mp4", true, 60, 100, "transpose=clock"},
+                    // Turned and mirrored: the display matrix swaps x and y.
+                    Geometry{"androidx/sample_rotate_and_reflect.mp4", true, 720, 1080, "transpose=cclock_flip"}));
+
+// --- Seeks ---
+
+struct SeekCase {
+    double target;
+    double time;  // currentPlaybackTime at once
+    int picture;  // the picture shown (25 a second)
+};
+
+class MVPlayerSeek : public MVPlayerTest, public testing::WithParamInterface<SeekCase> {};
+
+TEST_P(MVPlayerSeek, WhilePausedShowsThePictureAtTheTarget)
+{
+    const SeekCase c = GetParam();
+    const QString path = clip("clip.mp4");
+    static const QList<QImage> refs = playertest::referenceFrames(path, 320, 240);
+    ASSERT_EQ(refs.size(), 100);
+
+    RecordingDisplay display;
+    auto player = pausedOn(path, display);
+    // Somewhere else first, so that the seek under test has to move.
+    player->seekto(2.02);
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() >= 2; }));
+    ASSERT_NEAR(display.frames.back().pts, 2.0, 1e-6);
+
+    const size_t before = display.frames.size();
+    player->seekto(c.target);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), c.time);
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() > before; }));
+    const MVVideoFrame& shown = display.frames.back();
+    EXPECT_NEAR(shown.pts, c.picture / 25.0, 1e-6);
+    EXPECT_EQ(playertest::closestFrame(shown.image, refs), c.picture);
+    EXPECT_EQ(player->playbackState(), MVPlayer::MVPlaybackStatePaused);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), c.time);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, MVPlayerSeek,
+                         testing::Values(SeekCase{0.5, 0.5, 12},   // between two pictures: the one showing
+                                         SeekCase{0.48, 0.48, 12}, // on a picture
+                                         SeekCase{1.0, 1.0, 25},   // on a key frame
+                                         SeekCase{1.39, 1.39, 34}, // just before a key frame
+                                         SeekCase{0.0, 0.0, 0},
+                                         SeekCase{-3.0, 0.0, 0}));  // held to the time line
+
+TEST_F(MVPlayerTest, SeeksPastTheEndShowTheLastPicture)
+{
+    RecordingDisplay display;
+    auto player = pausedOn(clip("short.mp4"), display);
+    player->seekto(1e6);
+    const double end = player->currentPlaybackTime();
+    EXPECT_GE(end, 0.99);
+    EXPECT_LT(end, 1.1);
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() >= 2; }));
+    EXPECT_NEAR(display.frames.back().pts, 0.96, 1e-6);
+}
+
+TEST_F(MVPlayerTest, SeeksPastTheLastPictureOfAShortVideoStreamShowThatPicture)
+{
+    RecordingDisplay display;
+    auto player = pausedOn(clip("early.mp4"), display);
+    player->seekto(5.0);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 5.0);
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() >= 2; }));
+    EXPECT_NEAR(display.frames.back().pts, 0.96, 1e-6);
+    // The sound plays on from the target.
+    player->setPlaybackState(MVPlayer::MVPlaybackStatePlaying);
+    ASSERT_TRUE(waitFor([&] { return player->currentPlaybackTime() > 5.1; }));
+    EXPECT_FALSE(player->playbackFinished());
+}
+
+TEST_F(MVPlayerTest, SeeksToNonFiniteTimesAreIgnored)
+{
+    RecordingDisplay display;
+    auto player = pausedOn(clip("clip.mp4"), display);
+    player->seekto(0.8);
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() >= 2; }));
+    for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+        player->seekto(bad);
+        EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 0.8) << bad;
+        EXPECT_EQ(player->playbackState(), MVPlayer::MVPlaybackStatePaused);
+    }
+    // Nothing was sought: the next picture is that of the next real seek.
+    player->seekto(3.0);
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() >= 3; }));
+    EXPECT_NEAR(display.frames[2].pts, 3.0, 1e-6);
+    EXPECT_EQ(display.frames.size(), 3u);
+}
+
+TEST_F(MVPlayerTest, SeekWhileOpeningIsServedOnceOpen)
+{
+    RecordingDisplay display;
+    MVPlayer player;
+    player.setDisplay(&display);
+    ASSERT_TRUE(player.flushWithItem(itemFor(clip("clip.mp4"))));
+    player.setPlaybackState(MVPlayer::MVPlaybackStatePaused);
+    player.seekto(2.5);
+    EXPECT_DOUBLE_EQ(player.currentPlaybackTime(), 2.5);
+    ASSERT_TRUE(waitFor([&] { return !display.frames.empty(); }));
+    EXPECT_NEAR(display.frames.front().pts, 2.48, 1e-6);
+    EXPECT_DOUBLE_EQ(player.currentPlaybackTime(), 2.5);
+}
+
+TEST_F(MVPlayerTest, ReportsTimesOnTheSourcesOwnTimeLine)
+{
+    RecordingDisplay display;
+    auto player = pausedOn(clip("offset.mp4"), display);
+    EXPECT_NEAR(display.frames.front().pts, 10.0, 1e-6);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 10.0);
+
+    player->seekto(3.0); // before the start
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 10.0);
+    player->seekto(10.52);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 10.52);
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() >= 2; }));
+    EXPECT_NEAR(display.frames.back().pts, 10.52, 1e-6);
+}
+
+TEST_F(MVPlayerTest, StartsAtTheItemsTrimStart)
+{
+    RecordingDisplay display;
+    MVPlayer player;
+    player.setDisplay(&display);
+    auto item = itemFor(clip("clip.mp4"));
+    item->setDTrimStart(1.5);
+    ASSERT_TRUE(player.flushWithItem(item));
+    EXPECT_EQ(player.playbackState(), MVPlayer::MVPlaybackStatePlaying);
+    EXPECT_DOUBLE_EQ(player.currentPlaybackTime(), 1.5);
+    player.setPlaybackState(MVPlayer::MVPlaybackStatePaused);
+    ASSERT_TRUE(waitFor([&] { return !display.frames.empty(); }));
+    EXPECT_NEAR(display.frames.front().pts, 1.48, 1e-6);
+}
+
+// --- The clock ---
+
+// A sound device that plays at a given share of the real rate.
+class PacedOutput : public RecordingAudioOutput {
+public:
+    PacedOutput(std::shared_ptr<SoundRecord> record, double pace)
+        : RecordingAudioOutput(std::move(record))
+        , m_pace(pace)
+    {
+    }
+    bool open(int sampleRate, int channels) override
+    {
+        RecordingAudioOutput::open(sampleRate, channels);
+        return MVNullAudioOutput::open(int(sampleRate * m_pace), channels);
+    }
+
+private:
+    double m_pace;
+};
+
+struct ClockCase {
+    const char* name;
+    double pace; // of the sound device
+    double least, most; // the clock's advance, as shares of the wall time
+};
+
+class MVPlayerClock : public MVPlayerTest, public testing::WithParamInterface<ClockCase> {};
+
+// The clock follows the sound: at the wall time's pace with a device that
+// plays at the real rate, slower with one that plays slower.
+TEST_P(MVPlayerClock, PlayingAdvancesItWithTheSoundAndPausingHoldsIt)
+{
+    const ClockCase c = GetParam();
+    auto record = std::make_shared<SoundRecord>();
+    MVPlayer::setAudioOutputFactory([record, pace = c.pace] {
+        return std::unique_ptr<MVAudioOutput>(std::make_unique<PacedOutput>(record, pace));
+    });
+    RecordingDisplay display;
+    auto player = pausedOn(clip("clip.mp4"), display);
+    const double start = player->currentPlaybackTime();
+
+    QElapsedTimer wall;
+    player->setPlaybackState(MVPlayer::MVPlaybackStatePlaying);
+    wall.start();
+    QTest::qWait(800);
+    player->togglePlayPause();
+    const double elapsed = wall.elapsed() / 1000.0;
+    const double held = player->currentPlaybackTime();
+    ASSERT_EQ(player->playbackState(), MVPlayer::MVPlaybackStatePaused);
+
+    // Loose bounds: the sound may start a little late on a loaded machine.
+    EXPECT_GT(held - start, c.least * elapsed);
+    EXPECT_LT(held - start, c.most * elapsed + 0.05);
+    // The pictures shown kept to the clock.
+    EXPECT_GT(display.frames.size(), 2u);
+    EXPECT_LE(display.frames.back().pts, held + 1e-6);
+
+    QTest::qWait(200);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), held);
+    // The sound went out as far as the clock went.
+    ASSERT_EQ(record->channels, 1);
+    EXPECT_GT(double(record->copy().size()) / record->rate, held - start - 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, MVPlayerClock,
+                         testing::Values(ClockCase{"RealRate", 1.0, 0.5, 1.0}, ClockCase{"HalfRate", 0.5, 0.2, 0.75}),
+                         [](const testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
+
+struct EndCase {
+    const char* file;
+    bool video;
+    double lastPicture;
+};
+
+class MVPlayerEnd : public MVPlayerTest, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(MVPlayerEnd, ReachingTheEndSetsPlaybackFinished)
+{
+    const EndCase c = GetParam();
+    auto record = recordSound();
+    RecordingDisplay display;
+    MVPlayer player;
+    player.setDisplay(&display);
+    QSignalSpy states(&player, &MVPlayer::stateChanged);
+    ASSERT_TRUE(player.flushWithItem(itemFor(clip(c.file))));
+    EXPECT_FALSE(player.playbackFinished());
+    ASSERT_TRUE(waitFor([&] { return player.playbackFinished(); }));
+    EXPECT_EQ(player.playbackState(), MVPlayer::MVPlaybackStateStopped);
+    EXPECT_GE(states.size(), 2); // playing, then the end
+    if (c.video) {
+        ASSERT_FALSE(display.frames.empty());
+        EXPECT_NEAR(display.frames.back().pts, c.lastPicture, 1e-6);
+    } else {
+        EXPECT_TRUE(display.frames.empty());
+        // Every sample of the second was played out.
+        EXPECT_GT(double(record->copy().size()) / record->rate, 0.95);
+    }
+    EXPECT_GT(player.currentPlaybackTime(), c.lastPicture);
+
+    // Playing again starts over.
+    const size_t shown = display.frames.size();
+    player.setPlaybackState(MVPlayer::MVPlaybackStatePlaying);
+    EXPECT_FALSE(player.playbackFinished());
+    EXPECT_EQ(player.playbackState(), MVPlayer::MVPlaybackStatePlaying);
+    EXPECT_LT(player.currentPlaybackTime(), 0.5 + c.lastPicture - 0.96);
+    if (c.video) {
+        ASSERT_TRUE(waitFor([&] { return display.frames.size() > shown; }));
+        EXPECT_LT(display.frames[shown].pts, c.lastPicture - 0.5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MVPlayerEnd,
+                         testing::Values(EndCase{"short.mp4", true, 0.96}, EndCase{"tone.m4a", false, 0.9},
+                                         EndCase{"offset.mp4", true, 10.96}));
+
+// --- Sound ---
+
+TEST_F(MVPlayerTest, VolumeIsAGainOnTheSamples)
+{
+    // The same stretch of the same file at each volume: the samples scale.
+    std::map<double, std::vector<float>> heard;
+    for (const double volume : {128.0, 64.0, 32.0, 0.0, 500.0}) {
+        auto record = recordSound();
+        MVPlayer player;
+        player.setVolume(volume);
+        ASSERT_TRUE(player.flushWithItem(itemFor(clip("tone.m4a"))));
+        ASSERT_TRUE(waitFor([&] { return record->copy().size() > 24000; }));
+        player.stop();
+        heard[volume] = record->copy();
+    }
+    const std::vector<float>& full = heard[128.0];
+    double level = 0;
+    for (size_t i = 0; i < 24000; ++i)
+        level = std::max(level, double(std::fabs(full[i])));
+    EXPECT_GT(level, 0.1); // the tone is there
+    for (const auto& [volume, gain] : std::map<double, double>{{64.0, 0.5}, {32.0, 0.25}, {0.0, 0.0}, {500.0, 1.0}}) {
+        const std::vector<float>& samples = heard[volume];
+        double worst = 0;
+        for (size_t i = 0; i < 24000; ++i)
+            worst = std::max(worst, std::fabs(samples[i] - gain * full[i]));
+        EXPECT_LT(worst, 1e-6) << "volume " << volume;
+    }
+}
+
+TEST_F(MVPlayerTest, TheAudioViewGetsTheCurrentSampleValues)
+{
+    RecordingDisplay display;
+    MVPlayer player;
+    player.setDisplay(&display);
+    player.showAudio();
+    ASSERT_TRUE(player.flushWithItem(itemFor(clip("tone.m4a"))));
+    ASSERT_TRUE(waitFor([&] { return display.samples.size() >= 3; }));
+    const QVector<float>& values = display.samples.back();
+    EXPECT_GE(values.size(), 200);
+    float peak = 0;
+    for (const float v : values) {
+        EXPECT_LE(std::fabs(v), 1.0f);
+        peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_GT(peak, 0.05f); // a tone at an eighth of full scale
+    EXPECT_TRUE(display.frames.empty());
+
+    // Paused, the picture stands still.
+    player.setPlaybackState(MVPlayer::MVPlaybackStatePaused);
+    QTest::qWait(50);
+    const size_t drawn = display.samples.size();
+    QTest::qWait(200);
+    EXPECT_EQ(display.samples.size(), drawn);
+}
+
+// --- Stops and teardown ---
+
+enum class Ending { Stop, StopTwice, Destroy };
+
+struct StopCase {
+    const char* what;
+    QString (*path)();
+    Ending ending;
+};
+
+class MVPlayerStop : public MVPlayerTest, public testing::WithParamInterface<StopCase> {};
+
+// Stopped or destroyed while still opening: nothing reaches the display after
+// the flush (and the player's goodbye), and nothing is left running.
+TEST_P(MVPlayerStop, DuringTheOpenNothingComesAfterwards)
+{
+    const StopCase c = GetParam();
+    RecordingDisplay display;
+    auto player = std::make_unique<MVPlayer>();
+    player->setDisplay(&display);
+    ASSERT_TRUE(player->flushWithItem(itemFor(c.path())));
+    switch (c.ending) {
+    case Ending::Stop:
+        player->stop();
+        break;
+    case Ending::StopTwice:
+        player->stop();
+        player->stop();
+        break;
+    case Ending::Destroy:
+        player.reset();
+        break;
+    }
+    const QStringList expected = c.ending == Ending::Destroy ? QStringList{"flush", "gone"}
+        : c.ending == Ending::StopTwice                      ? QStringList{"flush", "flush"}
+                                                             : QStringList{"flush"};
+    EXPECT_EQ(display.events.join(' ').toStdString(), expected.join(' ').toStdString());
+    QTest::qWait(300);
+    EXPECT_EQ(display.events.join(' ').toStdString(), expected.join(' ').toStdString());
+    if (player) {
+        EXPECT_EQ(player->playbackState(), MVPlayer::MVPlaybackStateStopped);
+        EXPECT_FALSE(player->playbackFinished());
+    }
+}
+
+QString playable()
+{
+    return clip("clip.mp4");
+}
+
+QString garbage()
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath("garbage.mp4");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        QByteArray bytes(1 << 20, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919) ^ (i >> 3));
+        file.write(bytes);
+    }
+    return path;
+}
+
+QString missing()
+{
+    return QStringLiteral("/nonexistent/velmo/player/missing.mp4");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MVPlayerStop,
+                         testing::Values(StopCase{"PlayableStop", playable, Ending::Stop},
+                                         StopCase{"PlayableStopTwice", playable, Ending::StopTwice},
+                                         StopCase{"PlayableDestroy", playable, Ending::Destroy},
+                                         StopCase{"GarbageStop", garbage, Ending::Stop},
+                                         StopCase{"GarbageDestroy", garbage, Ending::Destroy},
+                                         StopCase{"MissingDestroy", missing, Ending::Destroy}),
+                         [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.what); });
+
+TEST_F(MVPlayerTest, DestroyedWithPicturesQueuedItCallsNothingAfterwards)
+{
+    RecordingDisplay display;
+    auto player = std::make_unique<MVPlayer>();
+    player->setDisplay(&display);
+    ASSERT_TRUE(player->flushWithItem(itemFor(clip("clip.mp4"))));
+    // Playing, with pictures decoded ahead of the clock.
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() >= 3; }));
+    MVPlayer* gone = player.get();
+    player.reset();
+    ASSERT_GE(display.events.size(), 2);
+    EXPECT_EQ(display.events.mid(display.events.size() - 2), (QStringList{"flush", "gone"}));
+    ASSERT_EQ(display.gone.size(), 1u);
+    EXPECT_EQ(display.gone.front(), gone);
+    const qsizetype count = display.events.size();
+    QTest::qWait(300);
+    EXPECT_EQ(display.events.size(), count);
+}
+
+TEST_F(MVPlayerTest, AFileThatCannotBePlayedInterruptsThePlayback)
+{
+    RecordingDisplay display;
+    MVPlayer player;
+    player.setDisplay(&display);
+    QSignalSpy opened(&player, &MVPlayer::opened);
+    ASSERT_TRUE(player.flushWithItem(itemFor(garbage())));
+    ASSERT_TRUE(waitFor([&] { return !opened.isEmpty(); }));
+    EXPECT_FALSE(opened.front().front().toBool());
+    EXPECT_EQ(player.playbackState(), MVPlayer::MVPlaybackStateInterrupted);
+    EXPECT_TRUE(display.frames.empty());
+    EXPECT_FALSE(std::isnan(player.currentPlaybackTime()));
+}
+
+TEST_F(MVPlayerTest, StoppedPlayerPlaysAnewFromTheTrimStart)
+{
+    RecordingDisplay display;
+    MVPlayer player;
+    player.setDisplay(&display);
+    auto item = itemFor(clip("clip.mp4"));
+    item->setDTrimStart(2.0);
+    ASSERT_TRUE(player.flushWithItem(item));
+    player.setPlaybackState(MVPlayer::MVPlaybackStatePaused);
+    ASSERT_TRUE(waitFor([&] { return !display.frames.empty(); }));
+    player.stop();
+    EXPECT_EQ(display.events.back(), "flush");
+    const size_t shown = display.frames.size();
+    player.togglePlayPause();
+    EXPECT_EQ(player.playbackState(), MVPlayer::MVPlaybackStatePlaying);
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() > shown; }));
+    EXPECT_NEAR(display.frames[shown].pts, 2.0, 1e-6);
+}
+
+} // namespace
