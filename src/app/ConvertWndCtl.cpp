@@ -103,10 +103,7 @@ bool ConvertWndCtl::flushAndBeginConvert(const QList<KTMediaPtr>& medias)
     // they must be gone before the new rows are shown.
     if (m_queue->isRunning()) {
         m_queue->cancelAll();
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        const bool ended = m_queue->waitForDone(kStopWaitMs);
-        QApplication::restoreOverrideCursor();
-        if (!ended)
+        if (!waitForEndedJobs())
             return false;
     }
     m_rows->setMedias(medias);
@@ -167,12 +164,11 @@ void ConvertWndCtl::endBatch()
     const int afterDown = pBtnAfterDown->currentData().toInt();
     done(QDialog::Accepted);
 
+    clearAllTasks();
     if (summary.total == canceled) {
         qCInfo(lcConvertWnd) << "All tasks canceled...";
-        clearAllTasks();
         return;
     }
-    clearAllTasks();
 
     // Nothing was converted: no sleep or shut-down, and the user is told.
     const bool nothingFinished = summary.finished == 0;
@@ -228,7 +224,8 @@ void ConvertWndCtl::convertDidTogglePausePlay(const KTMediaPtr& media)
         m_queue->pauseMedia(media);
         qCDebug(lcConvertWnd) << "pause";
     }
-    m_rows->refreshRows(m_rows->medias().indexOf(media), m_rows->medias().indexOf(media));
+    const int row = int(m_rows->medias().indexOf(media));
+    m_rows->refreshRows(row, row);
 }
 
 void ConvertWndCtl::convertDidClickCancel(const KTMediaPtr& media)
@@ -247,11 +244,7 @@ void ConvertWndCtl::stopDown()
         m_batchActive = false;
         done(QDialog::Rejected);
     };
-    if (!m_queue->isRunning()) {
-        stop();
-        return;
-    }
-    if (!m_services.alerts) {
+    if (!m_queue->isRunning() || !m_services.alerts) {
         stop();
         return;
     }
@@ -270,15 +263,19 @@ void ConvertWndCtl::clearAllTasks()
 {
     timerToRefresh->stop();
     m_queue->cancelAll();
-    if (m_queue->isRunning()) {
-        // The children get SIGTERM, then SIGKILL after the runner's grace;
-        // a new batch must not share the window with them.
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        if (!m_queue->waitForDone(kStopWaitMs))
-            qCWarning(lcConvertWnd) << "conversions still ending after" << kStopWaitMs << "ms";
-        QApplication::restoreOverrideCursor();
-    }
+    if (m_queue->isRunning() && !waitForEndedJobs())
+        qCWarning(lcConvertWnd) << "conversions still ending after" << kStopWaitMs << "ms";
     m_rows->clear();
+}
+
+bool ConvertWndCtl::waitForEndedJobs()
+{
+    // The children get SIGTERM, then SIGKILL after the runner's grace; a new
+    // batch must not share the window with them.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    const bool ended = m_queue->waitForDone(kStopWaitMs);
+    QApplication::restoreOverrideCursor();
+    return ended;
 }
 
 void ConvertWndCtl::closeEvent(QCloseEvent* event)

@@ -71,6 +71,9 @@ protected:
 
 private:
     void endBatch();
+    // Waits, with a busy cursor, for the cancelled jobs (bounded); true when
+    // they have all ended.
+    bool waitForEndedJobs();
     void openOutputFolders();
 
     Services m_services;
