@@ -71,6 +71,9 @@ void AppController::buildMenus(QMenuBar* bar)
             &QAction::triggered, wndCtlMain, &MainWndController::renameDown);
     connect(addAction(edit, MenuCommand::Delete, tr("Delete"), QStringLiteral("actionDelete")), &QAction::triggered,
             wndCtlMain, &MainWndController::deleteDown);
+    connect(addAction(edit, MenuCommand::Settings, tr("Format Settings…"), QStringLiteral("actionSettings"),
+                      QKeySequence(Qt::CTRL | Qt::Key_I)),
+            &QAction::triggered, wndCtlMain, &MainWndController::settingsDown);
     connect(addAction(edit, MenuCommand::ClearLibrary, tr("Clear List"), QStringLiteral("actionClear"),
                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace)),
             &QAction::triggered, wndCtlMain, &MainWndController::clearLibraryDown);

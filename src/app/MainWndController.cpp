@@ -1,10 +1,12 @@
 #include "MainWndController.h"
 
 #include "FileChooser.h"
+#include "FormatSettingWndCtl.h"
 #include "GlobalFun.h"
 #include "GlobalRes.h"
 #include "MainTableView.h"
 #include "MVPathLabel.h"
+#include "MVTableCellView.h"
 #include "MediaListModel.h"
 #include "SettingsKeys.h"
 #include "UserDefaults.h"
@@ -72,9 +74,11 @@ void MainWndController::setUpWindow()
     tbViewMedias->setObjectName(QStringLiteral("tbViewMedias"));
     tbViewMedias->setModel(m_model);
     tbViewMedias->setReloadDelegate(this);
+    tbViewMedias->cellView()->setActionDelegate(this);
 
     _menuActions = new QMenu(this);
     _menuActions->setObjectName(QStringLiteral("_menuActions"));
+    connect(_menuActions->addAction(tr("Format Settings…")), &QAction::triggered, this, &MainWndController::settingsDown);
     connect(_menuActions->addAction(tr("Rename")), &QAction::triggered, this, &MainWndController::renameDown);
     connect(_menuActions->addAction(tr("Show in Folder")), &QAction::triggered, this,
             &MainWndController::revealFinderDown);
@@ -413,6 +417,59 @@ void MainWndController::moreActionDown()
         return;
     selectMediaAtIndex(row);
     _menuActions->popup(_btnActions->mapToGlobal(QPoint(0, _btnActions->height())));
+}
+
+// ---- The format sheet ---------------------------------------------------------------
+
+void MainWndController::settingsDown()
+{
+    const KTMediaPtr item = selectedItem();
+    if (!item || isSheetUp())
+        return;
+    if (!m_wndSetCtl) {
+        m_wndSetCtl = new FormatSettingWndCtl(m_services.alerts, this);
+        m_wndSetCtl->setDelegate(this);
+        connect(m_wndSetCtl, &QDialog::finished, this, [this] {
+            // The rows show what the sheet wrote.
+            for (const QModelIndex& row : tbViewMedias->selectionModel()->selectedRows())
+                m_model->refreshMedia(m_model->mediaAt(row.row()));
+            setExternalSheetUp(false);
+        });
+    }
+    m_wndSetCtl->setMediaSyc(item);
+    setExternalSheetUp(true);
+    m_wndSetCtl->open();
+}
+
+void MainWndController::formatWndNextDown(QObject*)
+{
+    if (mediasCount() == 0 || !m_wndSetCtl || !tbViewMedias->selectionModel()->hasSelection())
+        return;
+    m_model->refreshMedia(m_wndSetCtl->mediaSyc());
+    const int row = selectedRowOfMedias();
+    const int next = row + 1 < mediasCount() ? row + 1 : 0;
+    m_wndSetCtl->setMediaSyc(m_model->mediaAt(next));
+    selectMediaAtIndex(next);
+}
+
+void MainWndController::formatWndPrevDown(QObject*)
+{
+    if (mediasCount() == 0 || !m_wndSetCtl || !tbViewMedias->selectionModel()->hasSelection())
+        return;
+    m_model->refreshMedia(m_wndSetCtl->mediaSyc());
+    const int row = selectedRowOfMedias();
+    const int previous = row > 0 ? row - 1 : mediasCount() - 1;
+    m_wndSetCtl->setMediaSyc(m_model->mediaAt(previous));
+    selectMediaAtIndex(previous);
+}
+
+void MainWndController::mvTableCellViewDidClickFmtBtn(MVTableCellView*, const QModelIndex& index)
+{
+    const KTMediaPtr item = index.data(MediaListModel::MediaRole).value<KTMediaPtr>();
+    if (!item)
+        return;
+    selectMediaAtIndex(indexOfMedia(item));
+    settingsDown();
 }
 
 // ---- Keeping the window in line ----------------------------------------------------------

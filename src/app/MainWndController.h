@@ -1,8 +1,10 @@
 #pragma once
 
 #include "AlertPresenter.h"
+#include "FormatSettingWndDelegate.h"
 #include "KTMedia.h"
 #include "KTMediaAdder.h"
+#include "MVTableCellViewDelegate.h"
 #include "MenuCommandRules.h"
 #include "MyTableViewDelegate.h"
 
@@ -11,6 +13,7 @@
 #include <QPointer>
 
 class FileChooser;
+class FormatSettingWndCtl;
 class MainTableView;
 class MVPathLabel;
 class MediaListModel;
@@ -34,7 +37,10 @@ struct MainWndServices {
 // The main window: the media list, the roads by which files enter it, its
 // commands and the facts of the selected item. The list itself is a model
 // that the other windows share.
-class MainWndController : public QMainWindow, public MyTableViewDelegate {
+class MainWndController : public QMainWindow,
+                          public MyTableViewDelegate,
+                          public FormatSettingWndDelegate,
+                          public MVTableCellViewDelegate {
     Q_OBJECT
 public:
     explicit MainWndController(const MainWndServices& services, QWidget* parent = nullptr);
@@ -69,6 +75,16 @@ public:
     void renameDown();
     void revealFinderDown();
     void cancelLoadMedias();
+
+    // The format sheet on the selected item; made on first use.
+    void settingsDown();
+    FormatSettingWndCtl* wndSetCtl() const { return m_wndSetCtl; }
+    // The format sheet's steps: the item after (before) the selected one,
+    // the first after the last (the last before the first).
+    void formatWndNextDown(QObject* sender) override;
+    void formatWndPrevDown(QObject* sender) override;
+    // A row's format button: selects the row and opens the format sheet.
+    void mvTableCellViewDidClickFmtBtn(MVTableCellView* cellView, const QModelIndex& index) override;
 
     // The state the command rules look at.
     MenuState menuState() const;
@@ -128,4 +144,5 @@ private:
     QHash<KTMediaAdder*, int> m_batches; // each batch keeps its own insert index
     QStringList m_pendingPaths;
     bool m_externalSheetUp = false;
+    FormatSettingWndCtl* m_wndSetCtl = nullptr; // a child of the window
 };

@@ -1,5 +1,7 @@
 #include "ConvertArguments.h"
 
+#include "NumberText.h"
+
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -11,18 +13,41 @@ namespace {
 
 QString fixed(double value, int decimals)
 {
-    return QString::number(value, 'f', decimals); // always the C locale
+    return NumberText::fixed(value, decimals);
 }
 
+// "W*H" with two whole numbers above 0 and nothing else, as ffmpeg's -s takes it.
 bool isSizeText(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char('*'));
     if (parts.size() != 2)
         return false;
-    bool okW = false, okH = false;
-    const int w = parts[0].toInt(&okW);
-    const int h = parts[1].toInt(&okH);
-    return okW && okH && w > 0 && h > 0;
+    const std::optional<int> w = NumberText::exactInt(parts[0]);
+    const std::optional<int> h = NumberText::exactInt(parts[1]);
+    return w && h && *w > 0 && *h > 0;
+}
+
+bool sourceHasAudio(const KTMedia& m)
+{
+    return m.eumMediaType() == MVMediaTypeAudio || !m.audioCodecName().isEmpty() || m.audioChannels() > 0;
+}
+
+// An item whose settings lack what the output needs is refused with the
+// reason, rather than left to ffmpeg's own choices (or handed an empty
+// argument).
+QString missingSetting(const KTMedia& m)
+{
+    if (!ConvertArguments::writesNoVideo(m)) {
+        if (m.vOVCodecName().trimmed().isEmpty())
+            return QStringLiteral("the item has no video codec");
+        if (m.strOResolution().trimmed().isEmpty())
+            return QStringLiteral("the item has no output size");
+        if (!isSizeText(m.strOResolution()))
+            return QStringLiteral("the output size \"%1\" is not a width and a height above 0").arg(m.strOResolution());
+    }
+    if (sourceHasAudio(m) && m.vOACodecName().trimmed().isEmpty())
+        return QStringLiteral("the item has no audio codec");
+    return QString();
 }
 
 QString ratioText(qint64 num, qint64 den)
@@ -79,8 +104,12 @@ std::optional<QStringList> ConvertArguments::build(const KTMedia& m, const Paths
     QString why;
     if (!error)
         error = &why;
-    if (m.strOutFileExt().isEmpty()) {
+    if (m.strOutFileExt().trimmed().isEmpty()) {
         *error = QStringLiteral("the item has no output extension");
+        return std::nullopt;
+    }
+    if (const QString missing = missingSetting(m); !missing.isEmpty()) {
+        *error = missing;
         return std::nullopt;
     }
     if (m.strOutFileName().isEmpty()) {
@@ -106,15 +135,12 @@ std::optional<QStringList> ConvertArguments::build(const KTMedia& m, const Paths
         args << QStringLiteral("-vn");
     } else {
         const QString vcodec = m.vOVCodecName();
-        if (!vcodec.isEmpty()) {
-            args << QStringLiteral("-vcodec") << vcodec;
-            if (vcodec == QLatin1String("libx264"))
-                args << QStringLiteral("-g") << QStringLiteral("15");
-        }
+        args << QStringLiteral("-vcodec") << vcodec;
+        if (vcodec == QLatin1String("libx264"))
+            args << QStringLiteral("-g") << QStringLiteral("15");
         if (m.dVOBitrate() > 0)
             args << QStringLiteral("-b:v") << fixed(m.dVOBitrate(), 2) + QLatin1Char('k');
-        if (isSizeText(m.strOResolution()))
-            args << QStringLiteral("-s") << m.strOResolution();
+        args << QStringLiteral("-s") << m.strOResolution();
         if (m.vOFps() > 0)
             args << QStringLiteral("-r") << fixed(m.vOFps(), 2);
 

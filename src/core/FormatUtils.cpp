@@ -1,10 +1,10 @@
 #include "FormatUtils.h"
 
+#include "NumberText.h"
+
 #include <QFile>
 #include <QHash>
-#include <QLocale>
 #include <QMutex>
-#include <QRegularExpression>
 
 #include <plist/plist.h>
 
@@ -107,24 +107,6 @@ QString parameterDefault(const QVariantMap& profile, const char* key)
     return value.isNull() ? QString() : value.toString();
 }
 
-// The leading number of a text, read in the C locale ("29.97", "128k"); 0 when
-// the text does not start with one.
-double leadingDouble(const QString& text)
-{
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
-    const QRegularExpressionMatch match = number.match(text);
-    return match.hasMatch() ? QLocale::c().toDouble(match.captured(0).trimmed()) : 0.0;
-}
-
-// The leading integer of a text ("1280" of "1280 "); 0 when there is none.
-int leadingInt(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?\\d+"));
-    const QRegularExpressionMatch match = number.match(text);
-    return match.hasMatch() ? match.captured(0).trimmed().toInt() : 0;
-}
-
 } // namespace
 
 FormatUtils* FormatUtils::sharedInstance()
@@ -156,6 +138,11 @@ QVariantMap FormatUtils::fmtDictionaryWitName(const QString& name) const
     return {};
 }
 
+int FormatUtils::formatType(const QVariantMap& profile)
+{
+    return NumberText::leadingInt(profile.value(QStringLiteral("formattype")).toString());
+}
+
 QImage FormatUtils::profileImage(const QString& imageName)
 {
     if (imageName.isEmpty() || imageName.contains(QLatin1Char('/')))
@@ -182,7 +169,7 @@ void FormatUtils::fillMediaWithFmtName(const KTMediaPtr& media, const QString& n
     media->setStrOutFileExt(ext.isNull() ? QString() : ext.toString());
     media->setStrFmtName(name);
     media->setImgFormat(profileImage(profile.value(QStringLiteral("image")).toString()));
-    media->setEumDestFmtType(profile.value(QStringLiteral("formattype")).toInt());
+    media->setEumDestFmtType(formatType(profile));
 
     if (media->eumMediaType() != MVMediaTypeAudio) {
         const QString vcodec = parameterDefault(profile, "vcodec");
@@ -190,14 +177,14 @@ void FormatUtils::fillMediaWithFmtName(const KTMediaPtr& media, const QString& n
         media->setVOVCodecName(m_dicCodecMap.value(vcodec));
         media->setDVOBitrate(media->bSampeQuality()
                                  ? media->videoBitrate() / 1000.0
-                                 : leadingDouble(parameterDefault(profile, "vbitrate")));
-        media->setVOFps(leadingDouble(parameterDefault(profile, "framerate")));
+                                 : NumberText::leadingDouble(parameterDefault(profile, "vbitrate")));
+        media->setVOFps(NumberText::leadingDouble(parameterDefault(profile, "framerate")));
 
         QString resolution = parameterDefault(profile, "resolution");
         const qsizetype first = resolution.indexOf(QLatin1Char('*'));
         const qsizetype last = resolution.lastIndexOf(QLatin1Char('*'));
-        int width = leadingInt(first < 0 ? resolution : resolution.left(first));
-        int height = leadingInt(last < 0 ? resolution : resolution.mid(last + 1));
+        int width = NumberText::leadingInt(first < 0 ? resolution : resolution.left(first));
+        int height = NumberText::leadingInt(last < 0 ? resolution : resolution.mid(last + 1));
         // A portrait picture is not squeezed into a landscape frame: the
         // profile's size is turned to match the upright source.
         const QSizeF upright = media->displaySize();
@@ -213,8 +200,8 @@ void FormatUtils::fillMediaWithFmtName(const KTMediaPtr& media, const QString& n
     const QString acodec = parameterDefault(profile, "acodec");
     media->setReadableAOCodecName(acodec);
     media->setVOACodecName(m_dicCodecMap.value(acodec));
-    media->setDAOBitrate(leadingDouble(parameterDefault(profile, "abitrate")));
-    media->setDAOSamplerate(leadingDouble(parameterDefault(profile, "samplerate")));
+    media->setDAOBitrate(NumberText::leadingDouble(parameterDefault(profile, "abitrate")));
+    media->setDAOSamplerate(NumberText::leadingDouble(parameterDefault(profile, "samplerate")));
 
     configureDiscriptionOfMeida(media);
 }

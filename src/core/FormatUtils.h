@@ -49,6 +49,9 @@ public:
     // Writes the item's description text from its output settings.
     void configureDiscriptionOfMeida(const KTMediaPtr& media) const;
 
+    // A profile's "formattype" (a number or a decimal text); 0 when it has none.
+    static int formatType(const QVariantMap& profile);
+
     // The icon named by a profile's "image" (null image when there is none),
     // from any thread. Decoded once per name: every call for a name answers
     // the same implicitly shared image.

@@ -248,17 +248,31 @@ INSTANTIATE_TEST_SUITE_P(
                 join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC", "-vcodec", "libx264 ", "-b:v", "1500.00k", "-s",
                        "1280*720", "-r", "25.00", "-aspect", "16:9"},
                       kExampleAudio})},
-        ArgCase{"AbsentValuesAreLeftOut", &Sources::hd,
+        ArgCase{"AbsentNumbersAreLeftOut", &Sources::hd,
                 [](KTMedia& m) {
-                    m.setVOVCodecName("");
                     m.setDVOBitrate(0);
-                    m.setStrOResolution("0*0");
-                    m.setVOFps(0);
+                    m.setVOFps(-3);
+                    m.setDAOSamplerate(0);
+                    m.setDAOBitrate(0);
+                },
+                {"-ss", "12.5000", "-t", "30.0000", "-i", "SRC", "-vcodec", "libx264", "-g", "15", "-s", "1280*720",
+                 "-aspect", "16:9", "-acodec", "A", "-ac", "2", "-y", "OUT"}},
+        // Settings that a stream the output does not get needs are not asked for.
+        ArgCase{"AudioOnlyOutputNeedsNoVideoSettings", &Sources::hd,
+                [](KTMedia& m) {
+                    m.setEumDestFmtType(4);
+                    m.setVOVCodecName("");
+                    m.setStrOResolution("");
+                },
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC", "-vn"}, kExampleAudio})},
+        ArgCase{"SourceWithoutSoundNeedsNoAudioCodec", &Sources::late,
+                [](KTMedia& m) {
                     m.setVOACodecName("");
                     m.setDAOSamplerate(0);
                     m.setDAOBitrate(0);
                 },
-                {"-ss", "12.5000", "-t", "30.0000", "-i", "SRC", "-aspect", "16:9", "-ac", "2", "-y", "OUT"}}),
+                join({{"-ss", "SS", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
+                      {"-aspect", "16:9", "-ac", "2", "-y", "OUT"}})}),
     [](const testing::TestParamInfo<ArgCase>& info) { return std::string(info.param.name); });
 
 TEST(ConvertArgumentsLocale, NumbersUseAPointUnderACommaLocale)
@@ -280,17 +294,38 @@ TEST(ConvertArgumentsLocale, NumbersUseAPointUnderACommaLocale)
     EXPECT_EQ(args->at(args->indexOf("-ar") + 1), "44100.00");
 }
 
-TEST(ConvertArgumentsFailure, NoExtensionFailsAndReservesNothing)
+// An item that lacks a setting its output needs is refused with the reason,
+// before anything is reserved: ffmpeg never gets an empty argument, nor is
+// left to choose a codec or a size on its own.
+TEST(ConvertArgumentsFailure, MissingSettingsFailWithAReason)
 {
-    testsupport::SettingsSandbox sandbox;
-    KTMediaPtr item = KTMedia::create();
-    item->setFilePath(testsupport::mediaPath("androidx/sample.mp4"));
-    item->setStrOutFileName("x");
-    ConvertOperation job(item);
-    QString error;
-    EXPECT_FALSE(job.buildArguments(&error));
-    EXPECT_TRUE(error.contains("extension")) << error.toStdString();
-    EXPECT_TRUE(QDir(sandbox.videoFolder()).isEmpty());
+    struct Case {
+        const char* name;
+        std::function<void(KTMedia&)> edit;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"NoExtension", [](KTMedia& m) { m.setStrOutFileExt(""); }, "no output extension"},
+        {"BlankExtension", [](KTMedia& m) { m.setStrOutFileExt("  "); }, "no output extension"},
+        {"NoVideoCodec", [](KTMedia& m) { m.setVOVCodecName(""); }, "no video codec"},
+        {"NoSize", [](KTMedia& m) { m.setStrOResolution(""); }, "no output size"},
+        {"ZeroHeight", [](KTMedia& m) { m.setStrOResolution("640*0"); }, "\"640*0\" is not"},
+        {"SizeWithAnX", [](KTMedia& m) { m.setStrOResolution("1280x720"); }, "\"1280x720\" is not"},
+        {"NoAudioCodec", [](KTMedia& m) { m.setVOACodecName(""); }, "no audio codec"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SettingsSandbox sandbox;
+        KTMediaPtr item = probed(testsupport::mediaPath("androidx/sample.mp4"));
+        example(*item);
+        c.edit(*item);
+        ConvertOperation job(item);
+        QString error;
+        EXPECT_FALSE(job.buildArguments(&error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+        EXPECT_TRUE(QDir(sandbox.videoFolder()).isEmpty());
+        EXPECT_FALSE(job.plannedArguments(nullptr));
+    }
 }
 
 // Two jobs for items of the same name never get the same output path, and a
@@ -306,10 +341,9 @@ TEST(ConvertArgumentsOutput, CollidingNamesGetTheirOwnFiles)
     QStringList outputs;
     std::vector<std::unique_ptr<ConvertOperation>> jobs;
     for (int i = 0; i < 3; ++i) {
-        auto item = KTMedia::create();
-        item->setFilePath(testsupport::mediaPath("androidx/sample.mp4"));
+        auto item = probed(testsupport::mediaPath("androidx/sample.mp4"));
+        example(*item);
         item->setStrOutFileName("same");
-        item->setStrOutFileExt("mp4");
         jobs.push_back(std::make_unique<ConvertOperation>(item));
         ASSERT_TRUE(jobs.back()->buildArguments(nullptr));
         outputs << QFileInfo(jobs.back()->outputPath()).fileName();
@@ -326,6 +360,7 @@ TEST(ConvertArgumentsWatermark, NumbersAreUniqueAcrossThreads)
     const QString src = sandbox.path("src.mp4");
     testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1"});
     const KTMediaPtr source = probed(src);
+    example(*source);
 
     constexpr int kThreads = 8;
     std::vector<std::unique_ptr<ConvertOperation>> jobs;

@@ -342,7 +342,9 @@ TEST_F(ConvertRun, PlaylistHandOff)
             defaults.removeObjectForKey(key);
         auto item = probedItem(src, QStringLiteral("tone%1").arg(n++), QString::fromLatin1(c.ext));
         item->setEumDestFmtType(c.destType);
-        item->setVOACodecName(QString::fromLatin1(c.ext).toLower() == "mp3" ? "libmp3lame" : "");
+        item->setVOACodecName(QString::fromLatin1(c.ext).toLower() == "mp3" ? "libmp3lame"
+                              : QString::fromLatin1(c.ext) == "ogg"      ? "libvorbis"
+                                                                          : "aac");
         ConvertOperation job(item);
         runJobs({&job}, 1);
         EXPECT_EQ(item->eumCvtState(), KTStateFinished) << n;

@@ -1,6 +1,7 @@
 #include "GlobalFun.h"
 
 #include "FileHelper.h"
+#include "NumberText.h"
 #include "UserDefaults.h"
 
 #include <QDir>
@@ -38,41 +39,6 @@ double saneSeconds(double seconds)
 int wholeSeconds(double seconds)
 {
     return static_cast<int>(saneSeconds(seconds));
-}
-
-// The leading number of a text, as a C-locale double: optional blanks, sign,
-// digits, fraction and exponent; 0 when the text does not start with one.
-double leadingNumber(const QString& text)
-{
-    const QByteArray s = text.trimmed().toLatin1();
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    auto digits = [&] {
-        const qsizetype start = i;
-        while (i < n && s[i] >= '0' && s[i] <= '9')
-            ++i;
-        return i > start;
-    };
-    if (i < n && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    bool any = digits();
-    if (i < n && s[i] == '.') {
-        ++i;
-        any = digits() || any;
-    }
-    if (!any)
-        return 0.0;
-    qsizetype end = i;
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < n && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        if (digits())
-            end = i;
-    }
-    bool ok = false;
-    const double value = s.left(end).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
 }
 
 QString timeString(double seconds, bool hoursAlways)
@@ -185,7 +151,7 @@ double GlobalFun::getSecondsByTimeString(const QString& text)
     const QStringList parts = text.split(QLatin1Char(':'));
     double total = 0.0;
     for (qsizetype i = 0; i < parts.size() && i < 3; ++i)
-        total += leadingNumber(parts[i]) * weights[i];
+        total += NumberText::leadingDouble(parts[i]) * weights[i];
     return total;
 }
 
