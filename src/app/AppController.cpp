@@ -4,6 +4,7 @@
 #include "GlobalFun.h"
 #include "GlobalRes.h"
 #include "MacAppHelper.h"
+#include "MainPreviewCtl.h"
 #include "MainTableView.h"
 #include "MVPathLabel.h"
 #include "MainWndController.h"
@@ -81,6 +82,30 @@ void AppController::buildMenus(QMenuBar* bar)
     connect(addAction(edit, MenuCommand::Preferences, tr("Preferences…"), QStringLiteral("actionPreferences"),
                       QKeySequence::Preferences),
             &QAction::triggered, this, &AppController::preferencesRequested);
+
+    MainPreviewCtl* preview = wndCtlMain->previewCtl();
+    QMenu* playback = bar->addMenu(tr("&Playback"));
+    connect(addAction(playback, MenuCommand::PlayPause, tr("Play/Pause"), QStringLiteral("actionPlayPause")),
+            &QAction::triggered, preview, &MainPreviewCtl::togglePlayDown);
+    connect(addAction(playback, MenuCommand::PlayFromStart, tr("Play from Start"), QStringLiteral("actionPlayFromStart")),
+            &QAction::triggered, preview, &MainPreviewCtl::menuPlayDown);
+    connect(addAction(playback, MenuCommand::Stop, tr("Stop"), QStringLiteral("actionStop"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Period)),
+            &QAction::triggered, preview, &MainPreviewCtl::stopDown);
+    playback->addSeparator();
+    connect(addAction(playback, MenuCommand::PlayPrevious, tr("Previous"), QStringLiteral("actionPlayPrevious"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Left)),
+            &QAction::triggered, preview, &MainPreviewCtl::playerWndPrevDown);
+    connect(addAction(playback, MenuCommand::PlayNext, tr("Next"), QStringLiteral("actionPlayNext"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Right)),
+            &QAction::triggered, preview, &MainPreviewCtl::playerWndNextDown);
+    playback->addSeparator();
+    connect(addAction(playback, MenuCommand::FullScreen, tr("Full Screen"), QStringLiteral("actionFullScreen"),
+                      QKeySequence(Qt::Key_F11)),
+            &QAction::triggered, preview, &MainPreviewCtl::fullscreenDown);
+    connect(addAction(playback, MenuCommand::SnapShot, tr("Take Snapshot"), QStringLiteral("actionSnapShot"),
+                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
+            &QAction::triggered, preview, [preview] { preview->snapShotDown(); });
 
     QMenu* help = bar->addMenu(tr("&Help"));
     connect(addAction(help, MenuCommand::Help, tr("%1 Help").arg(product), QStringLiteral("actionHelp"),
@@ -172,6 +197,7 @@ void AppController::convertDown()
     const QList<KTMediaPtr> medias = wndCtlMain->aryMedias()->medias();
     if (medias.isEmpty() || wndCtlMain->isSheetUp())
         return;
+    wndCtlMain->previewCtl()->stopPlayer(false);
     checkOutputFolder(SettingsKeys::AppVideoOutputFolderKey, GlobalRes::defaultVideoPath(),
                       wndCtlMain->lblVOutputFolder());
     checkOutputFolder(SettingsKeys::AppAudioOutputFolderKey, GlobalRes::defaultAudioPath(),

@@ -4,10 +4,13 @@
 #include "FormatSettingWndCtl.h"
 #include "GlobalFun.h"
 #include "GlobalRes.h"
+#include "MainPreviewCtl.h"
 #include "MainTableView.h"
 #include "MVPathLabel.h"
 #include "MVTableCellView.h"
 #include "MediaListModel.h"
+#include "PlayCtlBarView.h"
+#include "PlayerBoxView.h"
 #include "SettingsKeys.h"
 #include "UserDefaults.h"
 #include "VCMediaInfoViewCtl.h"
@@ -51,6 +54,7 @@ MainWndController::MainWndController(const MainWndServices& services, QWidget* p
 
 MainWndController::~MainWndController()
 {
+    m_previewCtl.reset();
     // Batches still loading stop here; their items are dropped.
     const QList<KTMediaAdder*> adders = m_batches.keys();
     for (KTMediaAdder* adder : adders)
@@ -67,7 +71,7 @@ void MainWndController::setUpWindow()
     GlobalRes::prepareGlobalRes();
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(GlobalFun::getProductName());
-    resize(960, 600);
+    resize(1040, 640);
 
     m_model = new MediaListModel(this);
     tbViewMedias = new MainTableView(this);
@@ -76,8 +80,17 @@ void MainWndController::setUpWindow()
     tbViewMedias->setReloadDelegate(this);
     tbViewMedias->cellView()->setActionDelegate(this);
 
+    m_previewCtl = std::make_unique<MainPreviewCtl>(this, m_services.playerFactory, m_services.workspace);
+    connect(m_previewCtl.get(), &MainPreviewCtl::previewStateChanged, this, &MainWndController::commandStateChanged);
+
     _menuActions = new QMenu(this);
     _menuActions->setObjectName(QStringLiteral("_menuActions"));
+    _menuPlayItem = _menuActions->addAction(QString());
+    _menuPlayItem->setObjectName(QStringLiteral("_menuPlayItem"));
+    connect(_menuPlayItem, &QAction::triggered, m_previewCtl.get(), &MainPreviewCtl::togglePlayDown);
+    connect(_menuActions, &QMenu::aboutToShow, this, &MainWndController::updateMenuWithWillPopup);
+    updateMenuWithWillPopup();
+    _menuActions->addSeparator();
     connect(_menuActions->addAction(tr("Format Settings…")), &QAction::triggered, this, &MainWndController::settingsDown);
     connect(_menuActions->addAction(tr("Rename")), &QAction::triggered, this, &MainWndController::renameDown);
     connect(_menuActions->addAction(tr("Show in Folder")), &QAction::triggered, this,
@@ -101,9 +114,9 @@ void MainWndController::setUpWindow()
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(tbViewMedias);
-    splitter->addWidget(_viewMediaInfo);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    splitter->addWidget(makePreviewColumn());
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
 
     _segmentCtl = new VCSegmentedControl(
         {tr("Add"), tr("Delete"), tr("Clear"), tr("Show in Folder")}, this);
@@ -171,8 +184,34 @@ void MainWndController::setUpWindow()
     connect(m_model, &MediaListModel::mediasMoved, this, [this] { notifyContentChange(); });
     connect(tbViewMedias->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         _infoCtl->flushWithItem(selectedItem());
+        if (m_previewCtl) // gone while the window is taken down
+            m_previewCtl->tableViewSelectionDidChange();
         Q_EMIT commandStateChanged();
     });
+    connect(tbViewMedias, &QAbstractItemView::doubleClicked, m_previewCtl.get(),
+            &MainPreviewCtl::tableViewDidDoubleClicked);
+}
+
+// The right-hand column: the preview with its control bar at the top, the
+// facts of the selected item under it.
+QWidget* MainWndController::makePreviewColumn()
+{
+    auto* column = new QWidget(this);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    PlayerBoxView* box = m_previewCtl->boxPlayer();
+    box->setMinimumSize(320, 180);
+    layout->addWidget(box, 3);
+    layout->addWidget(m_previewCtl->playCtlView());
+    layout->addSpacing(6);
+    layout->addWidget(_viewMediaInfo, 2);
+    return column;
+}
+
+void MainWndController::updateMenuWithWillPopup()
+{
+    _menuPlayItem->setText(m_previewCtl->isPlaying() ? QStringLiteral("⏸Pause") : QStringLiteral("▶️Play"));
 }
 
 // ---- The list ------------------------------------------------------------------
@@ -405,6 +444,11 @@ void MainWndController::deleteFileDown(MyTableView*)
         deleteDown();
 }
 
+void MainWndController::spaceKeyDown(MyTableView*)
+{
+    m_previewCtl->togglePlayDown();
+}
+
 QMenu* MainWndController::menuForRightClick()
 {
     return _menuActions;
@@ -489,6 +533,7 @@ void MainWndController::notifyContentChange()
     const bool any = mediasCount() > 0;
     for (int segment : {SegmentDelete, SegmentClear, SegmentReveal})
         _segmentCtl->setSegmentEnabled(segment, any);
+    m_previewCtl->mediaListChanged(any);
     _lblBottomInfo->setText(statusText());
     if (any && !tbViewMedias->selectionModel()->hasSelection())
         selectMediaAtIndex(0);
@@ -504,6 +549,7 @@ MenuState MainWndController::menuState() const
     s.hasSelection = tbViewMedias->selectionModel()->hasSelection();
     s.sheetUp = isSheetUp();
     s.fullScreen = windowOpacity() == 0.0;
+    s.snapshotReady = m_previewCtl->canTakeSnapshot();
     return s;
 }
 

@@ -12,8 +12,13 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
 class FileChooser;
 class FormatSettingWndCtl;
+class MainPreviewCtl;
+class MVPlayer;
 class MainTableView;
 class MVPathLabel;
 class MediaListModel;
@@ -26,12 +31,14 @@ class VCMediaInfoViewCtl;
 class VCSegmentedControl;
 class Workspace;
 
-// What the main window is handed: the alerts, the file manager and the open
-// panels. Tests hand in fakes.
+// What the main window is handed: the alerts, the file manager, the open
+// panels and where the preview's players come from (real ones when none is
+// given). Tests hand in fakes.
 struct MainWndServices {
     AlertPresenter* alerts = nullptr;
     Workspace* workspace = nullptr;
     FileChooser* chooser = nullptr;
+    std::function<std::unique_ptr<MVPlayer>()> playerFactory = {}; // KTMediaPlayer::PlayerFactory
 };
 
 // The main window: the media list, the roads by which files enter it, its
@@ -95,6 +102,7 @@ public:
 
     // The table's keys and menu.
     void deleteFileDown(MyTableView* tableView) override;
+    void spaceKeyDown(MyTableView* tableView) override;
     QMenu* menuForRightClick() override;
     // The row actions button: selects its row and pops up the actions menu.
     void moreActionDown();
@@ -105,8 +113,10 @@ public:
     MVPathLabel* lblVOutputFolder() const { return _lblVOutputFolder; }
     MVPathLabel* lblAOutputFolder() const { return _lblAOutputFolder; }
     const MainWndServices& services() const { return m_services; }
-    // The actions menu of a row (rename, delete, show in folder).
+    // The actions menu of a row (play, rename, delete, show in folder).
     QMenu* actionsMenu() const { return _menuActions; }
+    // The preview of the selected item.
+    MainPreviewCtl* previewCtl() const { return m_previewCtl.get(); }
 
     int iCurInsertIndex = 0;
 
@@ -121,6 +131,8 @@ protected:
 
 private:
     void setUpWindow();
+    QWidget* makePreviewColumn();
+    void updateMenuWithWillPopup();
     void batchFinished(KTMediaAdder* adder, const QList<KTMediaPtr>& added,
                        const QList<KTMediaAddFailure>& failures);
     void showLoadingSheet();
@@ -139,10 +151,13 @@ private:
     QWidget* _viewMediaInfo = nullptr;
     VCMediaInfoViewCtl* _infoCtl = nullptr;
     QMenu* _menuActions = nullptr;
+    QAction* _menuPlayItem = nullptr;
     QToolButton* _btnActions = nullptr;
     QPointer<QProgressDialog> wndProgress;
     QHash<KTMediaAdder*, int> m_batches; // each batch keeps its own insert index
     QStringList m_pendingPaths;
     bool m_externalSheetUp = false;
     FormatSettingWndCtl* m_wndSetCtl = nullptr; // a child of the window
+    // Goes before the widgets: it stops the player and drops its views.
+    std::unique_ptr<MainPreviewCtl> m_previewCtl;
 };

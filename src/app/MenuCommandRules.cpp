@@ -27,7 +27,18 @@ bool MenuCommandRules::isEnabled(MenuCommand command, const MenuState& s)
     case MenuCommand::Import:
     case MenuCommand::ImportFolder:
     case MenuCommand::Reveal:
+    case MenuCommand::Stop:
         return !s.sheetUp && !s.fullScreen;
+    case MenuCommand::PlayPause:
+    case MenuCommand::PlayFromStart:
+    case MenuCommand::PlayPrevious:
+    case MenuCommand::PlayNext:
+        return !s.sheetUp && !s.fullScreen && s.mediaCount > 0;
+    case MenuCommand::FullScreen:
+        // Also while it hides the window: the way back out stays open.
+        return !s.sheetUp;
+    case MenuCommand::SnapShot:
+        return !s.sheetUp && !s.fullScreen && s.snapshotReady;
     }
     return false;
 }

@@ -15,6 +15,14 @@ enum class MenuCommand {
     Rename,
     ClearLibrary,
     Reveal,
+    // The main window's preview.
+    PlayPause,
+    PlayFromStart,
+    Stop,
+    PlayPrevious,
+    PlayNext,
+    FullScreen,
+    SnapShot,
     // Application commands, always available unless their address is unset.
     Preferences,
     Feedback,
@@ -32,6 +40,7 @@ struct MenuState {
     bool fullScreen = false; // the full-screen preview hides the main window
     bool hasWebsite = false; // the web-site address is set (https)
     bool hasStorePage = false;
+    bool snapshotReady = false; // a picture of the previewed video item is on screen
 };
 
 class MenuCommandRules {

@@ -31,42 +31,42 @@ public:
     ~MVPlayer() override;
 
     // Gain from 0 (silent) to 128 (as decoded); 128 on a new player.
-    void setVolume(double volume);
-    double volume() const;
+    virtual void setVolume(double volume);
+    virtual double volume() const;
 
     // Loads the item and starts playing it from its trim start as soon as it
     // has opened; returns at once. False only when the item has no file.
-    bool flushWithItem(const KTMediaPtr& item, QString* error = nullptr);
+    virtual bool flushWithItem(const KTMediaPtr& item, QString* error = nullptr);
     // What goes to the display: sample values (audio view) or pictures
     // (video view).
-    void showAudio();
-    void showVideo();
+    virtual void showAudio();
+    virtual void showVideo();
 
     // Ends playback: joins the thread and frees every decoder before it
     // returns, then clears the display. Safe to call at any time, also
     // before the open has finished, and more than once.
-    void stop();
+    virtual void stop();
     // Stops the timer that hands frames over; nothing reaches the display
     // afterwards.
-    void stopRefreshTimer();
+    virtual void stopRefreshTimer();
 
     // At the end: 2, with playbackFinished() true and the last picture kept
     // on the display. A file that cannot be played: 3.
-    int playbackState() const;
+    virtual int playbackState() const;
     // 0 plays, 1 pauses; 2 and 3 stop.
-    void setPlaybackState(int state);
+    virtual void setPlaybackState(int state);
     // Playing pauses, paused plays; after the end or a stop it plays anew.
-    void togglePlayPause();
+    virtual void togglePlayPause();
 
     // Goes to a time on the source's own time line, accurate to the frame;
     // held to the source's time line; non-finite values are ignored. Works
     // while playing, paused or still opening; after the end it pauses at the
     // target.
-    void seekto(double seconds);
+    virtual void seekto(double seconds);
     // Never NaN; equal to a seek's target at once.
-    double currentPlaybackTime() const;
+    virtual double currentPlaybackTime() const;
     // True once the last frame (or the last sound) has been presented.
-    bool playbackFinished() const;
+    virtual bool playbackFinished() const;
 
     // Where pictures and sample values go (none: nowhere). The display is
     // told when the player goes. A display that is also a QObject is never

@@ -18,6 +18,8 @@ struct MainWindowHarness {
     FakeAlerts alerts;
     FakeChooser chooser;
     FakeWorkspace workspace;
+    // Where the preview's players come from; real ones when empty.
+    decltype(MainWndServices::playerFactory) playerFactory;
     std::unique_ptr<MainWndController> window;
     std::unique_ptr<MacAppHelper> helper;
     std::unique_ptr<AppController> controller;
@@ -26,7 +28,7 @@ struct MainWindowHarness {
     // window manager to activate it); false when it never became active.
     bool open()
     {
-        window = std::make_unique<MainWndController>(MainWndServices{&alerts, &workspace, &chooser});
+        window = std::make_unique<MainWndController>(MainWndServices{&alerts, &workspace, &chooser, playerFactory});
         helper = std::make_unique<MacAppHelper>(&workspace);
         controller = std::make_unique<AppController>(window.get(), helper.get());
         controller->buildMenus(window->menuBar());

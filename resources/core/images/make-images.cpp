@@ -1,5 +1,6 @@
-// Draws the interface images of the sliders, the progress cells and the play
-// bar and the bundled audio icon into the current folder. Build and run by hand:
+// Draws the interface images of the sliders, the progress cells, the play bar
+// and the preview's controls, and the bundled audio icon, into the current
+// folder. Build and run by hand:
 //   g++ -std=c++20 -fPIC make-images.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make-images
 //   /tmp/make-images
 #include <QImage>
@@ -188,6 +189,144 @@ QImage subBtnPic()
     return image;
 }
 
+
+// The preview's buttons: a light glyph on nothing, 24 by 24, for the dark
+// control bar and the full-screen controls; the pressed image is dimmer and
+// blue.
+QImage barButton(bool high, void (*glyph)(QPainter&, const QRectF&))
+{
+    QImage image = blank(24, 24);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = high ? QColor(0x7c, 0xb8, 0xf5) : QColor(0xf2, 0xf4, 0xf7);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    glyph(p, QRectF(0, 0, 24, 24));
+    p.end();
+    return image;
+}
+
+void barPauseGlyph(QPainter& p, const QRectF& r)
+{
+    const QPointF m = r.center();
+    p.drawRoundedRect(QRectF(m.x() - 6, m.y() - 7.5, 4.5, 15), 1.2, 1.2);
+    p.drawRoundedRect(QRectF(m.x() + 1.5, m.y() - 7.5, 4.5, 15), 1.2, 1.2);
+}
+
+void barPlayGlyph(QPainter& p, const QRectF& r)
+{
+    const QPointF m = r.center();
+    QPainterPath path;
+    path.moveTo(m.x() - 5, m.y() - 8);
+    path.lineTo(m.x() + 8, m.y());
+    path.lineTo(m.x() - 5, m.y() + 8);
+    path.closeSubpath();
+    p.drawPath(path);
+}
+
+// Skip to the next item: a triangle and a bar; previous is its mirror image.
+void nextGlyph(QPainter& p, const QRectF& r)
+{
+    const QPointF m = r.center();
+    QPainterPath path;
+    path.moveTo(m.x() - 7, m.y() - 7);
+    path.lineTo(m.x() + 4, m.y());
+    path.lineTo(m.x() - 7, m.y() + 7);
+    path.closeSubpath();
+    p.drawPath(path);
+    p.drawRoundedRect(QRectF(m.x() + 4.5, m.y() - 7, 3, 14), 1, 1);
+}
+
+// Four corner brackets: at the corners pointing out (enter), or turned round
+// inside them pointing in (exit).
+void cornersGlyph(QPainter& p, const QColor& ink, bool out)
+{
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(ink, 2.2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    const double arm = 5;
+    struct Corner { double x, y, dx, dy; };
+    const Corner corners[] = {{5, 5, 1, 1}, {19, 5, -1, 1}, {5, 19, 1, -1}, {19, 19, -1, -1}};
+    for (const Corner& c : corners) {
+        const QPointF tip = out ? QPointF(c.x, c.y) : QPointF(c.x + c.dx * arm, c.y + c.dy * arm);
+        const double s = out ? 1 : -1;
+        QPainterPath path;
+        path.moveTo(tip + QPointF(s * c.dx * arm, 0));
+        path.lineTo(tip);
+        path.lineTo(tip + QPointF(0, s * c.dy * arm));
+        p.drawPath(path);
+    }
+}
+
+QImage fullScreenButton(bool high, bool enter)
+{
+    QImage image = blank(24, 24);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    cornersGlyph(p, high ? QColor(0x7c, 0xb8, 0xf5) : QColor(0xf2, 0xf4, 0xf7), enter);
+    p.end();
+    return image;
+}
+
+void cameraGlyph(QPainter& p, const QRectF& r)
+{
+    const QPointF m = r.center();
+    QPainterPath body;
+    body.addRoundedRect(QRectF(m.x() - 9, m.y() - 5, 18, 12), 2.5, 2.5);
+    body.addRect(QRectF(m.x() - 4, m.y() - 8, 8, 4));
+    QPainterPath lens;
+    lens.addEllipse(m + QPointF(0, 1), 3.6, 3.6);
+    p.drawPath(body.simplified().subtracted(lens));
+    p.drawEllipse(m + QPointF(0, 1), 1.8, 1.8);
+}
+
+// A loudspeaker, with sound waves for the loud end.
+QImage speaker(int waves)
+{
+    QImage image = blank(20, 20);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0xd6, 0xda, 0xe0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    const QPointF m(10, 10);
+    QPainterPath path;
+    path.moveTo(m.x() - 7, m.y() - 2.5);
+    path.lineTo(m.x() - 3.5, m.y() - 2.5);
+    path.lineTo(m.x() + 0.5, m.y() - 6.5);
+    path.lineTo(m.x() + 0.5, m.y() + 6.5);
+    path.lineTo(m.x() - 3.5, m.y() + 2.5);
+    path.lineTo(m.x() - 7, m.y() + 2.5);
+    path.closeSubpath();
+    p.drawPath(path);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 1; i <= waves; ++i) {
+        const double rad = 1.5 + 2.6 * i;
+        p.drawArc(QRectF(m.x() + 0.5 - rad, m.y() - rad, 2 * rad, 2 * rad), -50 * 16, 100 * 16);
+    }
+    p.end();
+    return image;
+}
+
+// The full-screen controls' background, drawn at the window's own size so
+// stretching changes nothing: a dark, see-through rounded panel with a faint
+// light rim.
+QImage playCtlBkg()
+{
+    QImage image = blank(560, 84);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel(0.5, 0.5, 559, 83);
+    QLinearGradient g(0, 0, 0, 84);
+    g.setColorAt(0, QColor(0x3a, 0x3e, 0x45, 215));
+    g.setColorAt(1, QColor(0x16, 0x18, 0x1c, 225));
+    p.setBrush(g);
+    p.setPen(QPen(QColor(255, 255, 255, 60), 1));
+    p.drawRoundedRect(panel, 12, 12);
+    p.end();
+    return image;
+}
+
 } // namespace
 
 int main()
@@ -211,5 +350,22 @@ int main()
     save(trimHandle().mirrored(true, false), "SliderTrimRight");
     save(audioIcon(), "AudioIcon");
     save(subBtnPic(), "SubBtnPic");
+    save(barButton(false, barPauseGlyph), "PauseNormal");
+    save(barButton(true, barPauseGlyph), "PauseHigh");
+    save(barButton(false, barPlayGlyph), "PlayNormal");
+    save(barButton(true, barPlayGlyph), "PlayHigh");
+    save(fullScreenButton(false, true), "EnterFullScreenNormal");
+    save(fullScreenButton(true, true), "EnterFullScreenHigh");
+    save(fullScreenButton(false, false), "ExitFullScreenNormal");
+    save(fullScreenButton(true, false), "ExitFullScreenHigh");
+    save(barButton(false, nextGlyph), "NextNormal");
+    save(barButton(true, nextGlyph), "NextHigh");
+    save(barButton(false, nextGlyph).mirrored(true, false), "PrevNormal");
+    save(barButton(true, nextGlyph).mirrored(true, false), "PrevHigh");
+    save(barButton(false, cameraGlyph), "SnapShotNormal");
+    save(barButton(true, cameraGlyph), "SnapShotHigh");
+    save(speaker(0), "VolumeMin");
+    save(speaker(2), "VolumeMax");
+    save(playCtlBkg(), "PlayCtlBkg");
     return 0;
 }

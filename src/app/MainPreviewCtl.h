@@ -1,0 +1,167 @@
+#pragma once
+
+#include "KTMedia.h"
+#include "P_PlayerViewAction.h"
+#include "SliderViewDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+
+class KTMediaPlayer;
+class MainWndController;
+class MVImageButton;
+class MVPlayer;
+class MyStyledView;
+class PlayCtlBarView;
+class PlayerBoxView;
+class PlayerCtlWnd;
+class ProgressSliderView;
+class QLabel;
+class QSlider;
+class Workspace;
+
+// The main window's preview of the selected item: the player box, the
+// control bar under it (play/pause, the playback slider over the item's kept
+// range with the time, snapshot, full screen, volume) and the full-screen
+// preview with its floating controls. The window lays the widgets out and
+// forwards its list's events here. Main thread only.
+//
+// The preview is stopped (the box shows the stopped view, the sliders are
+// disabled at 0, no refresh) or running (the player's view in the box, a
+// refresh every second, the player playing or paused).
+class MainPreviewCtl : public QObject, public P_PlayerViewAction, public SliderViewDelegate {
+    Q_OBJECT
+public:
+    // Players come from the factory (real ones when none is given).
+    using PlayerFactory = std::function<std::unique_ptr<MVPlayer>()>;
+    MainPreviewCtl(MainWndController* owner, PlayerFactory playerFactory, Workspace* workspace);
+    ~MainPreviewCtl() override;
+
+    // The widgets the window lays out; the full-screen controls are a window
+    // of their own.
+    PlayerBoxView* boxPlayer() const { return m_boxPlayer; }
+    PlayCtlBarView* playCtlView() const { return _playCtlView; }
+    PlayerCtlWnd* playerCtlWnd() const { return m_playerCtlWnd; }
+
+    // The preview player, made by the first play and kept.
+    KTMediaPlayer* mediaPlayer() const { return pMediaPlayer.get(); }
+    // Its current framework player, none before the first play.
+    MVPlayer* player() const;
+    // The playing item: the one whose kept range the sliders, the time texts,
+    // the end test and the seeks use.
+    KTMediaPtr pMedia() const { return _pMedia; }
+    // The framework player plays (state 0).
+    bool isPlaying() const;
+    // Plays or is paused (state 0 or 1): a preview runs.
+    bool isRunning() const;
+    bool isInFullscreenMode() const { return m_isInFullscreenMode; }
+    // A video item's preview runs and a picture of that item is on screen.
+    bool canTakeSnapshot() const;
+
+    // Commands.
+    void togglePlayDown();
+    void menuPlayDown();
+    void tableViewDidDoubleClicked();
+    void playMedia(const KTMediaPtr& item);
+    void stopDown();
+    void stopPlayer(bool keepView);
+    void menuEditDown() {}
+    void fullscreenDown();
+    void playerWndPrevDown();
+    void playerWndNextDown();
+    void setPlayerVolume(double volume);
+    void minVolumeDown();
+    void maxVolumeDown();
+    void volSliderDown();
+    // Writes the picture on screen as a JPEG into the snapshot folder and
+    // shows it in the file manager; the path, or empty when nothing was
+    // written.
+    QString snapShotDown();
+
+    // The list's side.
+    void tableViewSelectionDidChange();
+    // The list gained its first item or lost its last one.
+    void mediaListChanged(bool hasItems);
+
+    // The refresh and its parts.
+    void refreshPlayBtnState();
+    void resumeTimerPrg();
+    void invalidateTimerPrg();
+    void updatePlayTime();
+    bool bPlayFinished() const;
+    void refreshSliderWithTime(double unused = 0);
+    void laterSeekPlayer();
+
+    // The full-screen controls.
+    void showFullControlView(bool show);
+    void deactiveFired();
+
+    // The playback sliders.
+    void sliderViewBeginDragAt(BaseSliderView* slider, double value) override;
+    void sliderViewDidChangeValue(BaseSliderView* slider, double value) override;
+    void sliderViewEndDragAt(BaseSliderView* slider, double value) override;
+
+    // The play views and the full-screen stage.
+    void mouseDoubleClickedOnPlayerView() override;
+    void mouseMovedOnPlayerViewEvent(KTPlayerActionView* view, QMouseEvent* event) override;
+    void escKeyDown() override;
+    void spaceKeyDown() override;
+
+    // The timers, for a look from outside.
+    const QTimer& timerPrg() const { return m_timerPrg; }
+    const QTimer& timerDeactive() const { return m_timerDeactive; }
+
+Q_SIGNALS:
+    // Running, playing, full screen or the snapshot's availability may have
+    // changed: commands may need updating.
+    void previewStateChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControlBar();
+    void refreshSnapshotState();
+    void setSliders(double value);
+    void hideCursor(bool hide);
+    void watchPlayer();
+
+    MainWndController* m_owner;
+    PlayerFactory m_playerFactory;
+    Workspace* m_workspace;
+
+    std::unique_ptr<KTMediaPlayer> pMediaPlayer;
+    KTMediaPtr _pMedia;
+    QTimer m_timerPrg;
+    QTimer m_timerDeactive;
+    // The delayed start of a new preview, and the player it was made for.
+    QTimer m_timerLaterSeek;
+    QPointer<MVPlayer> m_laterSeekPlayer;
+    std::clock_t lLastTime = 0;
+    bool m_isInFullscreenMode = false;
+    bool m_cursorHidden = false;
+    bool m_snapshotReady = false;
+    // The picture the video view held when the current preview started: a
+    // picture of an item shown before.
+    qint64 m_staleFrameKey = 0;
+
+    PlayerBoxView* m_boxPlayer = nullptr;
+    MyStyledView* _playerStopedView = nullptr;
+    PlayCtlBarView* _playCtlView = nullptr;
+    PlayerCtlWnd* m_playerCtlWnd = nullptr;
+    ProgressSliderView* prgPlay = nullptr;
+    ProgressSliderView* prgPlayFull = nullptr;
+    QLabel* lblCurTime = nullptr;
+    QLabel* lblCurTimeFull = nullptr;
+    QLabel* lblCurTimeLeftFull = nullptr;
+    MVImageButton* btnPlayPause = nullptr;
+    MVImageButton* btnPlayPauseFull = nullptr;
+    MVImageButton* btnFullscreen = nullptr;
+    MVImageButton* btnSnapShot = nullptr;
+    QSlider* _slideVolume = nullptr;
+};

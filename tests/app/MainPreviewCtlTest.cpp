@@ -1,0 +1,684 @@
+#include "AppTestFakes.h"
+#include "ConvertOperation.h"
+#include "ConvertRunner.h"
+#include "ConvertWndCtl.h"
+#include "FakePreviewPlayer.h"
+#include "KTAudioPlayView.h"
+#include "KTVideoPlayView.h"
+#include "MVImageButton.h"
+#include "MVNullAudioOutput.h"
+#include "MainPreviewCtl.h"
+#include "MainTableView.h"
+#include "MainWindowHarness.h"
+#include "MainWndController.h"
+#include "MediaListModel.h"
+#include "PlayerBoxView.h"
+#include "PlayerCtlWnd.h"
+#include "ProgressSliderView.h"
+#include "SettingsKeys.h"
+#include "SettingsSandbox.h"
+#include "TestSupport.h"
+#include "UserDefaults.h"
+
+#include <QAction>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// The main window's preview driven through its commands, keys and mouse,
+// over players that play nothing (the test sets their time, state and end),
+// and once over the real player.
+
+namespace {
+
+using testsupport::FakePreviewPlayer;
+
+// Values after the delayed start: generous, never a measure of speed.
+constexpr int kWaitMs = 5000;
+
+class MainPreviewTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        clips = new QTemporaryDir;
+        ASSERT_TRUE(clips->isValid());
+        testsupport::makeMedia(clipPath("video.mp4"),
+                               {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v", "mpeg4"});
+        testsupport::makeMedia(clipPath("tone.m4a"),
+                               {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac"});
+    }
+    static void TearDownTestSuite()
+    {
+        delete clips;
+        clips = nullptr;
+    }
+    static QString clipPath(const QString& name) { return clips->filePath(name); }
+
+    void SetUp() override
+    {
+        harness.playerFactory = players.factory();
+        ASSERT_TRUE(harness.open());
+        window = harness.window.get();
+        preview = window->previewCtl();
+        ASSERT_TRUE(preview);
+    }
+
+    // Items at the end of the list, each kept from `start` for `length`
+    // seconds of its source's time line (the fake player has no file to
+    // honour them).
+    KTMediaPtr add(const QString& name, const QString& clip = "video.mp4", double start = 10, double length = 10)
+    {
+        KTMediaPtr item = testsupport::probedItem(clipPath(clip), name, "mp4");
+        item->setDTrimStart(start);
+        item->setDTrimLength(length);
+        window->aryMedias()->insertMediasAtIndex({item}, window->mediasCount());
+        window->notifyContentChange();
+        return item;
+    }
+    // Plays the selected row and waits for the delayed start.
+    FakePreviewPlayer* playSelected()
+    {
+        const size_t before = players.made.size();
+        preview->togglePlayDown();
+        FakePreviewPlayer* player = players.last();
+        EXPECT_EQ(players.made.size(), before + 1);
+        if (!player)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !player->seeks.empty(); }, kWaitMs));
+        return player;
+    }
+    template <class T> T* find(const char* name) const
+    {
+        T* widget = window->findChild<T*>(name);
+        if (!widget)
+            widget = preview->playerCtlWnd()->findChild<T*>(name);
+        EXPECT_TRUE(widget) << name;
+        return widget;
+    }
+    bool stopped() const { return preview->boxPlayer()->contentView()->objectName() == "playerStopedView"; }
+    QString imageOf(const char* button) const { return find<MVImageButton>(button)->imageName(); }
+    // A picture of the current player's item arrives in the video view.
+    QImage presentFrame(const QColor& color)
+    {
+        KTVideoPlayView* view = preview->mediaPlayer()->videoPlayView();
+        QImage image(160, 120, QImage::Format_RGB888);
+        image.fill(color);
+        MVVideoFrame frame;
+        frame.image = image;
+        frame.generation = preview->player()->generation();
+        view->presentFrame(frame);
+        QCoreApplication::processEvents();
+        return image;
+    }
+    // Drives a playback slider with the mouse: press at one value, move to
+    // another, release there.
+    void dragSlider(ProgressSliderView* slider, double from, double to, const std::function<void()>& midway = {})
+    {
+        slider->repaint(); // hit tests use the track as last drawn
+        const int y = slider->height() - 14;
+        auto at = [&](double value) { return QPoint(int(std::lround(slider->curXValueWithProgress(value))), y); };
+        QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, at(from));
+        QTest::mouseMove(slider, at((from + to) / 2));
+        QTest::mouseMove(slider, at(to));
+        if (midway)
+            midway();
+        QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, at(to));
+    }
+
+    static QTemporaryDir* clips;
+    testsupport::SettingsSandbox sandbox;
+    testsupport::FakePreviewPlayers players;
+    testsupport::MainWindowHarness harness;
+    MainWndController* window = nullptr;
+    MainPreviewCtl* preview = nullptr;
+};
+
+QTemporaryDir* MainPreviewTest::clips = nullptr;
+
+} // namespace
+
+// Play starts the selected item, seeks to the start of its kept range a
+// moment later and plays; the refresh moves the slider and the time text
+// and stops the preview within a second of the kept range's end, whatever
+// the source's own start.
+TEST_F(MainPreviewTest, PlaysTheKeptRangeAndStopsAtItsEnd)
+{
+    struct Case {
+        const char* name;
+        double start, length;
+    };
+    const Case cases[] = {
+        {"kept from 10 s for 10 s", 10.0, 10.0},
+        {"a source starting at 1.4 s, kept from its start", 1.4, 10.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->clearLibraryDown();
+        const KTMediaPtr item = add("holiday", "video.mp4", c.start, c.length);
+        window->selectMediaAtIndex(0);
+        auto* table = window->tableView();
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Space);
+        FakePreviewPlayer* player = players.last();
+        ASSERT_TRUE(player);
+        EXPECT_EQ(player->loaded, item);
+        EXPECT_EQ(player->vol, 128.0);
+        EXPECT_EQ(preview->boxPlayer()->contentView(), preview->mediaPlayer()->videoPlayView());
+        auto* prgPlay = find<ProgressSliderView>("prgPlay");
+        EXPECT_TRUE(prgPlay->isEnabled());
+        EXPECT_EQ(prgPlay->dLength(), c.length);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !player->seeks.empty(); }, kWaitMs));
+        EXPECT_EQ(player->seeks, std::vector<double>{c.start});
+        EXPECT_EQ(player->state, 0);
+        EXPECT_EQ(imageOf("btnPlayPause"), "PauseNormal");
+        EXPECT_EQ(find<MVImageButton>("btnPlayPause")->alternateImageName(), "PauseHigh");
+        EXPECT_EQ(preview->pMedia(), item);
+
+        player->time = c.start + 5.2;
+        preview->updatePlayTime();
+        EXPECT_DOUBLE_EQ(prgPlay->dCurValue(), 5.2);
+        EXPECT_EQ(find<QLabel>("lblCurTime")->text(), "00:00:05/00:00:10");
+        player->time = c.start + c.length - 1.1;
+        preview->updatePlayTime();
+        EXPECT_FALSE(stopped());
+
+        // The refresh runs by itself: the end is found without help.
+        player->time = c.start + c.length - 0.9;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stopped(); }, kWaitMs));
+        EXPECT_EQ(player->state, 2);
+        EXPECT_FALSE(prgPlay->isEnabled());
+        EXPECT_EQ(prgPlay->dCurValue(), 0.0);
+        EXPECT_EQ(find<QLabel>("lblCurTime")->text(), "");
+        EXPECT_EQ(imageOf("btnPlayPause"), "PlayNormal");
+        EXPECT_FALSE(preview->timerPrg().isActive());
+
+        // Play on an item whose preview ended starts it again from its start.
+        const size_t made = players.made.size();
+        FakePreviewPlayer* again = playSelected();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(players.made.size(), made + 1);
+        EXPECT_EQ(again->seeks, std::vector<double>{c.start});
+    }
+}
+
+// The player's own end stops the preview too, and without a selection play,
+// Space and a double click do nothing.
+TEST_F(MainPreviewTest, EndOfPlaybackAndNothingSelected)
+{
+    add("a");
+    window->selectMediaAtIndex(0);
+    FakePreviewPlayer* player = playSelected();
+    ASSERT_TRUE(player);
+    player->finished = true;
+    preview->updatePlayTime();
+    EXPECT_TRUE(stopped());
+
+    window->tableView()->selectionModel()->clearSelection();
+    ASSERT_FALSE(window->selectedItem());
+    const size_t made = players.made.size();
+    preview->togglePlayDown();
+    preview->spaceKeyDown();
+    preview->tableViewDidDoubleClicked();
+    EXPECT_EQ(players.made.size(), made);
+    EXPECT_TRUE(stopped());
+}
+
+// Stopping right after a start, or starting another item, drops the pending
+// delayed start: the stopped player is never started again.
+TEST_F(MainPreviewTest, StopRightAfterPlayDoesNotStartPlayback)
+{
+    add("a");
+    add("b");
+    struct Case {
+        const char* name;
+        std::function<void()> after;
+    };
+    const Case cases[] = {
+        {"stop command", [&] { preview->stopDown(); }},
+        {"the list emptied", [&] { window->clearLibraryDown(); }},
+        {"another item started", [&] { preview->playMedia(window->aryMedias()->mediaAt(1)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (window->mediasCount() == 0) {
+            add("a");
+            add("b");
+        }
+        window->selectMediaAtIndex(0);
+        preview->togglePlayDown();
+        QPointer<FakePreviewPlayer> first = players.last();
+        ASSERT_TRUE(first);
+        c.after();
+        QTest::qWait(400);
+        if (first) {
+            EXPECT_TRUE(first->seeks.empty());
+            EXPECT_EQ(first->state, 2);
+        }
+        if (players.last() != first) {
+            // The newer preview got its own start, once.
+            EXPECT_EQ(players.last()->seeks.size(), 1u);
+            preview->stopDown();
+        } else {
+            EXPECT_TRUE(stopped());
+        }
+    }
+}
+
+// Emptying the list and starting a conversion stop a running preview.
+TEST_F(MainPreviewTest, EmptyListAndConvertStopThePreview)
+{
+    ConvertOperation::setFfmpegLaunchPath(QDir(QCoreApplication::applicationDirPath()).filePath("fake-ffmpeg"));
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"the list emptied", [&] { window->clearLibraryDown(); }},
+        {"convert", [&] { harness.controller->action(MenuCommand::Convert)->trigger(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (window->mediasCount() == 0)
+            add("a");
+        window->selectMediaAtIndex(0);
+        FakePreviewPlayer* player = playSelected();
+        ASSERT_TRUE(player);
+        c.run();
+        EXPECT_TRUE(stopped());
+        EXPECT_EQ(player->state, 2);
+        EXPECT_FALSE(preview->timerPrg().isActive());
+    }
+    ASSERT_TRUE(harness.controller->convertWindow());
+    harness.controller->convertWindow()->clearAllTasks();
+    ConvertOperation::setFfmpegLaunchPath(QString());
+}
+
+// A drag pauses a playing preview at its start, leaves the player alone
+// while it moves and seeks at its release; the preview then plays, also
+// when it was paused before. Both sliders do the same.
+TEST_F(MainPreviewTest, DragPausesAndSeeksOnRelease)
+{
+    add("a", "video.mp4", 10, 20);
+    window->selectMediaAtIndex(0);
+    struct Case {
+        const char* name;
+        bool pausedBefore;
+        bool fullScreenSlider;
+    };
+    const Case cases[] = {
+        {"playing", false, false},
+        {"paused", true, false},
+        {"playing, full-screen slider", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePreviewPlayer* player = playSelected();
+        ASSERT_TRUE(player);
+        if (c.pausedBefore) {
+            preview->togglePlayDown();
+            ASSERT_EQ(player->state, 1);
+        }
+        ProgressSliderView* slider = find<ProgressSliderView>("prgPlay");
+        if (c.fullScreenSlider) {
+            preview->fullscreenDown();
+            ASSERT_TRUE(preview->isInFullscreenMode());
+            slider = find<ProgressSliderView>("prgPlayFull");
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(slider->window()));
+        }
+        const size_t seeksBefore = player->seeks.size();
+        dragSlider(slider, 4.0, 12.5, [&] {
+            EXPECT_EQ(player->state, 1);
+            EXPECT_EQ(player->seeks.size(), seeksBefore);
+            EXPECT_FALSE(preview->timerPrg().isActive());
+        });
+        ASSERT_EQ(player->seeks.size(), seeksBefore + 1);
+        EXPECT_NEAR(player->seeks.back(), 10 + 12.5, 0.3);
+        // The time text reads the dragged slider's value.
+        EXPECT_EQ(find<QLabel>("lblCurTime")->text(), "00:00:12/00:00:20");
+        EXPECT_EQ(player->state, 0);
+        EXPECT_TRUE(preview->timerPrg().isActive());
+        if (preview->isInFullscreenMode())
+            preview->fullscreenDown();
+        preview->stopDown();
+    }
+}
+
+// A change of selection moves a playing or paused preview to the new item,
+// which then plays; a stopped preview stays as it is.
+TEST_F(MainPreviewTest, SelectionSwitchesThePreview)
+{
+    const KTMediaPtr a = add("a", "video.mp4");
+    const KTMediaPtr b = add("b", "tone.m4a", 3, 5);
+    struct Case {
+        const char* name;
+        int before; // 0 playing, 1 paused, 2 stopped
+        bool follows;
+    };
+    const Case cases[] = {{"playing", 0, true}, {"paused", 1, true}, {"stopped", 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->selectMediaAtIndex(0);
+        FakePreviewPlayer* first = playSelected();
+        ASSERT_TRUE(first);
+        if (c.before == 1)
+            preview->togglePlayDown();
+        if (c.before == 2)
+            preview->stopDown();
+        const size_t made = players.made.size();
+        window->selectMediaAtIndex(1);
+        if (!c.follows) {
+            EXPECT_EQ(players.made.size(), made);
+            EXPECT_TRUE(stopped());
+            continue;
+        }
+        ASSERT_EQ(players.made.size(), made + 1);
+        FakePreviewPlayer* second = players.last();
+        EXPECT_EQ(second->loaded, b);
+        EXPECT_EQ(preview->pMedia(), b);
+        EXPECT_EQ(preview->boxPlayer()->contentView(), preview->mediaPlayer()->audioPlayView());
+        EXPECT_EQ(find<ProgressSliderView>("prgPlay")->dLength(), 5.0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !second->seeks.empty(); }, kWaitMs));
+        EXPECT_EQ(second->seeks, std::vector<double>{3.0});
+        EXPECT_EQ(second->state, 0);
+        // Nothing selected: the preview stops and shows the stopped view.
+        window->tableView()->selectionModel()->clearSelection();
+        EXPECT_TRUE(stopped());
+    }
+}
+
+// Previous and next select the row before or after the selected one,
+// wrapping around at either end.
+TEST_F(MainPreviewTest, PreviousAndNextWrapAround)
+{
+    add("a");
+    add("b");
+    add("c");
+    struct Case {
+        int from;
+        bool next;
+        int to;
+    };
+    const Case cases[] = {{0, false, 2}, {2, true, 0}, {1, true, 2}, {1, false, 0}};
+    for (const Case& c : cases) {
+        window->selectMediaAtIndex(c.from);
+        if (c.next)
+            preview->playerWndNextDown();
+        else
+            preview->playerWndPrevDown();
+        EXPECT_EQ(window->indexOfMedia(window->selectedItem()), c.to) << c.from << (c.next ? " next" : " previous");
+    }
+    // The selection change carries a running preview along.
+    window->selectMediaAtIndex(2);
+    ASSERT_TRUE(playSelected());
+    preview->playerWndNextDown();
+    EXPECT_EQ(players.last()->loaded->strOutFileName(), "a");
+}
+
+// Full screen: only from a running preview; the controls hide 3.3 s after
+// the last move while playing, come back with the pointer, stay while
+// paused; a preview that ends there leaves the stopped view on a screen that
+// still answers the mouse and Esc.
+TEST_F(MainPreviewTest, FullScreenControls)
+{
+    add("a", "video.mp4", 10, 10);
+    window->selectMediaAtIndex(0);
+    QAction* fullScreen = harness.controller->action(MenuCommand::FullScreen);
+    QAction* rename = harness.controller->action(MenuCommand::Rename);
+    PlayerCtlWnd* controls = preview->playerCtlWnd();
+
+    preview->fullscreenDown(); // no preview yet
+    EXPECT_FALSE(preview->isInFullscreenMode());
+
+    FakePreviewPlayer* player = playSelected();
+    ASSERT_TRUE(player);
+    preview->fullscreenDown();
+    ASSERT_TRUE(preview->isInFullscreenMode());
+    QWidget* stage = preview->boxPlayer()->fullScreenWindow();
+    ASSERT_EQ(preview->boxPlayer()->stage()->window(), stage);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stage));
+    EXPECT_EQ(window->windowOpacity(), 0.0);
+    EXPECT_TRUE(window->menuState().fullScreen);
+    EXPECT_FALSE(rename->isEnabled());
+    EXPECT_TRUE(fullScreen->isEnabled());
+    EXPECT_TRUE(controls->isVisible());
+    EXPECT_EQ(imageOf("btnFullscreen"), "ExitFullScreenNormal");
+    EXPECT_EQ(find<MVImageButton>("btnFullscreen")->toolTip(), "Exit Full Screen Mode");
+
+    QWindow* screen = stage->windowHandle();
+    const QPoint middle = stage->rect().center();
+    QTest::mouseMove(screen, middle);
+    EXPECT_TRUE(preview->timerDeactive().isActive());
+    EXPECT_EQ(preview->timerDeactive().interval(), 3300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controls->isVisible(); }, 10000));
+    ASSERT_TRUE(QGuiApplication::overrideCursor());
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    QTest::mouseMove(screen, middle + QPoint(5, 5));
+    EXPECT_TRUE(controls->isVisible());
+    EXPECT_FALSE(QGuiApplication::overrideCursor());
+    // Not from under the pointer.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controls));
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), controls->mapToGlobal(QPointF(10, 10)));
+    QCoreApplication::sendEvent(controls, &enter);
+    EXPECT_FALSE(preview->timerDeactive().isActive());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(controls, &leave);
+    EXPECT_TRUE(preview->timerDeactive().isActive());
+
+    // Paused: the controls stay.
+    QTest::keyClick(screen, Qt::Key_Space);
+    ASSERT_EQ(player->state, 1);
+    QTest::mouseMove(screen, middle);
+    EXPECT_TRUE(controls->isVisible());
+    EXPECT_FALSE(preview->timerDeactive().isActive());
+
+    // The preview ends in full screen: the stopped view shows there and the
+    // screen still answers.
+    QTest::keyClick(screen, Qt::Key_Space);
+    player->finished = true;
+    preview->updatePlayTime();
+    ASSERT_TRUE(stopped());
+    EXPECT_TRUE(preview->isInFullscreenMode());
+    preview->showFullControlView(false);
+    QTest::mouseMove(screen, middle + QPoint(-5, 3));
+    EXPECT_TRUE(controls->isVisible());
+    EXPECT_TRUE(fullScreen->isEnabled());
+}
+
+// However the preview ended in full screen, Esc or a double click on the
+// full-screen picture brings the window back.
+TEST_F(MainPreviewTest, LeavingFullScreenAfterTheEnd)
+{
+    add("a", "video.mp4", 10, 10);
+    const char* ways[] = {"Esc", "double click", "command"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        window->selectMediaAtIndex(0);
+        FakePreviewPlayer* player = playSelected();
+        ASSERT_TRUE(player);
+        preview->fullscreenDown();
+        QWidget* stage = preview->boxPlayer()->fullScreenWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage));
+        player->time = 19.5;
+        preview->updatePlayTime();
+        ASSERT_TRUE(stopped());
+        QWindow* screen = stage->windowHandle();
+        if (std::string(way) == "Esc")
+            QTest::keyClick(screen, Qt::Key_Escape);
+        else if (std::string(way) == "double click")
+            QTest::mouseDClick(screen, Qt::LeftButton, Qt::NoModifier, stage->rect().center());
+        else
+            harness.controller->action(MenuCommand::FullScreen)->trigger();
+        EXPECT_FALSE(preview->isInFullscreenMode());
+        EXPECT_EQ(preview->boxPlayer()->stage()->window(), window);
+        EXPECT_FALSE(stage->isVisible());
+        EXPECT_EQ(window->windowOpacity(), 1.0);
+        EXPECT_FALSE(window->menuState().fullScreen);
+        EXPECT_FALSE(preview->playerCtlWnd()->isVisible());
+        EXPECT_EQ(imageOf("btnFullscreen"), "EnterFullScreenNormal");
+        EXPECT_EQ(find<MVImageButton>("btnFullscreen")->toolTip(), "Enter Full Screen Mode");
+    }
+    // Not to be entered after the end.
+    preview->fullscreenDown();
+    EXPECT_FALSE(preview->isInFullscreenMode());
+}
+
+// A snapshot writes the picture on screen as "<output name>_HH_MM_SS.jpg"
+// into the snapshot folder, replacing one of the same second, and shows it
+// in the file manager; it is possible only while a picture of the playing
+// video item is on screen.
+TEST_F(MainPreviewTest, SnapshotOfThePictureOnScreen)
+{
+    const QString folder = sandbox.path("snaps");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    UserDefaults::standardUserDefaults().setObject(QLatin1String(SettingsKeys::AppSnapShotFolderKey), folder);
+    add("holiday", "video.mp4", 10, 100);
+    add("other", "video.mp4", 0, 100);
+    add("song", "tone.m4a", 0, 100);
+    QAction* command = harness.controller->action(MenuCommand::SnapShot);
+    auto* button = find<MVImageButton>("btnSnapShot");
+    EXPECT_FALSE(button->isEnabled()); // no preview
+    EXPECT_TRUE(preview->snapShotDown().isEmpty());
+
+    window->selectMediaAtIndex(0);
+    FakePreviewPlayer* player = playSelected();
+    ASSERT_TRUE(player);
+    EXPECT_FALSE(button->isEnabled()); // no picture yet
+    presentFrame(QColor(200, 30, 40));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(command->isEnabled());
+    player->time = 10 + 75.4;
+    preview->updatePlayTime();
+    const QImage shown = presentFrame(QColor(20, 180, 60));
+    const QString path = preview->snapShotDown();
+    EXPECT_EQ(path, QDir(folder).filePath("holiday_00_01_15.jpg"));
+    QImage written(path);
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.size(), shown.size());
+    const QColor middle = written.pixelColor(80, 60);
+    EXPECT_NEAR(middle.red(), 20, 12);
+    EXPECT_NEAR(middle.green(), 180, 12);
+    EXPECT_NEAR(middle.blue(), 60, 12);
+    EXPECT_EQ(harness.workspace.selected, QStringList{path});
+    presentFrame(QColor(0, 0, 250));
+    EXPECT_EQ(preview->snapShotDown(), path); // same second: replaced
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"holiday_00_01_15.jpg"});
+    EXPECT_GT(QImage(path).pixelColor(80, 60).blue(), 200);
+
+    // Another video item: the last picture of the first one is no picture
+    // of it.
+    window->selectMediaAtIndex(1);
+    ASSERT_EQ(players.last()->loaded->strOutFileName(), "other");
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(preview->snapShotDown().isEmpty());
+    presentFrame(Qt::white);
+    EXPECT_TRUE(button->isEnabled());
+
+    // An audio item has no picture of its own.
+    window->selectMediaAtIndex(2);
+    ASSERT_EQ(players.last()->loaded->strOutFileName(), "song");
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(command->isEnabled());
+    EXPECT_TRUE(preview->snapShotDown().isEmpty());
+
+    // A stopped preview neither.
+    window->selectMediaAtIndex(0);
+    presentFrame(Qt::white);
+    ASSERT_TRUE(button->isEnabled());
+    preview->stopDown();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(preview->snapShotDown().isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(harness.workspace.selected.size(), 2);
+}
+
+// The volume buttons set slider and player to 0 or 128; the slider sets the
+// player; a new preview starts at 128 whatever the slider shows.
+TEST_F(MainPreviewTest, Volume)
+{
+    add("a");
+    window->selectMediaAtIndex(0);
+    auto* slider = find<QSlider>("slideVolume");
+    preview->minVolumeDown(); // no player yet: only the slider
+    EXPECT_EQ(slider->value(), 0);
+    FakePreviewPlayer* player = playSelected();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->vol, 128.0);
+    preview->maxVolumeDown();
+    EXPECT_EQ(slider->value(), 128);
+    EXPECT_EQ(player->vol, 128.0);
+    find<MVImageButton>("btnVolumeMin")->click();
+    EXPECT_EQ(slider->value(), 0);
+    EXPECT_EQ(player->vol, 0.0);
+    slider->setValue(40);
+    EXPECT_EQ(player->vol, 40.0);
+    preview->stopDown();
+    FakePreviewPlayer* next = playSelected();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->vol, 128.0);
+    EXPECT_EQ(slider->value(), 40);
+}
+
+// The actions menu's play item reads Pause while the preview plays.
+TEST_F(MainPreviewTest, ActionsMenuPlayItem)
+{
+    add("a");
+    window->selectMediaAtIndex(0);
+    QMenu* menu = window->actionsMenu();
+    QAction* play = menu->findChild<QAction*>("_menuPlayItem");
+    ASSERT_TRUE(play);
+    Q_EMIT menu->aboutToShow();
+    EXPECT_EQ(play->text(), "▶️Play");
+    play->trigger();
+    FakePreviewPlayer* player = players.last();
+    ASSERT_TRUE(player && QTest::qWaitFor([&] { return !player->seeks.empty(); }, kWaitMs));
+    Q_EMIT menu->aboutToShow();
+    EXPECT_EQ(play->text(), "⏸Pause");
+    play->trigger();
+    EXPECT_EQ(player->state, 1);
+    Q_EMIT menu->aboutToShow();
+    EXPECT_EQ(play->text(), "▶️Play");
+}
+
+// The real player on a clip made here: after a second of playing the slider
+// has moved and the time text has changed.
+TEST(MainPreviewRealPlayer, ClipPlays)
+{
+    testsupport::SettingsSandbox sandbox;
+    const QString clip = sandbox.path("clip.mp4");
+    testsupport::makeMedia(clip, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4", "-f", "lavfi",
+                                  "-i", "sine=frequency=440:duration=4", "-c:v", "mpeg4", "-c:a", "aac", "-shortest"});
+    MVPlayer::setAudioOutputFactory([] { return std::make_unique<MVNullAudioOutput>(); });
+    {
+        testsupport::MainWindowHarness harness; // real players
+        ASSERT_TRUE(harness.open());
+        MainWndController* window = harness.window.get();
+        const KTMediaPtr item = testsupport::probedItem(clip, "clip", "mp4");
+        ASSERT_GT(item->duration(), 3.0);
+        item->setDTrimStart(item->startTime());
+        item->setDTrimLength(item->duration());
+        window->aryMedias()->insertMediasAtIndex({item}, 0);
+        window->notifyContentChange();
+        window->selectMediaAtIndex(0);
+        MainPreviewCtl* preview = window->previewCtl();
+        auto* prgPlay = window->findChild<ProgressSliderView*>("prgPlay");
+        auto* label = window->findChild<QLabel*>("lblCurTime");
+        ASSERT_TRUE(prgPlay && label);
+        preview->togglePlayDown();
+        EXPECT_EQ(label->text(), "");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prgPlay->dCurValue() >= 1.0; }, 15000));
+        EXPECT_TRUE(preview->isPlaying());
+        const QString text = label->text();
+        EXPECT_TRUE(text.endsWith("/00:00:04")) << text.toStdString();
+        EXPECT_NE(text.left(8), "00:00:00") << text.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->canTakeSnapshot(); }, 10000));
+        preview->stopDown();
+    }
+    MVPlayer::setAudioOutputFactory(nullptr);
+}
