@@ -117,6 +117,8 @@ void AppController::buildMenus(QMenuBar* bar)
             &QAction::triggered, m_helper, &MacAppHelper::rateDown);
     connect(addAction(help, MenuCommand::Feedback, tr("Send Feedback…"), QStringLiteral("actionFeedback")),
             &QAction::triggered, m_helper, &MacAppHelper::feedbackDown);
+    connect(addAction(help, MenuCommand::MoreProducts, tr("More Products…"), QStringLiteral("actionMoreProducts")),
+            &QAction::triggered, m_helper, &MacAppHelper::moreProductsDown);
     help->addSeparator();
     QAction* about = addAction(help, MenuCommand::About, tr("About %1").arg(product), QStringLiteral("actionAbout"));
     about->setMenuRole(QAction::AboutRole);

@@ -89,5 +89,6 @@ int main(int argc, char** argv)
     main.show();
     if (!paths.isEmpty())
         delegate.applicationOpenFiles(paths);
+    helper.scheduleProductsAtLaunch();
     return app.exec();
 }

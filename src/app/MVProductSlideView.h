@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+// A slide of the product window: the product's picture, scaled to fit and
+// centred on black. Without a picture (none yet, or none to have) it is black.
+class MVProductSlideView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MVProductSlideView(QWidget* parent = nullptr);
+
+    void setImage(const QImage& image);
+    QImage image() const { return m_image; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_image;
+};

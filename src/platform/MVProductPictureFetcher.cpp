@@ -1,0 +1,84 @@
+#include "MVProductPictureFetcher.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QRegularExpression>
+
+MVProductPictureFetcher::MVProductPictureFetcher(const QString& resourceFolder, QObject* parent)
+    : QObject(parent)
+    , m_resourceFolder(resourceFolder.isEmpty() ? QString::fromLatin1(kResourceFolder) : resourceFolder)
+    , m_network(new QNetworkAccessManager(this))
+{
+    m_limits.maxBytes = kMaxBytes;
+}
+
+MVProductPictureFetcher::Source MVProductPictureFetcher::classify(const QString& screenshot)
+{
+    if (screenshot.startsWith(QLatin1String("http://")) || screenshot.startsWith(QLatin1String("https://")))
+        return Source::Remote;
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]{0,127}$"));
+    if (plainName.match(screenshot).hasMatch() && !screenshot.contains(QLatin1String("..")))
+        return Source::Resource;
+    return Source::Refused;
+}
+
+QImage MVProductPictureFetcher::decode(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > kMaxBytes)
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kAllocationLimitMiB);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxSide || size.height() > kMaxSide) {
+        qWarning().noquote() << "products: picture refused, size" << size;
+        return {};
+    }
+    QImage picture = reader.read();
+    if (picture.isNull())
+        qWarning().noquote() << "products: picture not decoded:" << reader.errorString();
+    return picture;
+}
+
+void MVProductPictureFetcher::fetch(const QString& screenshot, QObject* context, Done done)
+{
+    switch (classify(screenshot)) {
+    case Source::Refused:
+        qWarning().noquote() << "products: picture name refused:" << screenshot;
+        done({});
+        return;
+    case Source::Resource: {
+        QFile file(QDir(m_resourceFolder).filePath(screenshot));
+        if (!file.open(QIODevice::ReadOnly)) {
+            qWarning().noquote() << "products: no picture named" << screenshot;
+            done({});
+            return;
+        }
+        done(decode(file.read(kMaxBytes + 1)));
+        return;
+    }
+    case Source::Remote:
+        break;
+    }
+    const QUrl url(screenshot, QUrl::StrictMode);
+    const bool sent = BoundedHttpGet::get(
+        m_network, url, m_limits, context, [done, screenshot](bool ok, const QByteArray& body, const QString& error) {
+            if (!ok) {
+                qWarning().noquote() << "products: picture" << screenshot << "not downloaded:" << error;
+                done({});
+                return;
+            }
+            done(decode(body));
+        });
+    if (!sent) {
+        qWarning().noquote() << "products: picture address refused:" << screenshot;
+        done({});
+    }
+}
