@@ -17,10 +17,9 @@
 #include "Workspace.h"
 
 #include <QDir>
-#include <QGuiApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QScreen>
 #include <QSlider>
 
 #include <cmath>
@@ -30,7 +29,6 @@ Q_LOGGING_CATEGORY(lcPreview, "velmo.preview", QtWarningMsg)
 namespace {
 
 constexpr int kRefreshMs = 1000;
-constexpr int kHideControlsMs = 3300;
 constexpr int kLaterSeekMs = 100;
 // Processor-clock ticks between two refreshes of the time text while a
 // slider is dragged.
@@ -48,9 +46,6 @@ MainPreviewCtl::MainPreviewCtl(MainWndController* owner, PlayerFactory playerFac
 {
     m_timerPrg.setInterval(kRefreshMs);
     connect(&m_timerPrg, &QTimer::timeout, this, &MainPreviewCtl::updatePlayTime);
-    m_timerDeactive.setSingleShot(true);
-    m_timerDeactive.setInterval(kHideControlsMs);
-    connect(&m_timerDeactive, &QTimer::timeout, this, &MainPreviewCtl::deactiveFired);
     m_timerLaterSeek.setSingleShot(true);
     m_timerLaterSeek.setInterval(kLaterSeekMs);
     connect(&m_timerLaterSeek, &QTimer::timeout, this, &MainPreviewCtl::laterSeekPlayer);
@@ -72,16 +67,8 @@ MainPreviewCtl::MainPreviewCtl(MainWndController* owner, PlayerFactory playerFac
     connect(btnPlayPauseFull, &QAbstractButton::clicked, this, &MainPreviewCtl::togglePlayDown);
     connect(m_playerCtlWnd->btnPrevFull(), &QAbstractButton::clicked, this, &MainPreviewCtl::playerWndPrevDown);
     connect(m_playerCtlWnd->btnNextFull(), &QAbstractButton::clicked, this, &MainPreviewCtl::playerWndNextDown);
-    connect(m_playerCtlWnd->btnFullscreenFull(), &QAbstractButton::clicked, this, &MainPreviewCtl::fullscreenDown);
-    connect(m_playerCtlWnd, &PlayerCtlWnd::escapePressed, this, &MainPreviewCtl::escKeyDown);
-    // The controls do not hide from under the pointer; leaving them counts
-    // as a move.
-    connect(m_playerCtlWnd, &PlayerCtlWnd::pointerInside, this, [this](bool inside) {
-        if (inside)
-            m_timerDeactive.stop();
-        else
-            mouseMovedOnPlayerViewEvent(nullptr, nullptr);
-    });
+    m_fullScreen = std::make_unique<PreviewFullScreenCtl>(this, owner);
+    connect(m_fullScreen.get(), &PreviewFullScreenCtl::fullscreenChanged, this, &MainPreviewCtl::previewStateChanged);
 
     buildControlBar();
     for (ProgressSliderView* slider : {prgPlay, prgPlayFull}) {
@@ -94,7 +81,7 @@ MainPreviewCtl::MainPreviewCtl(MainWndController* owner, PlayerFactory playerFac
 
 MainPreviewCtl::~MainPreviewCtl()
 {
-    hideCursor(false);
+    m_fullScreen->hideCursor(false);
     m_boxPlayer->setActionDelegate(nullptr);
     for (ProgressSliderView* slider : {prgPlay, prgPlayFull})
         slider->setDelegate(nullptr);
@@ -283,7 +270,7 @@ void MainPreviewCtl::stopDown()
 void MainPreviewCtl::stopPlayer(bool keepView)
 {
     invalidateTimerPrg();
-    m_timerDeactive.stop();
+    m_fullScreen->invalidateTimerDeactive();
     m_timerLaterSeek.stop();
     m_laterSeekPlayer = nullptr;
     if (!keepView)
@@ -348,7 +335,7 @@ void MainPreviewCtl::updatePlayTime()
 void MainPreviewCtl::setSliders(double value)
 {
     prgPlay->setDCurValue(value);
-    if (m_isInFullscreenMode)
+    if (isInFullscreenMode())
         prgPlayFull->setDCurValue(value);
 }
 
@@ -370,7 +357,7 @@ void MainPreviewCtl::refreshSliderWithTime(double /*unused*/)
     const QString current = GlobalFun::getTimeStringBySecond(prgPlay->dCurValue());
     const QString total = GlobalFun::getTimeStringBySecond(_pMedia ? _pMedia->dTrimLength() : 0.0);
     lblCurTime->setText(QStringLiteral("%1/%2").arg(current, total));
-    if (m_isInFullscreenMode) {
+    if (isInFullscreenMode()) {
         lblCurTimeFull->setText(current);
         lblCurTimeLeftFull->setText(total);
     }
@@ -415,91 +402,6 @@ void MainPreviewCtl::sliderViewEndDragAt(BaseSliderView* slider, double value)
     p->seekto(_pMedia->dTrimStart() + value);
     if (p->playbackState() == MVPlayer::MVPlaybackStatePaused)
         togglePlayDown();
-}
-
-// ---- Full screen ---------------------------------------------------------------------------------
-
-void MainPreviewCtl::fullscreenDown()
-{
-    if (m_boxPlayer->isInFullScreenMode()) {
-        m_isInFullscreenMode = false;
-        m_boxPlayer->exitFullScreenMode();
-        m_owner->setWindowOpacity(1.0);
-        m_timerDeactive.stop();
-        m_playerCtlWnd->setShown(false);
-        hideCursor(false);
-        btnFullscreen->setImages(QStringLiteral("EnterFullScreenNormal"), QStringLiteral("EnterFullScreenHigh"));
-        btnFullscreen->setToolTip(tr("Enter Full Screen Mode"));
-        m_owner->activateWindow();
-        Q_EMIT previewStateChanged();
-        return;
-    }
-    if (!isRunning())
-        return;
-    m_isInFullscreenMode = true;
-    QScreen* screen = m_owner->screen() ? m_owner->screen() : QGuiApplication::primaryScreen();
-    // The hidden main window is how the commands know of the full-screen
-    // preview.
-    m_owner->setWindowOpacity(0.0);
-    m_boxPlayer->enterFullScreenMode(screen);
-    prgPlayFull->setDCurValue(prgPlay->dCurValue());
-    refreshSliderWithTime();
-    m_playerCtlWnd->placeOnScreen(screen);
-    m_playerCtlWnd->setShown(true);
-    btnFullscreen->setImages(QStringLiteral("ExitFullScreenNormal"), QStringLiteral("ExitFullScreenHigh"));
-    btnFullscreen->setToolTip(tr("Exit Full Screen Mode"));
-    Q_EMIT previewStateChanged();
-}
-
-void MainPreviewCtl::showFullControlView(bool show)
-{
-    m_playerCtlWnd->setShown(show);
-    hideCursor(!show && m_isInFullscreenMode);
-}
-
-// The pointer hides with the controls and comes back with the next move.
-void MainPreviewCtl::hideCursor(bool hide)
-{
-    if (hide == m_cursorHidden)
-        return;
-    m_cursorHidden = hide;
-    if (hide)
-        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
-    else
-        QGuiApplication::restoreOverrideCursor();
-}
-
-void MainPreviewCtl::deactiveFired()
-{
-    qCDebug(lcPreview) << "timer fired...";
-    showFullControlView(false);
-}
-
-void MainPreviewCtl::mouseMovedOnPlayerViewEvent(KTPlayerActionView* /*view*/, QMouseEvent* /*event*/)
-{
-    if (!m_isInFullscreenMode)
-        return;
-    m_timerDeactive.stop();
-    showFullControlView(true);
-    if (isPlaying())
-        m_timerDeactive.start();
-}
-
-void MainPreviewCtl::mouseDoubleClickedOnPlayerView()
-{
-    qCDebug(lcPreview) << "double clicked...";
-    fullscreenDown();
-}
-
-void MainPreviewCtl::escKeyDown()
-{
-    if (m_boxPlayer->isInFullScreenMode())
-        fullscreenDown();
-}
-
-void MainPreviewCtl::spaceKeyDown()
-{
-    togglePlayDown();
 }
 
 // ---- Previous, next, volume ------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "KTMedia.h"
 #include "P_PlayerViewAction.h"
+#include "PreviewFullScreenCtl.h"
 #include "SliderViewDelegate.h"
 
 #include <QObject>
@@ -28,8 +29,9 @@ class Workspace;
 // The main window's preview of the selected item: the player box, the
 // control bar under it (play/pause, the playback slider over the item's kept
 // range with the time, snapshot, full screen, volume) and the full-screen
-// preview with its floating controls. The window lays the widgets out and
-// forwards its list's events here. Main thread only.
+// preview with its floating controls, run by a PreviewFullScreenCtl of its
+// own. The window lays the widgets out and forwards its list's events here.
+// Main thread only.
 //
 // The preview is stopped (the box shows the stopped view, the sliders are
 // disabled at 0, no refresh) or running (the player's view in the box, a
@@ -59,7 +61,7 @@ public:
     bool isPlaying() const;
     // Plays or is paused (state 0 or 1): a preview runs.
     bool isRunning() const;
-    bool isInFullscreenMode() const { return m_isInFullscreenMode; }
+    bool isInFullscreenMode() const { return m_fullScreen->isInFullscreenMode(); }
     // A video item's preview runs and a picture of that item is on screen.
     bool canTakeSnapshot() const;
 
@@ -71,7 +73,7 @@ public:
     void stopDown();
     void stopPlayer(bool keepView);
     void menuEditDown() {}
-    void fullscreenDown();
+    void fullscreenDown() { m_fullScreen->fullscreenDown(); }
     void playerWndPrevDown();
     void playerWndNextDown();
     void setPlayerVolume(double volume);
@@ -98,8 +100,8 @@ public:
     void laterSeekPlayer();
 
     // The full-screen controls.
-    void showFullControlView(bool show);
-    void deactiveFired();
+    void showFullControlView(bool show) { m_fullScreen->showFullControlView(show); }
+    void deactiveFired() { m_fullScreen->deactiveFired(); }
 
     // The playback sliders.
     void sliderViewBeginDragAt(BaseSliderView* slider, double value) override;
@@ -107,14 +109,17 @@ public:
     void sliderViewEndDragAt(BaseSliderView* slider, double value) override;
 
     // The play views and the full-screen stage.
-    void mouseDoubleClickedOnPlayerView() override;
-    void mouseMovedOnPlayerViewEvent(KTPlayerActionView* view, QMouseEvent* event) override;
-    void escKeyDown() override;
-    void spaceKeyDown() override;
+    void mouseDoubleClickedOnPlayerView() override { m_fullScreen->mouseDoubleClickedOnPlayerView(); }
+    void mouseMovedOnPlayerViewEvent(KTPlayerActionView* /*view*/, QMouseEvent* /*event*/) override
+    {
+        m_fullScreen->mouseMovedOnPlayerView();
+    }
+    void escKeyDown() override { m_fullScreen->escKeyDown(); }
+    void spaceKeyDown() override { togglePlayDown(); }
 
     // The timers, for a look from outside.
     const QTimer& timerPrg() const { return m_timerPrg; }
-    const QTimer& timerDeactive() const { return m_timerDeactive; }
+    const QTimer& timerDeactive() const { return m_fullScreen->timerDeactive(); }
 
 Q_SIGNALS:
     // Running, playing, full screen or the snapshot's availability may have
@@ -128,7 +133,6 @@ private:
     void buildControlBar();
     void refreshSnapshotState();
     void setSliders(double value);
-    void hideCursor(bool hide);
     void watchPlayer();
 
     MainWndController* m_owner;
@@ -138,13 +142,10 @@ private:
     std::unique_ptr<KTMediaPlayer> pMediaPlayer;
     KTMediaPtr _pMedia;
     QTimer m_timerPrg;
-    QTimer m_timerDeactive;
     // The delayed start of a new preview, and the player it was made for.
     QTimer m_timerLaterSeek;
     QPointer<MVPlayer> m_laterSeekPlayer;
     std::clock_t lLastTime = 0;
-    bool m_isInFullscreenMode = false;
-    bool m_cursorHidden = false;
     bool m_snapshotReady = false;
     // The picture the video view held when the current preview started: a
     // picture of an item shown before.
@@ -164,4 +165,6 @@ private:
     MVImageButton* btnFullscreen = nullptr;
     MVImageButton* btnSnapShot = nullptr;
     QSlider* _slideVolume = nullptr;
+    // Made once the widgets it moves about are.
+    std::unique_ptr<PreviewFullScreenCtl> m_fullScreen;
 };

@@ -6,31 +6,19 @@
 #include "GlobalRes.h"
 #include "MainPreviewCtl.h"
 #include "MainTableView.h"
-#include "MVPathLabel.h"
+#include "MainWndLayout.h"
 #include "MVTableCellView.h"
 #include "MediaListModel.h"
-#include "PlayCtlBarView.h"
-#include "PlayerBoxView.h"
-#include "SettingsKeys.h"
-#include "UserDefaults.h"
 #include "VCMediaInfoViewCtl.h"
 #include "VCSegmentedControl.h"
 #include "Workspace.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
-#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 #include <QLoggingCategory>
-#include <QProgressDialog>
-#include <QPushButton>
-#include <QSplitter>
-#include <QVBoxLayout>
-
-#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcMainWnd, "velmo.mainwindow", QtWarningMsg)
 
@@ -46,6 +34,7 @@ enum Segment { SegmentImport = 0, SegmentDelete = 1, SegmentClear = 2, SegmentRe
 MainWndController::MainWndController(const MainWndServices& services, QWidget* parent)
     : QMainWindow(parent)
     , m_services(services)
+    , m_loading(this)
 {
     setUpWindow();
     g_shared = this;
@@ -55,10 +44,6 @@ MainWndController::MainWndController(const MainWndServices& services, QWidget* p
 MainWndController::~MainWndController()
 {
     m_previewCtl.reset();
-    // Batches still loading stop here; their items are dropped.
-    const QList<KTMediaAdder*> adders = m_batches.keys();
-    for (KTMediaAdder* adder : adders)
-        delete adder;
 }
 
 MainWndController* MainWndController::sharedMainWndController()
@@ -105,59 +90,16 @@ void MainWndController::setUpWindow()
     connect(_btnActions, &QToolButton::clicked, this, &MainWndController::moreActionDown);
     tbViewMedias->setBtnActions(_btnActions);
 
-    _infoCtl = new VCMediaInfoViewCtl(this);
-    _viewMediaInfo = new QWidget(this);
-    _viewMediaInfo->setObjectName(QStringLiteral("_viewMediaInfo"));
-    auto* infoLayout = new QVBoxLayout(_viewMediaInfo);
-    infoLayout->setContentsMargins(0, 0, 0, 0);
-    infoLayout->addWidget(_infoCtl);
+    const MainWndLayout layout(this, tbViewMedias, m_previewCtl.get());
+    _infoCtl = layout.infoCtl;
+    _segmentCtl = layout.segmentCtl;
+    _lblBottomInfo = layout.lblBottomInfo;
+    _lblVOutputFolder = layout.lblVOutputFolder;
+    _lblAOutputFolder = layout.lblAOutputFolder;
+    m_btnConvert = layout.btnConvert;
 
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->addWidget(tbViewMedias);
-    splitter->addWidget(makePreviewColumn());
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 1);
-
-    _segmentCtl = new VCSegmentedControl(
-        {tr("Add"), tr("Delete"), tr("Clear"), tr("Show in Folder")}, this);
-    _segmentCtl->setObjectName(QStringLiteral("_segmentCtl"));
-    _segmentCtl->setMomentary(true);
-    _segmentCtl->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    _segmentCtl->setFixedWidth(440);
-    _lblBottomInfo = new QLabel(this);
-    _lblBottomInfo->setObjectName(QStringLiteral("_lblBottomInfo"));
-    _lblBottomInfo->setTextFormat(Qt::PlainText);
-
-    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    auto folderLabel = [this](const char* name, const QString& folder) {
-        auto* label = new MVPathLabel(this);
-        label->setObjectName(QLatin1String(name));
-        label->setPath(folder);
-        return label;
-    };
-    _lblVOutputFolder = folderLabel("_lblVOutputFolder",
-                                    defaults.stringForKey(QLatin1String(SettingsKeys::AppVideoOutputFolderKey)));
-    _lblAOutputFolder = folderLabel("_lblAOutputFolder",
-                                    defaults.stringForKey(QLatin1String(SettingsKeys::AppAudioOutputFolderKey)));
-    auto* folders = new QVBoxLayout;
-    folders->setSpacing(0);
-    folders->addWidget(_lblVOutputFolder);
-    folders->addWidget(_lblAOutputFolder);
-    m_btnConvert = new QPushButton(tr("Convert"), this);
-    m_btnConvert->setObjectName(QStringLiteral("btnConvert"));
-    m_btnConvert->setToolTip(tr("Start Convert"));
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(_segmentCtl);
-    bottom->addWidget(_lblBottomInfo, 1);
-    bottom->addLayout(folders);
-    bottom->addWidget(m_btnConvert);
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->addWidget(splitter, 1);
-    layout->addLayout(bottom);
-    setCentralWidget(central);
-
+    connect(&m_loading, &MediaLoadingCtl::loadingSheetChanged, this, &MainWndController::commandStateChanged);
+    connect(&m_loading, &MediaLoadingCtl::folderAdded, this, &MainWndController::folderAdded);
     connect(_segmentCtl, &VCSegmentedControl::segmentClicked, this, [this](int segment) {
         switch (segment) {
         case SegmentImport:
@@ -190,23 +132,6 @@ void MainWndController::setUpWindow()
     });
     connect(tbViewMedias, &QAbstractItemView::doubleClicked, m_previewCtl.get(),
             &MainPreviewCtl::tableViewDidDoubleClicked);
-}
-
-// The right-hand column: the preview with its control bar at the top, the
-// facts of the selected item under it.
-QWidget* MainWndController::makePreviewColumn()
-{
-    auto* column = new QWidget(this);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    PlayerBoxView* box = m_previewCtl->boxPlayer();
-    box->setMinimumSize(320, 180);
-    layout->addWidget(box, 3);
-    layout->addWidget(m_previewCtl->playCtlView());
-    layout->addSpacing(6);
-    layout->addWidget(_viewMediaInfo, 2);
-    return column;
 }
 
 void MainWndController::updateMenuWithWillPopup()
@@ -260,115 +185,25 @@ void MainWndController::insertMediaAtIndex(const KTMediaPtr& media, int index)
 
 // ---- Adding files ----------------------------------------------------------------
 
+// The batches and the loading sheet have their own controller.
 void MainWndController::loadFromDockWithPaths(const QStringList& paths, int index)
 {
-    qCDebug(lcMainWnd) << "open files:" << paths;
-    if (windowOpacity() == 0.0)
-        return; // the full-screen preview hides the window: dropped
-    if (isSheetUp()) {
-        m_pendingPaths += paths;
-        return;
-    }
-    iCurInsertIndex = index;
-    loadMediasWithPaths(paths);
+    m_loading.loadFromDockWithPaths(paths, index);
 }
 
 void MainWndController::loadMediasWithPaths(const QStringList& paths)
 {
-    QStringList taken;
-    for (const KTMediaPtr& item : m_model->medias())
-        taken << item->strOutFileName();
-    auto* adder = new KTMediaAdder;
-    m_batches.insert(adder, iCurInsertIndex);
-    connect(adder, &KTMediaAdder::progressChanged, this, [this](double fraction) {
-        qCDebug(lcMainWnd) << "progress:" << fraction;
-        if (wndProgress)
-            wndProgress->setValue(int(fraction * 1000));
-    });
-    connect(adder, &KTMediaAdder::finished, this,
-            [this, adder](const QList<KTMediaPtr>& added, const QList<KTMediaAddFailure>& failures) {
-                batchFinished(adder, added, failures);
-            });
-    showLoadingSheet();
-    adder->addPaths(paths, taken);
-}
-
-void MainWndController::showLoadingSheet()
-{
-    if (!wndProgress) {
-        wndProgress = new QProgressDialog(tr("Loading files..."), tr("Cancel"), 0, 1000, this);
-        wndProgress->setObjectName(QStringLiteral("wndProgress"));
-        wndProgress->setWindowModality(Qt::WindowModal);
-        wndProgress->setMinimumDuration(0);
-        wndProgress->setAutoClose(false);
-        wndProgress->setAutoReset(false);
-        connect(wndProgress, &QProgressDialog::canceled, this, &MainWndController::cancelLoadMedias);
-    }
-    wndProgress->setValue(0);
-    wndProgress->open();
-    Q_EMIT commandStateChanged();
+    m_loading.loadMediasWithPaths(paths, iCurInsertIndex);
 }
 
 void MainWndController::cancelLoadMedias()
 {
-    for (KTMediaAdder* adder : m_batches.keys())
-        adder->cancel();
-}
-
-void MainWndController::batchFinished(KTMediaAdder* adder, const QList<KTMediaPtr>& added,
-                                      const QList<KTMediaAddFailure>& failures)
-{
-    qCDebug(lcMainWnd) << "load finished";
-    for (const QString& folder : adder->walkedFolders())
-        Q_EMIT folderAdded(folder);
-    const int index = std::clamp(m_batches.take(adder), 0, mediasCount());
-    adder->deleteLater();
-    if (!added.isEmpty())
-        m_model->insertMediasAtIndex(added, index);
-    closeLoadingSheetIfDone();
-
-    if (!failures.isEmpty()) {
-        QStringList names, details;
-        for (const KTMediaAddFailure& f : failures) {
-            names << QFileInfo(f.path).fileName();
-            details << QStringLiteral("%1: %2").arg(f.path, f.reason);
-        }
-        qCDebug(lcMainWnd) << "failed array :" << names;
-        AlertPresenter::Alert alert;
-        alert.title = tr("Following file(s) load failed!");
-        alert.text = names.join(QLatin1Char('\n'));
-        alert.details = details.join(QLatin1Char('\n'));
-        alert.buttons = {tr("OK")};
-        if (m_services.alerts)
-            m_services.alerts->present(this, alert);
-    }
-    notifyContentChange();
-    loadPendingPaths();
-}
-
-void MainWndController::closeLoadingSheetIfDone()
-{
-    if (!m_batches.isEmpty() || !wndProgress)
-        return;
-    wndProgress->setValue(1000);
-    wndProgress->close();
-    wndProgress->deleteLater();
-    wndProgress = nullptr;
-    Q_EMIT commandStateChanged();
-}
-
-void MainWndController::loadPendingPaths()
-{
-    if (m_pendingPaths.isEmpty() || isSheetUp())
-        return;
-    const QStringList paths = std::exchange(m_pendingPaths, {});
-    iCurInsertIndex = 0;
-    loadMediasWithPaths(paths);
+    m_loading.cancelLoadMedias();
 }
 
 bool MainWndController::isSheetUp() const
 {
-    return m_externalSheetUp || !m_batches.isEmpty();
+    return m_externalSheetUp || m_loading.isLoading();
 }
 
 void MainWndController::setExternalSheetUp(bool up)
@@ -376,7 +211,7 @@ void MainWndController::setExternalSheetUp(bool up)
     m_externalSheetUp = up;
     Q_EMIT commandStateChanged();
     if (!up)
-        loadPendingPaths();
+        m_loading.loadPendingPaths();
 }
 
 // ---- Commands ----------------------------------------------------------------------

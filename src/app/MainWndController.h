@@ -3,12 +3,11 @@
 #include "AlertPresenter.h"
 #include "FormatSettingWndDelegate.h"
 #include "KTMedia.h"
-#include "KTMediaAdder.h"
+#include "MediaLoadingCtl.h"
 #include "MVTableCellViewDelegate.h"
 #include "MenuCommandRules.h"
 #include "MyTableViewDelegate.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -25,7 +24,6 @@ class MediaListModel;
 class QLabel;
 class QMenu;
 class QToolButton;
-class QProgressDialog;
 class QPushButton;
 class VCMediaInfoViewCtl;
 class VCSegmentedControl;
@@ -69,7 +67,7 @@ public:
     void loadFromDockWithPaths(const QStringList& paths, int index);
     // Starts a batch at iCurInsertIndex.
     void loadMediasWithPaths(const QStringList& paths);
-    bool isLoading() const { return !m_batches.isEmpty(); }
+    bool isLoading() const { return m_loading.isLoading(); }
 
     // Brings the window in line with the list.
     void notifyContentChange();
@@ -131,13 +129,7 @@ protected:
 
 private:
     void setUpWindow();
-    QWidget* makePreviewColumn();
     void updateMenuWithWillPopup();
-    void batchFinished(KTMediaAdder* adder, const QList<KTMediaPtr>& added,
-                       const QList<KTMediaAddFailure>& failures);
-    void showLoadingSheet();
-    void closeLoadingSheetIfDone();
-    void loadPendingPaths();
     QString statusText() const;
 
     MainWndServices m_services;
@@ -148,14 +140,12 @@ private:
     MVPathLabel* _lblVOutputFolder = nullptr;
     MVPathLabel* _lblAOutputFolder = nullptr;
     QPushButton* m_btnConvert = nullptr;
-    QWidget* _viewMediaInfo = nullptr;
     VCMediaInfoViewCtl* _infoCtl = nullptr;
     QMenu* _menuActions = nullptr;
     QAction* _menuPlayItem = nullptr;
     QToolButton* _btnActions = nullptr;
-    QPointer<QProgressDialog> wndProgress;
-    QHash<KTMediaAdder*, int> m_batches; // each batch keeps its own insert index
-    QStringList m_pendingPaths;
+    // The batches of files being added, with the loading sheet.
+    MediaLoadingCtl m_loading;
     bool m_externalSheetUp = false;
     FormatSettingWndCtl* m_wndSetCtl = nullptr; // a child of the window
     // Goes before the widgets: it stops the player and drops its views.
