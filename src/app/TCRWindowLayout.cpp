@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -39,6 +40,25 @@ QLabel* caption(const QString& text)
     return label;
 }
 
+// Rows with the thumbnail scaled to the list's icon size (a picture as
+// decoration is otherwise drawn at its own size).
+class ThumbnailRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QImage thumbnail = index.data(Qt::DecorationRole).value<QImage>();
+        if (!thumbnail.isNull()) {
+            option->icon = QIcon(QPixmap::fromImage(thumbnail));
+            const auto* view = qobject_cast<const QAbstractItemView*>(option->widget);
+            option->decorationSize = view ? view->iconSize() : QSize(64, 40);
+        }
+    }
+};
+
 } // namespace
 
 TCRWindowLayout TCRWindowLayout::build(QDialog* window, QWidget* cropView, QWidget* waterMarkView)
@@ -50,6 +70,7 @@ TCRWindowLayout TCRWindowLayout::build(QDialog* window, QWidget* cropView, QWidg
     w.tbView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     w.tbView->setDragDropMode(QAbstractItemView::NoDragDrop);
     w.tbView->setIconSize(QSize(64, 40));
+    w.tbView->setItemDelegate(new ThumbnailRowDelegate(w.tbView));
     w.tbView->setUniformItemSizes(true);
     w.tbView->setTextElideMode(Qt::ElideMiddle);
     w.tbView->setFixedWidth(220);
@@ -74,6 +95,7 @@ TCRWindowLayout TCRWindowLayout::build(QDialog* window, QWidget* cropView, QWidg
     w.btnPlay = imageButton("btnPlay", "PlayNormal", "PlayHigh", QObject::tr("Play/Pause"));
     w.btnNext = imageButton("btnNext", "NextNormal", "NextHigh", QObject::tr("Next item"));
     w.lblCurTime = named(caption(QString()), "lblCurTime");
+    w.lblCurTime->setStyleSheet(QStringLiteral("color: white"));
     w.btnSplit = named(new QPushButton(QObject::tr("Split")), "btnSplit");
     w.btnSplit->setToolTip(QObject::tr("Split media to parts from current position"));
     w.sliderVolume = named(new QSlider(Qt::Horizontal), "sliderVolume");
@@ -82,12 +104,18 @@ TCRWindowLayout TCRWindowLayout::build(QDialog* window, QWidget* cropView, QWidg
     w.sliderVolume->setFixedWidth(100);
     w.sliderVolume->setToolTip(QObject::tr("Volume"));
 
+    // The playback buttons' images are drawn for a dark bar.
+    auto* bar = new MyStyledView;
+    bar->setBackgroundColor(QColor(0x45, 0x45, 0x45));
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(6, 2, 10, 2);
+    barLayout->addWidget(w.btnPrev);
+    barLayout->addWidget(w.btnPlay);
+    barLayout->addWidget(w.btnNext);
+    barLayout->addSpacing(8);
+    barLayout->addWidget(w.lblCurTime);
     auto* controls = new QHBoxLayout;
-    controls->addWidget(w.btnPrev);
-    controls->addWidget(w.btnPlay);
-    controls->addWidget(w.btnNext);
-    controls->addSpacing(8);
-    controls->addWidget(w.lblCurTime);
+    controls->addWidget(bar);
     controls->addStretch(1);
     controls->addWidget(w.btnSplit);
     controls->addSpacing(8);
