@@ -10,6 +10,7 @@
 #include "MainWndController.h"
 #include "MediaListModel.h"
 #include "SettingsKeys.h"
+#include "TCRWndController.h"
 #include "UserDefaults.h"
 
 #include <QAction>
@@ -72,6 +73,9 @@ void AppController::buildMenus(QMenuBar* bar)
             &QAction::triggered, wndCtlMain, &MainWndController::renameDown);
     connect(addAction(edit, MenuCommand::Delete, tr("Delete"), QStringLiteral("actionDelete")), &QAction::triggered,
             wndCtlMain, &MainWndController::deleteDown);
+    connect(addAction(edit, MenuCommand::Trim, tr("Trim and Split…"), QStringLiteral("actionTrim"),
+                      QKeySequence(Qt::CTRL | Qt::Key_T)),
+            &QAction::triggered, this, &AppController::trimDown);
     connect(addAction(edit, MenuCommand::Settings, tr("Format Settings…"), QStringLiteral("actionSettings"),
                       QKeySequence(Qt::CTRL | Qt::Key_I)),
             &QAction::triggered, wndCtlMain, &MainWndController::settingsDown);
@@ -218,4 +222,27 @@ void AppController::convertDown()
     }
     wndCtlMain->setExternalSheetUp(true);
     wndCtlConvert->open();
+}
+
+void AppController::trimDown()
+{
+    if (wndCtlMain->isSheetUp())
+        return;
+    wndCtlMain->previewCtl()->stopPlayer(false);
+    if (!wndCtlTCR) {
+        wndCtlTCR = new TCRWndController(wndCtlMain, wndCtlMain);
+        connect(wndCtlTCR, &QDialog::finished, this, [this] {
+            // The rows show what the sheet wrote (it may have stepped through them all).
+            MediaListModel* medias = wndCtlMain->aryMedias();
+            for (const KTMediaPtr& item : medias->medias())
+                medias->refreshMedia(item);
+            wndCtlMain->setExternalSheetUp(false);
+        });
+        Q_EMIT tcrWindowCreated(wndCtlTCR);
+    }
+    if (wndCtlMain->mediasCount() == 0)
+        return;
+    wndCtlTCR->flushWithSelIndexOfMedias(wndCtlMain->selectedRowOfMedias());
+    wndCtlMain->setExternalSheetUp(true);
+    wndCtlTCR->open();
 }

@@ -15,6 +15,7 @@ class QDialog;
 class MVPathLabel;
 class QMenu;
 class QMenuBar;
+class TCRWndController;
 
 // The menus and their commands. One place keeps every action's enabled state
 // right whenever the list, the selection or a sheet changes, so a shortcut of
@@ -32,6 +33,9 @@ public:
     // Converts the whole list in the queue window, shown as a sheet.
     void convertDown();
     ConvertWndCtl* convertWindow() const { return wndCtlConvert; }
+    // Opens the edit sheet on the selected item.
+    void trimDown();
+    TCRWndController* tcrWindow() const { return wndCtlTCR; }
 
     // The folder a conversion may write into: the stored one when it is a
     // writable folder, else the default, which is then created, stored and
@@ -45,6 +49,8 @@ Q_SIGNALS:
     void preferencesRequested();
     // The queue window was made (on the first convert command).
     void convertWindowCreated(ConvertWndCtl* window);
+    // The edit sheet was made (on the first trim command).
+    void tcrWindowCreated(TCRWndController* window);
 
 private:
     QAction* addAction(QMenu* menu, MenuCommand command, const QString& title, const QString& objectName,
@@ -55,4 +61,5 @@ private:
     QHash<int, QAction*> m_actions;
     QPointer<QDialog> wndCtlAbout;
     ConvertWndCtl* wndCtlConvert = nullptr; // a child of the main window
+    TCRWndController* wndCtlTCR = nullptr;   // a child of the main window
 };

@@ -13,6 +13,7 @@
 #include "MainTableView.h"
 #include "MainWndController.h"
 #include "QuitSignalWatcher.h"
+#include "TCRWndController.h"
 #include "TolvaneAppDelegate.h"
 #include "Workspace.h"
 
@@ -72,6 +73,9 @@ int main(int argc, char** argv)
     QObject::connect(main.tableView(), &MyTableView::onlineHelpClicked, &helper, &MacAppHelper::helpClicked);
     QObject::connect(&controller, &AppController::convertWindowCreated, &delegate,
                      [&delegate](ConvertWndCtl* window) { delegate.setConvertQueue(window->queueConvertTask()); });
+    QObject::connect(&controller, &AppController::tcrWindowCreated, &delegate, [&delegate](TCRWndController* window) {
+        window->setQuittingCheck([&delegate] { return delegate.isQuitting(); });
+    });
     QObject::connect(&controller, &AppController::quitRequested, &delegate, &TolvaneAppDelegate::requestQuit);
     QuitSignalWatcher quitSignals;
     QObject::connect(&quitSignals, &QuitSignalWatcher::quitRequested, &delegate, &TolvaneAppDelegate::requestQuit);

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "KTMedia.h"
+#include "MyImageViewDelegate.h"
+#include "PlayerViewCropDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class FileChooser;
+class KTMediaPlayer;
+class MVColorWell;
+class MyImageView;
+class MyStepTxtField;
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QWidget;
+
+// The crop and watermark side of the edit sheet: its own controls, the item's
+// crop rectangle and watermark settings, the overlay shown over the video.
+//
+// Every watermark change is written into the shown item at once, its
+// overlay picture rebuilt and laid over the sheet's video view. The text
+// colour, background colour and text size are kept in the user defaults.
+class TCRCropWaterMarkCtl : public QObject, public PlayerViewCropDelegate, public MyImageViewDelegate {
+    Q_OBJECT
+public:
+    struct Services {
+        FileChooser* chooser = nullptr;
+        // Whether the application is quitting (Qt closes every window then);
+        // none: only Qt's own shutdown counts.
+        std::function<bool()> isQuitting;
+    };
+    explicit TCRCropWaterMarkCtl(const Services& services, QObject* parent = nullptr);
+    ~TCRCropWaterMarkCtl() override;
+
+    // The two groups of controls, made in the constructor; the sheet puts them
+    // in its layout (and so owns them from then on).
+    QWidget* cropView() const;
+    QWidget* waterMarkView() const;
+
+    // The sheet's player (none between openings). Not owned: the sheet
+    // clears it here before it drops the player.
+    void setMediaPlayer(KTMediaPlayer* player);
+    KTMediaPlayer* mediaPlayer() const { return m_player; }
+
+    // Load-time set-up (defaults from the settings), once, before any item is
+    // shown.
+    void loadSetup();
+    // Loads the controls for the shown item, enables them by its type,
+    // refreshes (writes back and shows the overlay).
+    void loadControlsWithMedia(const KTMediaPtr& media);
+    // Writes the controls into the shown item (list selection change, done).
+    void setCustomWaterMarkImage();
+    // At close: stores the colours and the size; does nothing while the
+    // application quits.
+    void storeDefaults();
+    // The shown item (none before the first load).
+    KTMediaPtr curMedia() const { return m_curMedia; }
+
+    // Crop delegate of the video view: source pixels, origin bottom-left.
+    void playerViewDidChangeCropArea(const QRectF& rect) override;
+    // Delegate of the watermark picture view.
+    void MyImageViewImageDidChanged(MyImageView* view) override;
+
+    // Outlets.
+    QButtonGroup* mtrixCropMode() const { return m_mtrixCropMode; }
+    QPushButton* btnCropReset() const { return m_btnCropReset; }
+    QLabel* lblCropedSize() const { return m_lblCropedSize; }
+    QLabel* lblOrigenSize() const { return m_lblOrigenSize; }
+    QButtonGroup* mtrixWMOption() const { return m_mtrixWMOption; }
+    QLineEdit* lblWMText() const { return m_lblWMText; }
+    MyStepTxtField* lblWMTextSize() const { return m_lblWMTextSize; }
+    QSpinBox* stepperWMTextSize() const { return m_stepperWMTextSize; }
+    MVColorWell* colorWMText() const { return m_colorWMText; }
+    MVColorWell* colorWMTextBg() const { return m_colorWMTextBg; }
+    QCheckBox* btnWMTextBgColor() const { return m_btnWMTextBgColor; }
+    QPushButton* btnWMBrowse() const { return m_btnWMBrowse; }
+    MyImageView* imgViewWM() const { return m_imgViewWM; }
+    QComboBox* pBtnWMLocation() const { return m_pBtnWMLocation; }
+    QSlider* sliderWMTAlpha() const { return m_sliderWMTAlpha; }
+    QLabel* lblTransValue() const { return m_lblTransValue; }
+    QPushButton* btnWMReset() const { return m_btnWMReset; }
+
+    bool wmRefreshPretected() const { return m_wmRefreshPretected; }
+    void setWmRefreshPretected(bool value) { m_wmRefreshPretected = value; }
+
+    // The opacity slider's value, 0 to 1.
+    double transValue() const;
+
+    // Actions of the controls (public so that the sheet's tests can run them).
+    void cropTypeDown();
+    void cropResetDown();
+    void mtrixWMTypeDown();
+    void transValueChanged();
+    void chkEnableWMTextBGDown();
+    void popBtnPositionDown();
+    void wmBrowseImgDown();
+    void resetWaterMarkDown();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildCropView();
+    void buildWaterMarkView();
+    void controlTextDidChange(QObject* field);
+    void observeColorChanged();
+    void beginRefreshWMImage();
+    void commitRefreshWMImage();
+    void refreshPlayerWaterMarkImage();
+    void setWaterMarkControlsEnabled(bool enabled);
+    void applyKindRule();
+    void showOrigenSize();
+    void showTransValue();
+    bool quitting() const;
+
+    Services m_services;
+    KTMediaPlayer* m_player = nullptr;
+    KTMediaPtr m_curMedia;
+    bool m_wmRefreshPretected = false;
+
+    QPointer<QWidget> m_cropView;
+    QPointer<QWidget> m_waterMarkView;
+    QButtonGroup* m_mtrixCropMode = nullptr;
+    QPushButton* m_btnCropReset = nullptr;
+    QLabel* m_lblCropedSize = nullptr;
+    QLabel* m_lblOrigenSize = nullptr;
+    QButtonGroup* m_mtrixWMOption = nullptr;
+    QLineEdit* m_lblWMText = nullptr;
+    MyStepTxtField* m_lblWMTextSize = nullptr;
+    QSpinBox* m_stepperWMTextSize = nullptr;
+    MVColorWell* m_colorWMText = nullptr;
+    MVColorWell* m_colorWMTextBg = nullptr;
+    QCheckBox* m_btnWMTextBgColor = nullptr;
+    QPushButton* m_btnWMBrowse = nullptr;
+    MyImageView* m_imgViewWM = nullptr;
+    QComboBox* m_pBtnWMLocation = nullptr;
+    QSlider* m_sliderWMTAlpha = nullptr;
+    QLabel* m_lblTransValue = nullptr;
+    QPushButton* m_btnWMReset = nullptr;
+};
