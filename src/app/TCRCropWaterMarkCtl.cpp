@@ -237,7 +237,7 @@ void TCRCropWaterMarkCtl::buildWaterMarkView()
             qOverload<int>(&MyStepTxtField::takeIntValueFrom));
     connect(m_sliderWMTAlpha, &QSlider::valueChanged, this, [this] { transValueChanged(); });
     connect(m_btnWMTextBgColor, &QCheckBox::clicked, this, [this] { chkEnableWMTextBGDown(); });
-    connect(m_pBtnWMLocation, &QComboBox::activated, this, [this] { popBtnPositionDown(); });
+    connect(m_pBtnWMLocation, &QComboBox::currentIndexChanged, this, [this] { popBtnPositionDown(); });
     connect(m_btnWMBrowse, &QPushButton::clicked, this, [this] { wmBrowseImgDown(); });
     connect(m_btnWMReset, &QPushButton::clicked, this, [this] { resetWaterMarkDown(); });
 }
@@ -299,9 +299,9 @@ void TCRCropWaterMarkCtl::loadSetup()
     if (!m_waterMarkView)
         return;
     showTransValue();
-    connect(m_colorWMText, &MVColorWell::colorChanged, this, [this] { observeColorChanged(); },
+    connect(m_colorWMText, &MVColorWell::colorChanged, this, &TCRCropWaterMarkCtl::observeColorChanged,
             Qt::UniqueConnection);
-    connect(m_colorWMTextBg, &MVColorWell::colorChanged, this, [this] { observeColorChanged(); },
+    connect(m_colorWMTextBg, &MVColorWell::colorChanged, this, &TCRCropWaterMarkCtl::observeColorChanged,
             Qt::UniqueConnection);
 
     beginRefreshWMImage();
