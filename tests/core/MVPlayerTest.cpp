@@ -464,7 +464,8 @@ TEST_P(MVPlayerClock, PlayingAdvancesItWithTheSoundAndPausingHoldsIt)
     EXPECT_LT(held - start, c.most * elapsed + 0.05);
     // The pictures shown kept to the clock.
     EXPECT_GT(display.frames.size(), 2u);
-    EXPECT_LE(display.frames.back().pts, held + 1e-6);
+    // (A picture is shown when the clock is within a couple of milliseconds of it.)
+    EXPECT_LE(display.frames.back().pts, held + 0.005);
 
     QTest::qWait(200);
     EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), held);
