@@ -4,7 +4,8 @@
 //  - playback of a 10 s 1080p60 clip: pictures presented on time against
 //    pictures due, and the share of one core the process used;
 //  - seeks: the time from seekto to the target picture on the display, over
-//    50 random targets in a clip with a key frame every 250 pictures;
+//    50 random targets in a clip with a key frame every 250 pictures, and the
+//    CPU time the process spent per seek (steadier on a shared machine);
 //  - opening: the time to the first picture, against ffplay (and ffmpeg)
 //    run on the same file.
 // Arguments pick the parts: bench_player [play] [seek] [open] (all by default).
