@@ -4,7 +4,8 @@
 //  - playback of a 10 s 1080p60 clip: pictures presented on time against
 //    pictures due, and the share of one core the process used;
 //  - seeks: the time from seekto to the target picture on the display, over
-//    50 random targets in a clip with a key frame every 250 pictures;
+//    50 random targets in a clip with a key frame every 250 pictures, and the
+//    CPU time the process spent per seek (steadier on a shared machine);
 //  - opening: the time to the first picture, against ffplay (and ffmpeg)
 //    run on the same file.
 // Arguments pick the parts: bench_player [play] [seek] [open] (all by default).
@@ -173,6 +174,7 @@ void benchSeeks(const QString& path, double fps, double seconds)
     std::uniform_real_distribution<double> anywhere(0.0, seconds - 0.05);
     std::vector<double> latencies;
     int wrong = 0;
+    const double cpuBefore = cpuSeconds();
     for (int i = 0; i < kSeeks; ++i) {
         const double target = anywhere(random);
         const double expected = std::floor(target * fps + 1e-9) / fps;
@@ -190,11 +192,15 @@ void benchSeeks(const QString& path, double fps, double seconds)
         if (std::fabs(p.pts - expected) > 1e-3)
             ++wrong;
     }
+    const double cpuPerSeek = (cpuSeconds() - cpuBefore) / kSeeks;
     std::printf("seeks: %d random targets in %.0f s of 1920x1080 H.264 at %.0f fps, a key frame every 250 pictures:\n",
                 kSeeks, seconds, fps);
     std::printf("  seekto to the target picture on the display, ms: median %.1f, 95th %.1f, worst %.1f"
                 " (goal: median under 100)\n",
                 percentile(latencies, 0.5), percentile(latencies, 0.95), percentile(latencies, 1.0));
+    std::printf("  CPU time of the process per seek (all threads; steadier than the latency on a busy machine):"
+                " %.1f ms\n",
+                cpuPerSeek * 1000);
     std::printf("  pictures other than the target: %d\n", wrong);
 }
 

@@ -7,12 +7,12 @@ build=${1:-$root/build}
 shift || true
 
 # Besides the build: what the tests run (ffmpeg, a virtual display, a private
-# message bus for the power layer's tests, the comma locale, a font, the
-# desktop entry's checker).
+# message bus for the power layer's tests, a private sound server for the
+# player's sound output, the comma locale, a font, the desktop entry's checker).
 packages=(qt6-base-dev qt6-multimedia-dev libavformat-dev libavcodec-dev libavutil-dev
           libswscale-dev libswresample-dev libplist-dev libplist++-dev ffmpeg xvfb xauth
           cmake make pkg-config g++ libgtest-dev libgmock-dev locales fonts-dejavu-core
-          dbus-daemon desktop-file-utils)
+          dbus-daemon desktop-file-utils pulseaudio pulseaudio-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

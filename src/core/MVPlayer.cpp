@@ -79,6 +79,8 @@ struct MVPlayer::Private {
     const quint64 generation = g_generation.fetch_add(1);
     bool refreshStopped = false;
     bool destroying = false;
+    // A wake-up from the decoder is on its way to the main thread.
+    std::atomic<bool> wakePosted{false};
 
     std::shared_ptr<MVPlayerSession> session;
     std::thread decoder;
@@ -118,6 +120,7 @@ struct MVPlayer::Private {
     void play();
     void pause();
     void tick();
+    void woken();
     void followSound(const MVPlayerSession& s);
     QVector<float> scopeValues(const MVPlayerSession& s) const;
     void schedule(int ms);
@@ -144,6 +147,12 @@ void MVPlayer::Private::start(double from)
     clock.set(target);
     session->target = target;
     session->gain = float(volume / 128.0);
+    // The decoder's threads are joined before this object goes, so a posted
+    // wake-up never outlives it.
+    session->wake = [this] {
+        if (!wakePosted.exchange(true))
+            QMetaObject::invokeMethod(q, [this] { woken(); }, Qt::QueuedConnection);
+    };
 
     auto s = session;
     decoder = std::thread([s] {
@@ -232,6 +241,14 @@ QVector<float> MVPlayer::Private::scopeValues(const MVPlayerSession& s) const
             values[i] = s.scope[size_t(at % size)];
     }
     return values;
+}
+
+// Something the tick waits for has come: no need to wait for the timer.
+void MVPlayer::Private::woken()
+{
+    wakePosted = false;
+    if (timer.isActive() && !clockStarted)
+        tick();
 }
 
 void MVPlayer::Private::tick()

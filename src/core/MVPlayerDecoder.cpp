@@ -12,6 +12,7 @@ extern "C" {
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -43,6 +44,10 @@ int pickVideo(const AVFormatContext* ctx)
 
 // Sound this far past the last video packet means the video stream stopped.
 constexpr double kVideoGapSeconds = 3.0;
+// Paused on a picture just sought, the decoder waits this long before it
+// decodes the pictures after it: the user may well seek again at once (a
+// slider being dragged), and work in flight makes that seek wait.
+constexpr auto kPausedRest = std::chrono::milliseconds(300);
 
 double seconds(int64_t value, AVRational base)
 {
@@ -202,6 +207,8 @@ void MVPlayerDecoder::run()
             waitForRequest();
             continue;
         }
+        if (restWhilePaused())
+            continue;
         // The video stream has stopped while the sound goes on (or the sound
         // piled up to its hard bound with no picture): what the decoder still
         // holds comes out now, not at the end of the file, and when no
@@ -230,12 +237,17 @@ void MVPlayerDecoder::run()
             const AVRational base = m_format->streams[m_videoIndex]->time_base;
             if (m_packet->pts != AV_NOPTS_VALUE)
                 m_videoPacketEnd = seconds(m_packet->pts + std::max<int64_t>(0, m_packet->duration), base);
+            const int64_t dts = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : m_packet->pts;
+            if (dts != AV_NOPTS_VALUE)
+                m_lastVideoDts = std::max(m_lastVideoDts, dts);
             m_videoDrained = false;
             // On the way to a target, pictures that no other picture refers to
             // need not be decoded at all.
             const bool early = !m_videoTaken && m_packet->pts != AV_NOPTS_VALUE
                 && seconds(m_packet->pts, base) + 2 * m_frameStep <= m_target;
             m_video->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            if (early)
+                m_skipEnd = std::max(m_skipEnd, m_videoPacketEnd);
             decode(m_video, m_packet);
         }
         else if (m_packet->stream_index == m_audioIndex)
@@ -247,11 +259,20 @@ void MVPlayerDecoder::run()
 void MVPlayerDecoder::startSerial(int serial, double target)
 {
     const bool fresh = m_serial < 0 && target <= m_startTime + 1e-6;
+    const bool onTheWay = canDecodeOnTo(target);
     m_serial = serial;
     m_target = target;
     m_videoTaken = false;
     m_audioTaken = false;
     m_audioFloor = target;
+    m_rested = false;
+    if (onTheWay) {
+        // The decoder goes on from where it is; pictures and sound before the
+        // target are dropped as after a seek, and the latest picture out of
+        // it stands in should none come before the end.
+        m_firstPicture = false;
+        return;
+    }
     m_atEnd = false;
     m_retries = 0;
     m_reseek = false;
@@ -267,6 +288,41 @@ void MVPlayerDecoder::startSerial(int serial, double target)
         return;
     }
     seekBefore(target);
+}
+
+// A target ahead of everything the decoder has given out or skipped, whose
+// key frame has been read already: decoding on reaches it sooner than a seek
+// back to that key frame, and gives the same pictures. (Scrubbing forward,
+// and a seek that comes while the one before is still on its way.)
+bool MVPlayerDecoder::canDecodeOnTo(double target) const
+{
+    if (!m_video || m_serial < 0 || m_atEnd || m_reseek || m_videoDrained || m_lastVideoDts == INT64_MIN)
+        return false;
+    if (target < m_nextVideoPts - 1e-6 || target < m_skipEnd - 1e-6)
+        return false;
+    if (m_audio && target < m_nextAudioPts - 1e-6)
+        return false; // sound from the target on was queued for the old target and is gone
+    AVStream* st = m_format->streams[m_videoIndex];
+    const double ticks = target / av_q2d(st->time_base);
+    if (!(std::fabs(ticks) < 9e18))
+        return false;
+    const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(st, std::llround(ticks), AVSEEK_FLAG_BACKWARD);
+    return key && key->timestamp <= m_lastVideoDts;
+}
+
+// Paused on a picture just sought, the pictures after it wait a moment (see
+// kPausedRest); a play command or another seek ends the wait.
+bool MVPlayerDecoder::restWhilePaused()
+{
+    if (!m_video || !m_videoTaken || m_rested)
+        return false;
+    m_rested = true;
+    std::unique_lock<std::mutex> lock(m_session->lock);
+    MVPlayerSession& s = *m_session;
+    if (!s.paused)
+        return false;
+    s.changed.wait_for(lock, kPausedRest, [&] { return s.abort || s.serial != m_serial || !s.paused; });
+    return true;
 }
 
 void MVPlayerDecoder::seekBefore(double at)
@@ -286,6 +342,8 @@ void MVPlayerDecoder::seekBefore(double at)
     m_soundRead = false;
     m_videoDrained = false;
     m_videoPacketEnd = at;
+    m_lastVideoDts = INT64_MIN;
+    m_skipEnd = -1e300;
     m_firstPicture = true;
     m_atEnd = false;
     if (m_audioTaken) {
@@ -336,6 +394,10 @@ bool MVPlayerDecoder::waitForRoom()
         if (hardFull && m_video && !m_videoTaken && !s.videoLate) {
             s.videoLate = true;
             s.changed.notify_all();
+            lock.unlock();
+            wakeMain();
+            lock.lock();
+            continue;
         }
         s.changed.wait(lock);
     }
@@ -380,21 +442,18 @@ void MVPlayerDecoder::onVideoFrame(AVFrame* frame)
             m_reseek = true;
             return;
         }
-        if (pts + duration <= m_target + 1e-6) {
-            // Not there yet; kept in case the file ends before the target.
-            av_frame_unref(m_held);
-            av_frame_ref(m_held, frame);
-            m_heldPts = pts;
-            m_heldDuration = duration;
-            return;
-        }
     }
+    // Kept in case the file ends before the target (or before the next one).
+    av_frame_unref(m_held);
+    av_frame_ref(m_held, frame);
+    m_heldPts = pts;
+    m_heldDuration = duration;
+    if (!m_videoTaken && pts + duration <= m_target + 1e-6)
+        return; // not there yet
     if (!isCurrent())
         return;
-    if (pushVideo({toImage(frame), pts, duration})) {
+    if (pushVideo({toImage(frame), pts, duration}))
         m_videoTaken = true;
-        av_frame_unref(m_held);
-    }
 }
 
 void MVPlayerDecoder::onAudioFrame(AVFrame* frame)
@@ -483,6 +542,7 @@ void MVPlayerDecoder::finishStreams()
         }
     }
     m_session->changed.notify_all();
+    wakeMain();
 }
 
 QImage MVPlayerDecoder::toImage(const AVFrame* frame)
@@ -519,6 +579,8 @@ bool MVPlayerDecoder::pushVideo(MVPlayerSession::VideoFrame frame)
         m_session->video.push_back(std::move(frame));
     }
     m_session->changed.notify_all();
+    if (!m_videoTaken)
+        wakeMain();
     return true;
 }
 
@@ -532,5 +594,13 @@ bool MVPlayerDecoder::pushAudio(MVPlayerSession::AudioChunk chunk)
         m_session->audio.push_back(std::move(chunk));
     }
     m_session->changed.notify_all();
+    if (!m_video && !m_audioTaken)
+        wakeMain();
     return true;
+}
+
+void MVPlayerDecoder::wakeMain()
+{
+    if (m_session->wake)
+        m_session->wake();
 }

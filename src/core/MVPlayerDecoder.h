@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include <cstdint>
 #include <memory>
 
 struct AVCodecContext;
@@ -35,7 +36,9 @@ private:
     bool open(QString* error);
     bool openDecoder(int index, AVCodecContext** decoder);
     void startSerial(int serial, double target);
+    bool canDecodeOnTo(double target) const;
     void seekBefore(double seconds);
+    bool restWhilePaused();
     bool waitForRoom();
     bool soundAtHardBound() const;
     void drainVideo();
@@ -48,6 +51,7 @@ private:
     bool pushVideo(MVPlayerSession::VideoFrame frame);
     bool pushAudio(MVPlayerSession::AudioChunk chunk);
     bool isCurrent() const;
+    void wakeMain();
 
     std::shared_ptr<MVPlayerSession> m_session;
     std::shared_ptr<MVFrameBufferPool> m_pool;
@@ -58,7 +62,7 @@ private:
     SwrContext* m_swr = nullptr;
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
-    AVFrame* m_held = nullptr; // the latest picture dropped on the way to a target
+    AVFrame* m_held = nullptr; // the latest picture out of the decoder: what shows when no later one comes
 
     int m_videoIndex = -1;
     int m_audioIndex = -1;
@@ -87,6 +91,9 @@ private:
     bool m_videoDrained = false; // the decoder gave up what it held: no more pictures came
     double m_videoPacketEnd = 0; // end of the latest video packet read (or where reading began)
     bool m_soundRead = false;    // sound was decoded since reading began
+    int64_t m_lastVideoDts = INT64_MIN; // of the latest video packet read since the last seek
+    double m_skipEnd = -1e300;   // end of the latest packet whose unreferenced picture may have been skipped
+    bool m_rested = false;       // the pause after this serial's first picture is over
 
     // What the converters were made for.
     struct ScaleKey {

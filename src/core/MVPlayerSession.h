@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -49,6 +50,10 @@ struct MVPlayerSession {
     }
 
     const QByteArray path; // in the file system's encoding
+    // Set before the threads start: the decoder calls it (on its thread)
+    // when what the main thread waits for has come, the first picture of a
+    // serial above all, so that it is shown at once and not at the next tick.
+    std::function<void()> wake;
     std::mutex lock;
     std::condition_variable changed;
     std::atomic<bool> abort{false};

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <vector>
 
 using playertest::RecordingAudioOutput;
 using playertest::RecordingDisplay;
@@ -58,6 +59,14 @@ QString clip(const QString& name)
     else if (name == "early.mp4") // a second of pictures, fifteen of sound
         args << testsrc("1") << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000:duration=15" << h264
              << "-c:a" << "aac";
+    else if (name == "longgop.mp4" || name == "longgop-tone.mp4") {
+        // 6 s, key frames at 0 and 4 s only, pictures that refer to later ones.
+        args << testsrc("6");
+        if (name == "longgop-tone.mp4")
+            args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000:duration=6" << "-c:a" << "aac";
+        args << "-c:v" << "libx264" << "-pix_fmt" << "yuv420p" << "-g" << "100" << "-keyint_min" << "100"
+             << "-sc_threshold" << "0" << "-bf" << "3";
+    }
     else if (name == "offset.mp4") // a time line that starts at 10 s
         args << testsrc("1") << h264 << "-output_ts_offset" << "10";
     else
@@ -200,6 +209,116 @@ INSTANTIATE_TEST_SUITE_P(Targets, MVPlayerSeek,
                                          SeekCase{1.39, 1.39, 34}, // just before a key frame
                                          SeekCase{0.0, 0.0, 0},
                                          SeekCase{-3.0, 0.0, 0}));  // held to the time line
+
+// Seeks in a clip with few key frames. Each step seeks to its targets one
+// after the other without waiting (the last one wins), then waits for the
+// picture: forward seeks may be served by decoding on from where the decoder
+// is, and must show the same pictures as any other seek.
+struct SeekStep {
+    std::vector<double> targets;
+    int picture;       // the one shown (25 a second)
+    int settleMs = 0;  // left alone this long first, so the decoder works ahead
+};
+
+struct SeekChainCase {
+    const char* name;
+    const char* file; // longgop.mp4, or longgop-tone.mp4 with sound
+    std::vector<SeekStep> steps;
+};
+
+class MVPlayerSeekChain : public MVPlayerTest, public testing::WithParamInterface<SeekChainCase> {};
+
+TEST_P(MVPlayerSeekChain, EachStepShowsThePictureAtItsLastTarget)
+{
+    const SeekChainCase c = GetParam();
+    const QString path = clip(c.file);
+    // Both files hold the same pictures.
+    static const QList<QImage> refs = playertest::referenceFrames(clip("longgop.mp4"), 320, 240);
+    ASSERT_EQ(refs.size(), 150);
+
+    RecordingDisplay display;
+    auto player = pausedOn(path, display);
+    for (const SeekStep& step : c.steps) {
+        if (step.settleMs > 0)
+            QTest::qWait(step.settleMs);
+        const size_t before = display.frames.size();
+        for (const double target : step.targets)
+            player->seekto(target);
+        EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), step.targets.back());
+        ASSERT_TRUE(waitFor([&] { return display.frames.size() > before; }));
+        QTest::qWait(50); // nothing else comes: no picture of an earlier target
+        ASSERT_EQ(display.frames.size(), before + 1);
+        const MVVideoFrame& shown = display.frames.back();
+        EXPECT_NEAR(shown.pts, step.picture / 25.0, 1e-6) << "after seeking to " << step.targets.back();
+        EXPECT_EQ(playertest::closestFrame(shown.image, refs), step.picture)
+            << "after seeking to " << step.targets.back();
+    }
+
+    // Playing on shows the pictures that follow, each the right one.
+    const size_t from = display.frames.size();
+    player->setPlaybackState(MVPlayer::MVPlaybackStatePlaying);
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() >= from + 6; }));
+    player->setPlaybackState(MVPlayer::MVPlaybackStatePaused);
+    int previous = c.steps.back().picture;
+    for (size_t i = from; i < from + 6; ++i) {
+        const int picture = int(std::lround(display.frames[i].pts * 25));
+        EXPECT_GT(picture, previous);
+        EXPECT_EQ(playertest::closestFrame(display.frames[i].image, refs), picture) << "picture " << picture;
+        previous = picture;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, MVPlayerSeekChain,
+    testing::Values(SeekChainCase{"ForwardWaitedFor", "longgop.mp4", {{{0.5}, 12}, {{1.5}, 37}, {{2.7}, 67}}},
+                    SeekChainCase{"ForwardWithSound", "longgop-tone.mp4", {{{0.5}, 12}, {{1.5}, 37}, {{2.7}, 67}}},
+                    SeekChainCase{"ForwardOneAfterAnother", "longgop.mp4", {{{1.0, 2.0, 3.02}, 75}, {{3.5, 3.9}, 97}}},
+                    SeekChainCase{"ForwardByOnePicture", "longgop.mp4", {{{2.0}, 50}, {{2.04}, 51}, {{2.1}, 52}}},
+                    SeekChainCase{"ForwardByOnePictureWithSound", "longgop-tone.mp4",
+                                  {{{2.0}, 50}, {{2.04}, 51}, {{2.1}, 52}}},
+                    SeekChainCase{"IntoWhatWasDecodedAhead", "longgop.mp4",
+                                  {{{1.0}, 25}, {{1.1}, 27, 800}, {{1.3}, 32, 800}}},
+                    SeekChainCase{"PastTheNextKeyFrame", "longgop.mp4", {{{1.0}, 25}, {{4.5}, 112}, {{4.1, 5.0}, 125}}},
+                    SeekChainCase{"Backward", "longgop.mp4", {{{3.0}, 75}, {{1.0}, 25}, {{0.0}, 0}}}),
+    [](const testing::TestParamInfo<SeekChainCase>& info) { return std::string(info.param.name); });
+
+// A slider dragged forward, then back, over a stretch without key frames:
+// seeks come faster than pictures, so many arrive while the one before is on
+// its way. Every picture shown is the one at the target sought last before
+// it appeared, and the drag ends on the picture at its last target.
+TEST_F(MVPlayerTest, ScrubbingShowsOnlyPicturesAtTheTargets)
+{
+    const QString path = clip("longgop-tone.mp4");
+    static const QList<QImage> refs = playertest::referenceFrames(path, 320, 240);
+    ASSERT_EQ(refs.size(), 150);
+    RecordingDisplay display;
+    auto player = pausedOn(path, display);
+
+    std::vector<double> targets;
+    for (double t = 0.3; t < 3.95; t += 0.13)
+        targets.push_back(t);
+    for (double t = 3.85; t > 0.4; t -= 0.11)
+        targets.push_back(t);
+    std::vector<size_t> shownBefore; // pictures shown before each target was sought
+    const int pauses[] = {2, 9, 30}; // the slider moves unevenly
+    for (size_t i = 0; i < targets.size(); ++i) {
+        shownBefore.push_back(display.frames.size());
+        player->seekto(targets[i]);
+        QTest::qWait(pauses[i % 3]);
+    }
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() > shownBefore.back(); }));
+    QTest::qWait(50);
+    ASSERT_EQ(display.frames.size(), shownBefore.back() + 1);
+
+    size_t seek = 0;
+    for (size_t i = shownBefore.front(); i < display.frames.size(); ++i) {
+        while (seek + 1 < targets.size() && shownBefore[seek + 1] <= i)
+            ++seek;
+        const int expected = int(std::floor(targets[seek] * 25 + 1e-9));
+        EXPECT_NEAR(display.frames[i].pts, expected / 25.0, 1e-6) << "sought " << targets[seek];
+        EXPECT_EQ(playertest::closestFrame(display.frames[i].image, refs), expected) << "sought " << targets[seek];
+    }
+}
 
 TEST_F(MVPlayerTest, SeeksPastTheEndShowTheLastPicture)
 {
@@ -345,7 +464,8 @@ TEST_P(MVPlayerClock, PlayingAdvancesItWithTheSoundAndPausingHoldsIt)
     EXPECT_LT(held - start, c.most * elapsed + 0.05);
     // The pictures shown kept to the clock.
     EXPECT_GT(display.frames.size(), 2u);
-    EXPECT_LE(display.frames.back().pts, held + 1e-6);
+    // (A picture is shown when the clock is within a couple of milliseconds of it.)
+    EXPECT_LE(display.frames.back().pts, held + 0.005);
 
     QTest::qWait(200);
     EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), held);

@@ -46,6 +46,12 @@ void isolateEnvironment()
         ::chmod(QFile::encodeName(path).constData(), 0700);
         qputenv(d.var, QFile::encodeName(path));
     }
+    // No sound server is started behind a test's back: a machine configured
+    // to spawn one on demand would otherwise give the tests a device.
+    QDir().mkpath(root + QStringLiteral("/config/pulse"));
+    QFile clientConf(root + QStringLiteral("/config/pulse/client.conf"));
+    if (clientConf.open(QIODevice::WriteOnly))
+        clientConf.write("autospawn = no\n");
 }
 
 } // namespace testsupport
