@@ -32,15 +32,6 @@ using testsupport::LoopbackHttpServer;
 
 namespace {
 
-LoopbackHttpServer::Reply answer(int status, const QByteArray& body, bool withLength = true)
-{
-    LoopbackHttpServer::Reply reply;
-    reply.status = status;
-    reply.body = body;
-    reply.sendContentLength = withLength;
-    return reply;
-}
-
 const QString kShowKey = QString::fromLatin1(SettingsKeys::ShowProductsStartUpKey);
 
 QByteArray listJson(const QList<QStringList>& products, const QString& extraKey = QString())
@@ -147,20 +138,20 @@ TEST_F(ProductsWindowTest, RefreshedListReplacesTheCacheOnlyWhenItDiffers)
         bool changed;
     };
     const Case cases[] = {
-        {"equal", answer(200, listJson(kSeed)), kSeed, false},
-        {"equal, with other keys", answer(200, listJson(kSeed, "price")), kSeed, false},
-        {"one link differs", answer(200, listJson(oneLink)), oneLink, true},
-        {"reordered", answer(200, listJson(reordered)), reordered, true},
-        {"one more", answer(200, listJson(three)), three, true},
-        {"empty", answer(200, "[]"), {}, true},
-        {"an object", answer(200, R"({"name": "Velmo Converter"})"), kSeed, false},
-        {"a missing key", answer(200, missingKey), kSeed, false},
-        {"a name that is no text", answer(200, numberName), kSeed, false},
-        {"not JSON", answer(200, "<html>busy</html>"), kSeed, false},
-        {"a failed request", answer(500, listJson(oneLink)), kSeed, false},
-        {"an oversized reply", answer(200, oversized), kSeed, false},
-        {"an oversized reply without length", answer(200, oversized, false), kSeed, false},
-        {"too many products", answer(200, tooMany), kSeed, false},
+        {"equal", LoopbackHttpServer::Reply::answer(200, listJson(kSeed)), kSeed, false},
+        {"equal, with other keys", LoopbackHttpServer::Reply::answer(200, listJson(kSeed, "price")), kSeed, false},
+        {"one link differs", LoopbackHttpServer::Reply::answer(200, listJson(oneLink)), oneLink, true},
+        {"reordered", LoopbackHttpServer::Reply::answer(200, listJson(reordered)), reordered, true},
+        {"one more", LoopbackHttpServer::Reply::answer(200, listJson(three)), three, true},
+        {"empty", LoopbackHttpServer::Reply::answer(200, "[]"), {}, true},
+        {"an object", LoopbackHttpServer::Reply::answer(200, R"({"name": "Velmo Converter"})"), kSeed, false},
+        {"a missing key", LoopbackHttpServer::Reply::answer(200, missingKey), kSeed, false},
+        {"a name that is no text", LoopbackHttpServer::Reply::answer(200, numberName), kSeed, false},
+        {"not JSON", LoopbackHttpServer::Reply::answer(200, "<html>busy</html>"), kSeed, false},
+        {"a failed request", LoopbackHttpServer::Reply::answer(500, listJson(oneLink)), kSeed, false},
+        {"an oversized reply", LoopbackHttpServer::Reply::answer(200, oversized), kSeed, false},
+        {"an oversized reply without length", LoopbackHttpServer::Reply::answer(200, oversized, false), kSeed, false},
+        {"too many products", LoopbackHttpServer::Reply::answer(200, tooMany), kSeed, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,7 +191,7 @@ TEST_F(ProductsWindowTest, UnwritableCacheStillShowsTheNewList)
 {
     ASSERT_TRUE(QDir().mkpath(dir.filePath("data/") + MVProductsStore::kCacheFileName));
     const QList<QStringList> fresh = {{"Velmo Editor", "e.png", "https://store.example/e"}};
-    server.setReply(answer(200, listJson(fresh)));
+    server.setReply(LoopbackHttpServer::Reply::answer(200, listJson(fresh)));
     std::unique_ptr<MVProductsWindowCtl> window(makeWindow());
     QSignalSpy arrived(window->store(), &MVProductsStore::refreshArrived);
     QSignalSpy failed(window->store(), &MVProductsStore::refreshFailed);
@@ -314,7 +305,7 @@ TEST_F(ProductsWindowTest, ShownAtLaunchUnlessTurnedOff)
         defaults.removeObjectForKey(kShowKey);
         if (c.stored)
             defaults.setObject(kShowKey, *c.stored);
-        server.setReply(answer(200, listJson(kSeed))); // unchanged: only the delay shows the window
+        server.setReply(LoopbackHttpServer::Reply::answer(200, listJson(kSeed))); // unchanged: only the delay shows the window
         const qsizetype requestsBefore = server.requests().size();
         testsupport::MainWindowHarness harness;
         ASSERT_TRUE(harness.open());
@@ -358,7 +349,7 @@ TEST_F(ProductsWindowTest, ChangedListAndDelayedShowMeetInOneSheet)
     for (int delayMs : {0, 3600 * 1000}) {
         SCOPED_TRACE(delayMs);
         QDir(dir.filePath("data")).removeRecursively();
-        server.setReply(answer(200, listJson(changed)));
+        server.setReply(LoopbackHttpServer::Reply::answer(200, listJson(changed)));
         testsupport::MainWindowHarness harness;
         ASSERT_TRUE(harness.open());
         ShowCounter counter;

@@ -7,6 +7,7 @@
 #include "MVNullAudioOutput.h"
 #include "MVPlayer.h"
 #include "MVPlayerDisplay.h"
+#include "TestSupport.h"
 
 #include <QImage>
 #include <QList>
@@ -91,9 +92,7 @@ private:
 QList<QImage> referenceFrames(const QString& path, int width, int height, const QString& filter = {},
                               bool noAutorotate = false, int count = 0);
 
-// Mean absolute difference of two RGB pictures of one size, per channel
-// value (0 alike .. 255); a large number when the sizes differ.
-double pictureDifference(const QImage& a, const QImage& b);
+using testsupport::pictureDifference;
 
 // The index of the reference most like the picture.
 int closestFrame(const QImage& picture, const QList<QImage>& references);

@@ -19,15 +19,6 @@ using testsupport::LoopbackHttpServer;
 
 namespace {
 
-LoopbackHttpServer::Reply answer(int status, const QByteArray& body, bool withLength = true)
-{
-    LoopbackHttpServer::Reply reply;
-    reply.status = status;
-    reply.body = body;
-    reply.sendContentLength = withLength;
-    return reply;
-}
-
 QByteArray png(const QSize& size, bool noisy = false)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -124,13 +115,13 @@ TEST_F(PictureFetcherTest, DownloadedPictures)
     const QByteArray small = png({40, 30});
     const QByteArray large = png({64, 64}, true); // well over the cap set below
     const Case cases[] = {
-        {"a picture", answer(200, small), {40, 30}},
-        {"a picture without a length", answer(200, small, false), {40, 30}},
-        {"a broken body", answer(200, "GIF89a but not really"), {}},
-        {"an error answer", answer(404, small), {}},
-        {"larger than the cap", answer(200, large), {}},
-        {"larger than the cap, no length", answer(200, large, false), {}},
-        {"claims to be huge", answer(200, hugePng()), {}},
+        {"a picture", LoopbackHttpServer::Reply::answer(200, small), {40, 30}},
+        {"a picture without a length", LoopbackHttpServer::Reply::answer(200, small, false), {40, 30}},
+        {"a broken body", LoopbackHttpServer::Reply::answer(200, "GIF89a but not really"), {}},
+        {"an error answer", LoopbackHttpServer::Reply::answer(404, small), {}},
+        {"larger than the cap", LoopbackHttpServer::Reply::answer(200, large), {}},
+        {"larger than the cap, no length", LoopbackHttpServer::Reply::answer(200, large, false), {}},
+        {"claims to be huge", LoopbackHttpServer::Reply::answer(200, hugePng()), {}},
     };
     ASSERT_GT(large.size(), 8192);
     for (const Case& c : cases) {

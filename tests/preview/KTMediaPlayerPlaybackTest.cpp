@@ -31,23 +31,6 @@ bool waitFor(const std::function<bool()>& condition)
     return QTest::qWaitFor(condition, kWaitMs);
 }
 
-// Mean absolute difference per channel value (0 alike .. 255).
-double difference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.isNull())
-        return 1e9;
-    const QImage x = a.convertToFormat(QImage::Format_RGB888);
-    const QImage y = b.convertToFormat(QImage::Format_RGB888);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const uchar* p = x.constScanLine(row);
-        const uchar* q = y.constScanLine(row);
-        for (int i = 0; i < x.width() * 3; ++i)
-            sum += std::abs(int(p[i]) - int(q[i]));
-    }
-    return sum / (double(x.width()) * x.height() * 3);
-}
-
 bool blue(const QImage& frame)
 {
     for (const QPoint p : {QPoint(5, 5), QPoint(frame.width() / 2, frame.height() / 2),
@@ -165,12 +148,12 @@ TEST_F(PreviewPlayback, AVideoPlaysIsSoughtAndStopsOnScreen)
     ASSERT_TRUE(waitFor([&] { return view->hasFrame && view->currentFrame().cacheKey() != before; }));
     const QImage frame = view->currentFrame();
     ASSERT_EQ(frame.size(), QSize(320, 240));
-    const double atTarget = difference(frame, pictureOf("testsrc.mp4", 32));
+    const double atTarget = testsupport::pictureDifference(frame, pictureOf("testsrc.mp4", 32));
     EXPECT_LT(atTarget, 3.0);
-    EXPECT_LT(atTarget, difference(frame, pictureOf("testsrc.mp4", 31)));
-    EXPECT_LT(atTarget, difference(frame, pictureOf("testsrc.mp4", 33)));
+    EXPECT_LT(atTarget, testsupport::pictureDifference(frame, pictureOf("testsrc.mp4", 31)));
+    EXPECT_LT(atTarget, testsupport::pictureDifference(frame, pictureOf("testsrc.mp4", 33)));
     const QImage shown = view->grab().toImage();
-    EXPECT_LT(difference(shown, frame.scaled(view->size())), 3.0);
+    EXPECT_LT(testsupport::pictureDifference(shown, frame.scaled(view->size())), 3.0);
     EXPECT_DOUBLE_EQ(mp.player()->currentPlaybackTime(), 1.3);
 
     // Stopped while playing: black, and nothing comes afterwards.
@@ -183,7 +166,7 @@ TEST_F(PreviewPlayback, AVideoPlaysIsSoughtAndStopsOnScreen)
     const auto allBlack = [&] {
         QImage image = black;
         image.fill(Qt::black);
-        return difference(view->grab().toImage(), image) == 0.0;
+        return testsupport::pictureDifference(view->grab().toImage(), image) == 0.0;
     };
     EXPECT_TRUE(allBlack());
     PaintLog log(view);

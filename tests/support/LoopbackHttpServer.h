@@ -33,6 +33,16 @@ public:
         // as the client takes them.
         bool endlessChunks = false;
         int chunkIntervalMs = 0;
+
+        // A plain answer: a status and a body, with or without its length.
+        static Reply answer(int status, const QByteArray& body, bool withLength = true)
+        {
+            Reply reply;
+            reply.status = status;
+            reply.body = body;
+            reply.sendContentLength = withLength;
+            return reply;
+        }
     };
 
     explicit LoopbackHttpServer(QObject* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <cstdlib>
 #include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
@@ -185,6 +186,22 @@ LocaleGuard::~LocaleGuard()
 {
     std::setlocale(LC_ALL, m_oldC.constData());
     QLocale::setDefault(QLocale::c());
+}
+
+double pictureDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1e9;
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar* p = x.constScanLine(row);
+        const uchar* q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return sum / (double(x.width()) * x.height() * 3);
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -59,5 +60,9 @@ private:
     QByteArray m_oldC;
     bool m_ok = false;
 };
+
+// Mean absolute difference of two RGB pictures of one size, per channel
+// value (0 alike .. 255); a large number when the sizes differ.
+double pictureDifference(const QImage& a, const QImage& b);
 
 } // namespace testsupport
