@@ -194,6 +194,14 @@ protected:
                                            "-vf", "setsar=2", "-c:v", "ffv1"});
         makeMedia(clip("dark.mp4"), {"-f", "lavfi", "-i", "color=black:size=640x360:rate=25:duration=0.4", "-c:v",
                                      "mpeg4", "-q:v", "2"});
+        // Red on the left half, blue on the right, square pixels and pixels
+        // twice as wide as high.
+        makeMedia(clip("halves.mp4"), {"-f", "lavfi", "-i", "color=red:size=160x180:rate=25:duration=0.4", "-f", "lavfi",
+                                       "-i", "color=blue:size=160x180:rate=25:duration=0.4", "-filter_complex",
+                                       "hstack", "-c:v", "mpeg4", "-q:v", "2"});
+        makeMedia(clip("halves.mkv"), {"-f", "lavfi", "-i", "color=red:size=160x240:rate=25:duration=0.4", "-f", "lavfi",
+                                       "-i", "color=blue:size=160x240:rate=25:duration=0.4", "-filter_complex",
+                                       "hstack,setsar=2", "-c:v", "ffv1"});
         makeMedia(clip("tone.m4a"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=0.2", "-c:a", "aac"});
         QImage white(120, 68, QImage::Format_RGB32);
         white.fill(Qt::white);
@@ -388,6 +396,55 @@ TEST_F(CropWaterMark, EachCropTypeStoresTheRegionDrawn)
         mouse(*view, QEvent::MouseButtonRelease, {middle, y}, Qt::LeftButton, Qt::NoButton);
         EXPECT_EQ(media->rcCroped(), c.dragged);
         EXPECT_EQ(ctl->lblCropedSize()->text(), QStringLiteral("%1*%2").arg(c.dragged.width()).arg(c.dragged.height()));
+    }
+}
+
+// The region the user draws is the region the conversion keeps: the left
+// edge dragged to the middle leaves the blue right half, on square and on
+// wide pixels alike.
+TEST_F(CropWaterMark, DrawnRegionIsWhatTheOutputShows)
+{
+    struct Case {
+        const char* file;
+        QSize window; // the shown picture fills it inside the 7-point inset
+        QRectF kept;  // source pixels
+    };
+    const Case cases[] = {
+        {"halves.mp4", {974, 554}, {160, 0, 160, 180}},
+        {"halves.mkv", {654, 254}, {160, 0, 160, 240}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const KTMediaPtr media = item(c.file);
+        show(media);
+        KTVideoPlayView* view = embed(c.window);
+        ctl->mtrixCropMode()->button(3)->click();
+        const double middle = 7.5 + (c.window.width() - 14) / 2.0;
+        const double y = c.window.height() / 2.0;
+        mouse(*view, QEvent::MouseButtonPress, {7.5, y}, Qt::LeftButton, Qt::LeftButton);
+        mouse(*view, QEvent::MouseMove, {middle, y}, Qt::NoButton, Qt::LeftButton);
+        mouse(*view, QEvent::MouseButtonRelease, {middle, y}, Qt::LeftButton, Qt::NoButton);
+        ASSERT_EQ(media->rcCroped(), c.kept);
+
+        media->setEumDestFmtType(0);
+        media->setVOVCodecName("mpeg4");
+        media->setDVOBitrate(2000);
+        media->setStrOResolution("320*240");
+        media->setIOWidth(320);
+        media->setIOHeight(240);
+        media->setVOFps(25);
+        ConvertOperation job(media);
+        testsupport::runJobs({&job}, 1);
+        ASSERT_EQ(media->eumCvtState(), KTStateFinished);
+        const QImage frame = testsupport::firstFrame(job.outputPath());
+        ASSERT_FALSE(frame.isNull());
+        // Away from the edges, where the encoder may blur, every point is blue.
+        for (double fx : {0.1, 0.5, 0.9})
+            for (double fy : {0.1, 0.5, 0.9}) {
+                const QColor seen = frame.pixelColor(int(fx * (frame.width() - 1)), int(fy * (frame.height() - 1)));
+                EXPECT_GT(seen.blue(), 180) << fx << "," << fy;
+                EXPECT_LT(seen.red(), 60) << fx << "," << fy;
+            }
     }
 }
 
