@@ -46,6 +46,9 @@ TEST(MVQtAudioOutput, PlaysThroughAPrivateSoundServer)
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PULSE_SERVER"), server.address());
+    // The child runs its checks even when this program runs as one shard of several.
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(env);
     child.setStandardInputFile(QProcess::nullDevice());
     child.setProcessChannelMode(QProcess::MergedChannels);
