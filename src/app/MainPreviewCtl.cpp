@@ -473,8 +473,9 @@ QString MainPreviewCtl::snapShotDown()
     const bool shown = m_workspace && m_workspace->selectFile(path);
     if (!shown) {
         if (AlertPresenter* alerts = m_owner->services().alerts)
-            alerts->present(m_owner, {tr("The snapshot was saved."), QDir::toNativeSeparators(path), QString(),
-                                      {tr("OK")}});
+            alerts->present(m_owner, {tr("The snapshot was saved."),
+                                      tr("No file manager could show it. It is %1").arg(QDir::toNativeSeparators(path)),
+                                      QString(), {tr("OK")}});
         else
             qCWarning(lcPreview) << "snapshot saved as" << path;
     }

@@ -128,8 +128,7 @@ void KTVideoPlayView::paintEvent(QPaintEvent* /*event*/)
 
 void KTVideoPlayView::setWaterMarkOverlay(const WaterMarkOverlay& overlay)
 {
-    m_waterMark = overlay;
-    ++m_waterMarkGeneration;
+    m_waterMark.setOverlay(overlay);
     update();
 }
 
@@ -157,18 +156,7 @@ void KTVideoPlayView::drawWaterMark(QPainter& painter)
     fit.rasHeight = rasHeight;
     const QRectF kept = keptRect();
     const QRectF target = PlayViewGeometry::keptInWidget(fit, eumPlayerMode, kept, origenImgSize(), height());
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels(int(std::lround(target.width() * ratio)), int(std::lround(target.height() * ratio)));
-    if (pixels.isEmpty())
-        return;
-    if (m_waterMarkDrawnGeneration != m_waterMarkGeneration || m_waterMarkDrawnCanvas != kept.size()
-        || m_waterMarkDrawn.size() != pixels) {
-        m_waterMarkDrawn = m_waterMark.imageAt(kept.size(), pixels);
-        m_waterMarkDrawnGeneration = m_waterMarkGeneration;
-        m_waterMarkDrawnCanvas = kept.size();
-    }
-    if (!m_waterMarkDrawn.isNull())
-        painter.drawImage(target, m_waterMarkDrawn);
+    m_waterMark.draw(painter, target, kept.size(), devicePixelRatioF());
 }
 
 QImage KTVideoPlayView::curDisplayingImage() const
@@ -405,8 +393,7 @@ void KTVideoPlayView::mouseExitedAt(QEvent* event, QPointF location)
 
 void KTVideoPlayView::releasePlayer()
 {
-    setWaterMarkOverlay(WaterMarkOverlay());
-    m_waterMarkDrawn = QImage();
+    m_waterMark.clear();
     flushDisplay();
 }
 

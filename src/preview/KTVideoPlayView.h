@@ -2,7 +2,7 @@
 
 #include "KTPlayerActionView.h"
 #include "MVMediaInfoItem.h"
-#include "WaterMarkOverlay.h"
+#include "PlayViewWaterMark.h"
 #include "XeeToolHost.h"
 
 #include <QByteArray>
@@ -56,7 +56,7 @@ public:
     // it is seen: its cost follows the view, not the source. One without
     // content removes it.
     void setWaterMarkOverlay(const WaterMarkOverlay& overlay);
-    const WaterMarkOverlay& waterMarkOverlay() const { return m_waterMark; }
+    const WaterMarkOverlay& waterMarkOverlay() const { return m_waterMark.overlay(); }
     bool hasWaterMark() const { return m_waterMark.hasContent(); }
     // The kept region the watermark is laid out on, in image coordinates.
     QRectF keptRect() const;
@@ -122,12 +122,7 @@ private:
     QRectF rcCroped;
     void drawWaterMark(QPainter& painter);
 
-    WaterMarkOverlay m_waterMark;
-    // The watermark as last drawn, and what it was drawn for.
-    QImage m_waterMarkDrawn;
-    quint64 m_waterMarkGeneration = 0;
-    quint64 m_waterMarkDrawnGeneration = 0;
-    QSizeF m_waterMarkDrawnCanvas;
+    PlayViewWaterMark m_waterMark;
     PlayerViewCropDelegate* m_cropDelegate = nullptr;
     MVRatio _display_aspect_ratio;
     QPointF m_lastMousePoint;

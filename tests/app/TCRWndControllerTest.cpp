@@ -309,6 +309,13 @@ TEST_F(TCRSheetTest, ASplitPartFollowsItsItemInBothListsWithItsOwnName)
     add("last", 30);
     window->selectMediaAtIndex(1);
     openSheet();
+    // A large picture on screen: the new part's thumbnail is still no larger
+    // than the loader's.
+    MVVideoFrame frame;
+    frame.image = QImage(1600, 1200, QImage::Format_RGB888);
+    frame.image.fill(Qt::darkGreen);
+    frame.generation = sheet->player()->generation();
+    sheet->mediaPlayer()->videoPlayView()->presentFrame(frame);
 
     ui().viewSplit->setDCurValue(80);
     QTest::mouseClick(ui().btnSplit, Qt::LeftButton);
@@ -317,6 +324,7 @@ TEST_F(TCRSheetTest, ASplitPartFollowsItsItemInBothListsWithItsOwnName)
     const KTMediaPtr added = window->aryMedias()->mediaAt(2);
     ASSERT_TRUE(added && added != clip);
     EXPECT_EQ(added->filePath(), clip->filePath());
+    EXPECT_EQ(added->imgThumbnail().size(), QSize(256, 192));
     EXPECT_EQ((std::vector<double>{added->dSplitStart(), added->dSplitLength(), added->dTrimStart(),
                                    added->dTrimLength()}),
               (std::vector<double>{80, 20, 80, 20}));
