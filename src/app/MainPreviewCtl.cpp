@@ -1,5 +1,6 @@
 #include "MainPreviewCtl.h"
 
+#include "AlertPresenter.h"
 #include "GlobalFun.h"
 #include "KTAudioPlayView.h"
 #include "KTMediaPlayer.h"
@@ -205,6 +206,8 @@ void MainPreviewCtl::playMedia(const KTMediaPtr& item)
     KTVideoPlayView* video = pMediaPlayer->videoPlayView();
     m_staleFrameKey = video && !video->currentFrame().isNull() ? video->currentFrame().cacheKey() : 0;
     pMediaPlayer->flushPlayerWithMedia(item);
+    // Every new player starts at full volume: it gets what the slider shows.
+    setPlayerVolume(_slideVolume->value());
     pMediaPlayer->setPreviewDelegate(this);
     watchPlayer();
 
@@ -457,14 +460,24 @@ QString MainPreviewCtl::snapShotDown()
 {
     if (!canTakeSnapshot())
         return QString();
-    const QString name = SnapShotWriter::snapshotFileName(_pMedia->strOutFileName(), prgPlay->dCurValue());
+    // Named after the frame written, not the slider, which moves once a
+    // second: seconds from the kept range's start, to the nearest second.
+    const double frameTime = std::max(0.0, pMediaPlayer->curDisplayingImageTime() - _pMedia->dTrimStart());
+    const QString name = SnapShotWriter::snapshotFileName(_pMedia->strOutFileName(), std::round(frameTime));
     if (name.isEmpty())
         return QString();
     const QByteArray jpeg = pMediaPlayer->curDisplayingImageData();
     const QString path = QDir(SnapShotWriter::snapshotFolder()).filePath(name);
     if (!SnapShotWriter::writeSnapshot(path, jpeg))
         return QString();
-    if (m_workspace)
-        m_workspace->selectFile(path);
+    const bool shown = m_workspace && m_workspace->selectFile(path);
+    if (!shown) {
+        if (AlertPresenter* alerts = m_owner->services().alerts)
+            alerts->present(m_owner, {tr("The snapshot was saved."),
+                                      tr("No file manager could show it. It is %1").arg(QDir::toNativeSeparators(path)),
+                                      QString(), {tr("OK")}});
+        else
+            qCWarning(lcPreview) << "snapshot saved as" << path;
+    }
     return path;
 }

@@ -8,9 +8,11 @@
 #include "MVColorWell.h"
 #include "MyImageView.h"
 #include "MyStepTxtField.h"
+#include "PlayerCropUnits.h"
 #include "SettingsKeys.h"
 #include "UserDefaults.h"
 #include "WMPictureReader.h"
+#include "WaterMarkOverlay.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -281,9 +283,29 @@ void TCRCropWaterMarkCtl::playerViewDidChangeCropArea(const QRectF& rect)
     // The view counts from the bottom-left, the item from the top-left.
     const QRectF stored(rect.x(), H - rect.y() - rect.height(), rect.width(), rect.height());
     m_curMedia->setRcCroped(stored);
-    m_lblCropedSize->setText(sizeText(rect.width(), rect.height()));
+    showCropedSize(stored);
     showOrigenSize();
     qCInfo(lcCropWaterMark) << "cur Croping Rect:" << stored;
+}
+
+void TCRCropWaterMarkCtl::playerViewDidChangeCropAreaOfMedia(const KTMediaPtr& media, const QRectF& rect)
+{
+    // A report about another item (one the player showed before the controls
+    // moved on, or after) must not land in the shown one.
+    if (!media || media != m_curMedia) {
+        qCInfo(lcCropWaterMark) << "crop report of an item not shown here, dropped";
+        return;
+    }
+    playerViewDidChangeCropArea(rect);
+}
+
+void TCRCropWaterMarkCtl::showCropedSize(const QRectF& source)
+{
+    // Both labels count displayed pixels, the size the picture is seen at.
+    const QRectF shown = m_curMedia ? PlayerCropUnits::displayedFromSource(source, m_curMedia->sample_aspect_ratio(),
+                                                                           m_curMedia->pixHeight())
+                                    : QRectF();
+    m_lblCropedSize->setText(sizeText(shown.width(), shown.height()));
 }
 
 void TCRCropWaterMarkCtl::showOrigenSize()
@@ -315,10 +337,11 @@ void TCRCropWaterMarkCtl::loadSetup()
     commitRefreshWMImage();
 }
 
-void TCRCropWaterMarkCtl::loadControlsWithMedia(const KTMediaPtr& media)
+void TCRCropWaterMarkCtl::loadControlsWithMedia(const KTMediaPtr& media, bool replay)
 {
     if (!media || !m_waterMarkView || !m_cropView)
         return;
+    const int chosenCropType = m_mtrixCropMode->checkedId();
     m_curMedia = media;
 
     const QRectF crop = media->rcCroped();
@@ -329,9 +352,16 @@ void TCRCropWaterMarkCtl::loadControlsWithMedia(const KTMediaPtr& media)
     } else {
         if (QAbstractButton* cell = m_mtrixCropMode->button(media->eumCropType()))
             cell->setChecked(true);
-        m_lblCropedSize->setText(sizeText(crop.width(), crop.height()));
+        showCropedSize(crop);
     }
     showOrigenSize();
+    // The free type draws nothing until the first drag: on a replay of the
+    // same item the choice stays, with the tool back on the picture.
+    if (replay && crop.size().isEmpty() && chosenCropType == KTCropFree && media->eumCropType() == KTCropFree) {
+        m_mtrixCropMode->button(KTCropFree)->setChecked(true);
+        if (m_player && m_player->curMedia() == media)
+            m_player->setCropMode(KTCropFree);
+    }
 
     beginRefreshWMImage();
     if (QAbstractButton* cell = m_mtrixWMOption->button(int(media->waterMarkType())))
@@ -408,10 +438,8 @@ void TCRCropWaterMarkCtl::refreshPlayerWaterMarkImage()
     setCustomWaterMarkImage();
     if (!m_player)
         return;
-    if (KTVideoPlayView* view = m_player->videoPlayView()) {
-        view->setWaterMarkImage(m_curMedia->resultWaterMarkImg());
-        view->update();
-    }
+    if (KTVideoPlayView* view = m_player->videoPlayView())
+        view->setWaterMarkOverlay(WaterMarkOverlay::ofMedia(*m_curMedia));
 }
 
 void TCRCropWaterMarkCtl::setCustomWaterMarkImage()
@@ -429,7 +457,10 @@ void TCRCropWaterMarkCtl::setCustomWaterMarkImage()
     media.setWaterMarkImage(m_imgViewWM->image());
     media.setWmTransValue(transValue());
     media.setWmItemPosition(m_pBtnWMLocation->currentData().toLongLong());
-    media.buildWatermarkImage();
+    // The preview draws the mark from these settings at the size it shows;
+    // the conversion composes its own picture at the output's size when it
+    // starts. Composing it here at the source's size stalled every edit.
+    media.setResultWaterMarkImg(QImage());
 }
 
 void TCRCropWaterMarkCtl::showTransValue()

@@ -58,7 +58,12 @@ public:
     void loadSetup();
     // Loads the controls for the shown item, enables them by its type,
     // refreshes (writes back and shows the overlay).
-    void loadControlsWithMedia(const KTMediaPtr& media);
+    // A replay is the same item shown again (the sheet loops it): a crop type
+    // chosen and not drawn yet stays chosen.
+    void loadControlsWithMedia(const KTMediaPtr& media, bool replay = false);
+    // The item the controls are about from now on, before the player shows
+    // it; writes nothing.
+    void setCurMedia(const KTMediaPtr& media) { m_curMedia = media; }
     // Writes the controls into the shown item (list selection change, done).
     void setCustomWaterMarkImage();
     // At close: stores the colours and the size; does nothing while the
@@ -69,6 +74,8 @@ public:
 
     // Crop delegate of the video view: source pixels, origin bottom-left.
     void playerViewDidChangeCropArea(const QRectF& rect) override;
+    // The same from the player: kept only when it is about the shown item.
+    void playerViewDidChangeCropAreaOfMedia(const KTMediaPtr& media, const QRectF& rect) override;
     // Delegate of the watermark picture view.
     void MyImageViewImageDidChanged(MyImageView* view) override;
 
@@ -121,6 +128,8 @@ private:
     void setWaterMarkControlsEnabled(bool enabled);
     void applyKindRule();
     void showOrigenSize();
+    // The item's crop (source pixels, origin top-left) in displayed pixels.
+    void showCropedSize(const QRectF& sourceTopLeft);
     void showTransValue();
     bool quitting() const;
 

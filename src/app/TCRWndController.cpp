@@ -161,7 +161,12 @@ void TCRWndController::flushPlayerWithMedia(const KTMediaPtr& m)
         pMediaPlayer->setPlayerMode(1);
         m_cropWaterMarkCtl->setMediaPlayer(pMediaPlayer.get());
     }
+    const bool replay = m == m_curMedia;
     m_curMedia = m;
+    // The crop controls learn of the item before the player shows it: what
+    // the player reports while showing it is about this item.
+    m_cropWaterMarkCtl->setCurMedia(m);
+    pMediaPlayer->setCropDelegate(m_cropWaterMarkCtl);
     pMediaPlayer->flushPlayerWithMedia(m);
     // The volume control keeps its setting from item to item (it starts full).
     volumeSettingDown();
@@ -173,7 +178,7 @@ void TCRWndController::flushPlayerWithMedia(const KTMediaPtr& m)
     }
     refreshSliderWithTime();
     pMediaPlayer->setCropDelegate(m_cropWaterMarkCtl);
-    m_cropWaterMarkCtl->loadControlsWithMedia(m);
+    m_cropWaterMarkCtl->loadControlsWithMedia(m, replay);
     m_laterSeekPlayer = player();
     m_timerLaterSeek.start();
 }

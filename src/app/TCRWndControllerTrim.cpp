@@ -3,6 +3,7 @@
 #include "TCRWndController.h"
 
 #include "KTAudioPlayView.h"
+#include "KTMediaLoader.h"
 #include "KTMediaPlayer.h"
 #include "KTVideoPlayView.h"
 #include "MVImageButton.h"
@@ -161,8 +162,13 @@ void TCRWndController::splitDown()
         n->setImgThumbnail(MVImageButton::namedImage(QStringLiteral("AudioIcon")));
     } else {
         const QImage frame = pMediaPlayer ? pMediaPlayer->curDisplayingImage() : QImage();
+        // No larger than the loader's thumbnails: a 4K picture is tens of
+        // megabytes kept for a list row.
+        constexpr int side = KTMediaLoader::kThumbnailMaxSide;
         if (!frame.isNull())
-            n->setImgThumbnail(frame);
+            n->setImgThumbnail(frame.width() > side || frame.height() > side
+                                   ? frame.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                   : frame);
     }
     // Right after the item, wherever it stands now.
     const int row = aryMedias->indexOfMedia(c);

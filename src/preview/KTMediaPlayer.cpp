@@ -111,7 +111,7 @@ void KTMediaPlayer::flushPlayerWithMedia(const KTMediaPtr& item)
         view->setCropModeNoFit(item->eumCropType());
     }
     view->setImgSize(QSizeF(item->pixWidth(), item->pixHeight()));
-    view->setWaterMarkImage(item->resultWaterMarkImg());
+    view->setWaterMarkOverlay(WaterMarkOverlay::ofMedia(*item));
 }
 
 void KTMediaPlayer::setPlayerMode(int mode)
@@ -171,11 +171,11 @@ void KTMediaPlayer::CropDelegateBridge::playerViewDidChangeCropArea(const QRectF
         return;
     const KTMediaPtr item = m_owner->curMedia();
     if (!item) {
-        target->playerViewDidChangeCropArea(QRectF());
+        target->playerViewDidChangeCropAreaOfMedia(item, QRectF());
         return;
     }
-    target->playerViewDidChangeCropArea(
-        PlayerCropUnits::sourceFromDisplayed(rect, item->sample_aspect_ratio(), item->pixWidth()));
+    target->playerViewDidChangeCropAreaOfMedia(
+        item, PlayerCropUnits::sourceFromDisplayed(rect, item->sample_aspect_ratio(), item->pixWidth()));
 }
 
 void KTMediaPlayer::setPreviewDelegate(P_PlayerViewAction* delegate)
@@ -192,6 +192,11 @@ QImage KTMediaPlayer::curDisplayingImage() const
 QByteArray KTMediaPlayer::curDisplayingImageData() const
 {
     return _videoPlayView ? _videoPlayView->curDisplayingImageData() : QByteArray();
+}
+
+double KTMediaPlayer::curDisplayingImageTime() const
+{
+    return _videoPlayView ? _videoPlayView->currentFramePts() : 0.0;
 }
 
 void KTMediaPlayer::stopPlayer()

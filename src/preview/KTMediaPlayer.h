@@ -75,6 +75,8 @@ public:
     // without a video view.
     QImage curDisplayingImage() const;
     QByteArray curDisplayingImageData() const;
+    // Where that frame stands on the source's time line, in seconds.
+    double curDisplayingImageTime() const;
 
     // Stops the player, then releases each view there is.
     void stopPlayer();

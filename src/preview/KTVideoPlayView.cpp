@@ -8,6 +8,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The border around the picture in edit mode, room for the crop handles.
@@ -107,7 +110,7 @@ void KTVideoPlayView::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     drawFrame(painter);
-    drawLikeFrame(painter, m_waterMark);
+    drawWaterMark(painter);
     if (eumPlayerMode != 0) {
         if (m_tool) {
             painter.save();
@@ -123,17 +126,51 @@ void KTVideoPlayView::paintEvent(QPaintEvent* /*event*/)
     }
 }
 
-void KTVideoPlayView::setWaterMarkImage(const QImage& image)
+void KTVideoPlayView::setWaterMarkOverlay(const WaterMarkOverlay& overlay)
 {
-    m_waterMark = image;
+    m_waterMark.setOverlay(overlay);
     update();
+}
+
+QRectF KTVideoPlayView::keptRect() const
+{
+    const QSizeF shown = origenImgSize();
+    const QRectF whole(0, 0, shown.width(), shown.height());
+    if (eumPlayerMode == 0)
+        return PlayViewGeometry::hasCropSize(rcCroped) ? rcCroped : whole;
+    // In the sheet the region follows the crop tool as it is dragged.
+    if (const XeeCropTool* crop = cropTool())
+        if (PlayViewGeometry::hasCropSize(crop->croppingRect()))
+            return crop->croppingRect();
+    return whole;
+}
+
+void KTVideoPlayView::drawWaterMark(QPainter& painter)
+{
+    if (!m_waterMark.hasContent() || rasWidth <= 0 || rasHeight <= 0)
+        return;
+    PlayViewGeometry::Fit fit;
+    fit.rasPosX = rasPosX;
+    fit.rasPosY = rasPosY;
+    fit.rasWidth = rasWidth;
+    fit.rasHeight = rasHeight;
+    const QRectF kept = keptRect();
+    const QRectF target = PlayViewGeometry::keptInWidget(fit, eumPlayerMode, kept, origenImgSize(), height());
+    m_waterMark.draw(painter, target, kept.size(), devicePixelRatioF());
 }
 
 QImage KTVideoPlayView::curDisplayingImage() const
 {
     if (curData.isNull())
         return QImage();
-    return curData.convertToFormat(QImage::Format_RGB32);
+    const QImage frame = curData.convertToFormat(QImage::Format_RGB32);
+    // The display size of the frame delivered (the item's size may not have
+    // reached the view yet).
+    const QSizeF shown = PlayViewGeometry::origenImgSize(frame.width(), frame.height(), _display_aspect_ratio);
+    const QSize pixels(std::max(1, int(std::lround(shown.width()))), std::max(1, int(std::lround(shown.height()))));
+    if (pixels == frame.size())
+        return frame;
+    return frame.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QByteArray KTVideoPlayView::curDisplayingImageData() const
@@ -356,7 +393,7 @@ void KTVideoPlayView::mouseExitedAt(QEvent* event, QPointF location)
 
 void KTVideoPlayView::releasePlayer()
 {
-    m_waterMark = QImage();
+    m_waterMark.clear();
     flushDisplay();
 }
 

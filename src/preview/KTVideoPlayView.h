@@ -2,6 +2,7 @@
 
 #include "KTPlayerActionView.h"
 #include "MVMediaInfoItem.h"
+#include "PlayViewWaterMark.h"
 #include "XeeToolHost.h"
 
 #include <QByteArray>
@@ -49,12 +50,19 @@ public:
     QSizeF boundsSize() const override;
     void invalidate() override;
 
-    // Laid over the frame and cut like it: it covers the whole frame. A
-    // null image removes it.
-    void setWaterMarkImage(const QImage& image);
-    QImage waterMarkImage() const { return m_waterMark; }
+    // The item's watermark, laid out on the picture that is kept (the crop
+    // region, or the whole picture without one), so that each position is a
+    // corner or the centre of what the output shows. It is drawn at the size
+    // it is seen: its cost follows the view, not the source. One without
+    // content removes it.
+    void setWaterMarkOverlay(const WaterMarkOverlay& overlay);
+    const WaterMarkOverlay& waterMarkOverlay() const { return m_waterMark.overlay(); }
+    bool hasWaterMark() const { return m_waterMark.hasContent(); }
+    // The kept region the watermark is laid out on, in image coordinates.
+    QRectF keptRect() const;
 
-    // The current frame with its own size, opaque; null without one.
+    // The current frame as it is seen: opaque, at the display size (a frame
+    // of wide or narrow pixels is widened or narrowed); null without one.
     QImage curDisplayingImage() const;
     // The same frame as JPEG; empty without one.
     QByteArray curDisplayingImageData() const;
@@ -112,7 +120,9 @@ private:
     int eumPlayerMode = 0;
     QRectF rcDrawImg;
     QRectF rcCroped;
-    QImage m_waterMark;
+    void drawWaterMark(QPainter& painter);
+
+    PlayViewWaterMark m_waterMark;
     PlayerViewCropDelegate* m_cropDelegate = nullptr;
     MVRatio _display_aspect_ratio;
     QPointF m_lastMousePoint;

@@ -31,6 +31,7 @@ void MVPlayerView::presentFrame(const MVVideoFrame& frame)
     if (!m_player || frame.generation != m_player->generation() || frame.image.isNull())
         return;
     curData = frame.image;
+    m_curPts = frame.pts;
     hasFrame = true;
     update();
 }

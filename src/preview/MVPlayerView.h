@@ -36,6 +36,9 @@ public:
     // The current frame as delivered, with its own size; null before the
     // first one.
     QImage currentFrame() const { return curData; }
+    // Where the current frame stands on the source's own time line, in
+    // seconds (0 before the first one).
+    double currentFramePts() const { return m_curPts; }
 
     // Fields the play views set (their meanings as the player framework had
     // them); the view draws from them.
@@ -56,4 +59,5 @@ protected:
 
 private:
     QPointer<MVPlayer> m_player;
+    double m_curPts = 0;
 };

@@ -78,6 +78,18 @@ QRectF PlayViewGeometry::targetInWidget(const Fit& fit, double boundsHeight)
     return QRectF(fit.rasPosX, top, fit.rasWidth, fit.rasPosY - top);
 }
 
+QRectF PlayViewGeometry::keptInWidget(const Fit& fit, int playerMode, const QRectF& kept, const QSizeF& pictureSize,
+                                      double boundsHeight)
+{
+    const QRectF drawn = targetInWidget(fit, boundsHeight);
+    if (playerMode == 0 || !hasCropSize(kept) || !(pictureSize.width() > 0) || !(pictureSize.height() > 0))
+        return drawn;
+    const double sx = drawn.width() / pictureSize.width();
+    const double sy = drawn.height() / pictureSize.height();
+    return QRectF(drawn.x() + kept.x() * sx, drawn.y() + (pictureSize.height() - kept.y() - kept.height()) * sy,
+                  kept.width() * sx, kept.height() * sy);
+}
+
 QRectF PlayViewGeometry::sourceInImage(const Fit& fit, const QSizeF& imageSize)
 {
     return QRectF(fit.texX * imageSize.width(), (1.0 - fit.texY - fit.texHeight) * imageSize.height(),

@@ -38,6 +38,12 @@ public:
 
     // Where the picture lands in widget coordinates (origin top-left).
     static QRectF targetInWidget(const Fit& fit, double boundsHeight);
+    // Where a kept region of the displayed picture (image coordinates; no
+    // size: the whole picture) lands in widget coordinates. In preview mode
+    // (0) the picture drawn is the kept region already; in edit mode the
+    // whole picture is drawn and the region lies inside it.
+    static QRectF keptInWidget(const Fit& fit, int playerMode, const QRectF& kept, const QSizeF& pictureSize,
+                               double boundsHeight);
     // The part of an image of the given size that is shown, in the image's
     // own pixel coordinates (origin top-left).
     static QRectF sourceInImage(const Fit& fit, const QSizeF& imageSize);

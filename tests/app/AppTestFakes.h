@@ -54,8 +54,9 @@ public:
     bool selectFile(const QString& path) override
     {
         selected << path;
-        return true;
+        return shows;
     }
+    bool shows = true; // false: no file manager could show the file
     QStringList opened, selected;
 };
 

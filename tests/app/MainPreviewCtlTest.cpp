@@ -53,6 +53,9 @@ protected:
                                {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v", "mpeg4"});
         testsupport::makeMedia(clipPath("tone.m4a"),
                                {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac"});
+        // Pixels twice as wide as high: seen at 320 by 120.
+        testsupport::makeMedia(clipPath("wide.mkv"), {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1",
+                                                      "-vf", "setsar=2", "-c:v", "ffv1"});
     }
     static void TearDownTestSuite()
     {
@@ -113,6 +116,7 @@ protected:
         MVVideoFrame frame;
         frame.image = image;
         frame.generation = preview->player()->generation();
+        frame.pts = preview->player()->currentPlaybackTime();
         view->presentFrame(frame);
         QCoreApplication::processEvents();
         return image;
@@ -598,18 +602,70 @@ TEST_F(MainPreviewTest, SnapshotOfThePictureOnScreen)
     EXPECT_EQ(harness.workspace.selected.size(), 2);
 }
 
+// A snapshot is the picture as it is seen, at its display size, named after
+// the time of the frame written (the slider moves once a second), and the
+// user learns where it went when no file manager can show it.
+TEST_F(MainPreviewTest, SnapshotIsThePictureAsSeen)
+{
+    const QString folder = sandbox.path("snaps");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    UserDefaults::standardUserDefaults().setObject(QLatin1String(SettingsKeys::AppSnapShotFolderKey), folder);
+    struct Case {
+        const char* name;
+        const char* clip;
+        double frameTime; // on the source's time line; the kept range starts at 10
+        bool fileManager;
+        const char* file;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"square", "video.mp4", 10.8, true, "square_00_00_01.jpg", {160, 120}},
+        {"wide", "wide.mkv", 12.2, false, "wide_00_00_02.jpg", {320, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        add(c.name, c.clip);
+        window->selectMediaAtIndex(window->mediasCount() - 1);
+        preview->stopDown();
+        FakePreviewPlayer* player = playSelected();
+        ASSERT_TRUE(player);
+        player->time = c.frameTime; // the slider has not caught up yet
+        presentFrame(QColor(20, 180, 60));
+        harness.workspace.shows = c.fileManager;
+        const qsizetype alertsBefore = harness.alerts.shown.size();
+        const QString path = preview->snapShotDown();
+        EXPECT_EQ(path, QDir(folder).filePath(c.file));
+        EXPECT_EQ(QImage(path).size(), c.size);
+        if (c.fileManager) {
+            EXPECT_EQ(harness.alerts.shown.size(), alertsBefore);
+        } else {
+            ASSERT_EQ(harness.alerts.shown.size(), alertsBefore + 1);
+            EXPECT_TRUE(harness.alerts.shown.last().text.contains(path)) << harness.alerts.shown.last().text.toStdString();
+        }
+    }
+}
+
 // The volume buttons set slider and player to 0 or 128; the slider sets the
-// player; a new preview starts at 128 whatever the slider shows.
+// player; every new preview plays at the volume the slider shows.
 TEST_F(MainPreviewTest, Volume)
 {
     add("a");
+    add("b");
     window->selectMediaAtIndex(0);
     auto* slider = find<QSlider>("slideVolume");
     preview->minVolumeDown(); // no player yet: only the slider
     EXPECT_EQ(slider->value(), 0);
+    FakePreviewPlayer* muted = playSelected();
+    ASSERT_TRUE(muted);
+    EXPECT_EQ(muted->vol, 0.0);
+    // Another item while muted stays muted.
+    const size_t made = players.made.size();
+    window->selectMediaAtIndex(1);
+    ASSERT_EQ(players.made.size(), made + 1);
+    EXPECT_EQ(players.last()->vol, 0.0);
+    preview->stopDown();
     FakePreviewPlayer* player = playSelected();
     ASSERT_TRUE(player);
-    EXPECT_EQ(player->vol, 128.0);
     preview->maxVolumeDown();
     EXPECT_EQ(slider->value(), 128);
     EXPECT_EQ(player->vol, 128.0);
@@ -621,7 +677,7 @@ TEST_F(MainPreviewTest, Volume)
     preview->stopDown();
     FakePreviewPlayer* next = playSelected();
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->vol, 128.0);
+    EXPECT_EQ(next->vol, 40.0);
     EXPECT_EQ(slider->value(), 40);
 }
 

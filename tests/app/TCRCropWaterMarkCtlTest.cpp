@@ -297,7 +297,8 @@ TEST_F(CropWaterMark, ReportedRectangleIsStoredFromTheTop)
     const Case cases[] = {
         {"vga.mp4", {10, 20, 300, 200}, {10, 260, 300, 200}, "300*200", "640*480"},
         {"vga.mp4", {}, {0, 480, 0, 0}, "0*0", "640*480"},
-        {"anamorphic.mkv", {100, 40, 120, 200}, {100, 0, 120, 200}, "120*200", "640*240"},
+        // Both labels count displayed pixels: the crop is twice as wide as stored.
+        {"anamorphic.mkv", {100, 40, 120, 200}, {100, 0, 120, 200}, "240*200", "640*240"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -395,7 +396,8 @@ TEST_F(CropWaterMark, EachCropTypeStoresTheRegionDrawn)
         mouse(*view, QEvent::MouseMove, {middle, y}, Qt::NoButton, Qt::LeftButton);
         mouse(*view, QEvent::MouseButtonRelease, {middle, y}, Qt::LeftButton, Qt::NoButton);
         EXPECT_EQ(media->rcCroped(), c.dragged);
-        EXPECT_EQ(ctl->lblCropedSize()->text(), QStringLiteral("%1*%2").arg(c.dragged.width()).arg(c.dragged.height()));
+        EXPECT_EQ(ctl->lblCropedSize()->text(),
+                  QStringLiteral("%1*%2").arg(c.dragged.width() * c.widen).arg(c.dragged.height()));
     }
 }
 
@@ -734,7 +736,7 @@ TEST_F(CropWaterMark, PicturesAreLocalAndBounded)
         }
         EXPECT_EQ(ctl->imgViewWM()->image().size(), c.want.isEmpty() ? QSize(0, 0) : c.want);
         EXPECT_EQ(media->waterMarkImage().size(), c.want.isEmpty() ? QSize(0, 0) : c.want);
-        EXPECT_EQ(media->resultWaterMarkImg().isNull(), c.want.isEmpty());
+        EXPECT_EQ(player.videoPlayView()->hasWaterMark(), !c.want.isEmpty());
     }
 }
 
@@ -750,13 +752,12 @@ TEST_F(CropWaterMark, ResetClearsTextAndPicture)
         picture.fill(Qt::white);
         media->setWaterMarkImage(picture);
         show(media);
-        ASSERT_FALSE(media->resultWaterMarkImg().isNull());
-        ASSERT_FALSE(player.videoPlayView()->waterMarkImage().isNull());
+        ASSERT_TRUE(player.videoPlayView()->hasWaterMark());
         ctl->btnWMReset()->click();
         EXPECT_TRUE(ctl->lblWMText()->text().isEmpty());
         EXPECT_TRUE(media->waterMartText().isEmpty());
         EXPECT_TRUE(media->waterMarkImage().isNull());
-        EXPECT_TRUE(media->resultWaterMarkImg().isNull());
-        EXPECT_TRUE(player.videoPlayView()->waterMarkImage().isNull());
+        EXPECT_FALSE(media->hasWaterMark());
+        EXPECT_FALSE(player.videoPlayView()->hasWaterMark());
     }
 }

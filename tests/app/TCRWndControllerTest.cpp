@@ -10,11 +10,15 @@
 #include "MediaListModel.h"
 #include "SettingsSandbox.h"
 #include "SplitSliderView.h"
+#include "TCRCropWaterMarkCtl.h"
 #include "TCRWndController.h"
 #include "TestSupport.h"
 #include "VLTimeEditView.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
+#include <QSlider>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -24,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 // The edit sheet over the main window's own list, with players that play
 // nothing (the test sets their time and reads their seeks).
@@ -304,6 +309,13 @@ TEST_F(TCRSheetTest, ASplitPartFollowsItsItemInBothListsWithItsOwnName)
     add("last", 30);
     window->selectMediaAtIndex(1);
     openSheet();
+    // A large picture on screen: the new part's thumbnail is still no larger
+    // than the loader's.
+    MVVideoFrame frame;
+    frame.image = QImage(1600, 1200, QImage::Format_RGB888);
+    frame.image.fill(Qt::darkGreen);
+    frame.generation = sheet->player()->generation();
+    sheet->mediaPlayer()->videoPlayView()->presentFrame(frame);
 
     ui().viewSplit->setDCurValue(80);
     QTest::mouseClick(ui().btnSplit, Qt::LeftButton);
@@ -312,6 +324,7 @@ TEST_F(TCRSheetTest, ASplitPartFollowsItsItemInBothListsWithItsOwnName)
     const KTMediaPtr added = window->aryMedias()->mediaAt(2);
     ASSERT_TRUE(added && added != clip);
     EXPECT_EQ(added->filePath(), clip->filePath());
+    EXPECT_EQ(added->imgThumbnail().size(), QSize(256, 192));
     EXPECT_EQ((std::vector<double>{added->dSplitStart(), added->dSplitLength(), added->dTrimStart(),
                                    added->dTrimLength()}),
               (std::vector<double>{80, 20, 80, 20}));
@@ -375,6 +388,82 @@ TEST_F(TCRSheetTest, PreviousAndNextWrapAndCarryTheEdits)
     ui().tbView->selectionModel()->select(ui().tbView->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(sheet->curMedia(), items[0]);
     EXPECT_EQ(window->selectedRowOfMedias(), 0);
+}
+
+// A crop drawn on one item stays with it whichever way the sheet moves to an
+// item without one and back: the player's report for the item it shows goes
+// into that item only.
+TEST_F(TCRSheetTest, ACropStaysWithItsItemAcrossShows)
+{
+    const KTMediaPtr a = add("a", 60);
+    const KTMediaPtr b = add("b", 60);
+    window->selectMediaAtIndex(0);
+    openSheet();
+    TCRCropWaterMarkCtl* crop = sheet->cropWaterMarkCtl();
+    crop->mtrixCropMode()->button(KTCropFixed4x3)->click();
+    const QRectF drawn = a->rcCroped();
+    ASSERT_FALSE(drawn.size().isEmpty());
+    auto pick = [&](int row) {
+        ui().tbView->selectionModel()->select(ui().tbView->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    };
+    const struct {
+        const char* how;
+        std::function<void()> step;
+        KTMediaPtr shown;
+    } steps[] = {
+        {"next", [&] { QTest::mouseClick(ui().btnNext, Qt::LeftButton); }, b},
+        {"previous", [&] { QTest::mouseClick(ui().btnPrev, Qt::LeftButton); }, a},
+        {"previous, wrapping", [&] { QTest::mouseClick(ui().btnPrev, Qt::LeftButton); }, b},
+        {"the list", [&] { pick(0); }, a},
+        {"the list again", [&] { pick(1); }, b},
+        {"next, wrapping", [&] { QTest::mouseClick(ui().btnNext, Qt::LeftButton); }, a},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.how);
+        s.step();
+        ASSERT_EQ(sheet->curMedia(), s.shown);
+        EXPECT_EQ(a->rcCroped(), drawn);
+        EXPECT_EQ(a->eumCropType(), KTCropFixed4x3);
+        EXPECT_TRUE(b->rcCroped().size().isEmpty());
+        EXPECT_EQ(crop->mtrixCropMode()->checkedId(), s.shown == a ? KTCropFixed4x3 : KTCropNone);
+    }
+    sheet->doneDown();
+    EXPECT_EQ(a->rcCroped(), drawn);
+}
+
+// The free crop draws nothing until the first drag; when the sheet plays the
+// part again from its start the choice is still there, tool and all.
+TEST_F(TCRSheetTest, AChosenFreeCropSurvivesTheReplay)
+{
+    const KTMediaPtr a = add("a", 60);
+    window->selectMediaAtIndex(0);
+    FakePreviewPlayer* first = openSheet();
+    TCRCropWaterMarkCtl* crop = sheet->cropWaterMarkCtl();
+    crop->mtrixCropMode()->button(KTCropFree)->click();
+    ASSERT_TRUE(sheet->mediaPlayer()->videoPlayView()->cropTool());
+    const size_t made = players.made.size();
+    first->finished = true; // the part has played to its end
+    sheet->refreshSliderTimer();
+    ASSERT_EQ(players.made.size(), made + 1); // shown again, from the kept start
+    EXPECT_EQ(crop->mtrixCropMode()->checkedId(), KTCropFree);
+    EXPECT_EQ(a->eumCropType(), KTCropFree);
+    EXPECT_TRUE(sheet->mediaPlayer()->videoPlayView()->cropTool());
+}
+
+// The volume the slider shows is the volume heard, also after moving on to
+// another item.
+TEST_F(TCRSheetTest, TheVolumeHeardIsTheOneShown)
+{
+    add("a", 60);
+    add("b", 60);
+    window->selectMediaAtIndex(0);
+    FakePreviewPlayer* first = openSheet();
+    ui().sliderVolume->setValue(0);
+    EXPECT_EQ(first->vol, 0.0);
+    const size_t made = players.made.size();
+    QTest::mouseClick(ui().btnNext, Qt::LeftButton);
+    ASSERT_EQ(players.made.size(), made + 1);
+    EXPECT_EQ(players.last()->vol, 0.0);
 }
 
 TEST_F(TCRSheetTest, RowsInsertedWhileUpLeaveTheShownItemInPlace)

@@ -115,8 +115,8 @@ TEST_F(PreviewPlayer, FlushHandsTheItemToTheVideoView)
         const KTMediaPtr media = item(c.file);
         media->setRcCroped(c.crop);
         media->setEumCropType(c.cropType);
-        const QImage watermark = solidFrame(media->pixWidth(), media->pixHeight(), Qt::red);
-        media->setResultWaterMarkImg(watermark);
+        media->setWaterMarkType(0);
+        media->setWaterMartText(QString::fromLatin1(c.name));
 
         KTMediaPlayer mp;
         mp.setPlayerMode(c.mode);
@@ -135,7 +135,7 @@ TEST_F(PreviewPlayer, FlushHandsTheItemToTheVideoView)
         EXPECT_EQ(view->playerMode(), c.mode);
         EXPECT_EQ(view->display_aspect_ratio(), media->display_aspect_ratio());
         EXPECT_EQ(QSize(view->iWidth, view->iHeight), QSize(media->pixWidth(), media->pixHeight()));
-        EXPECT_EQ(view->waterMarkImage(), watermark);
+        EXPECT_EQ(view->waterMarkOverlay().waterMarkText, QString::fromLatin1(c.name));
         EXPECT_EQ(view->cropRect(), c.viewCrop);
         EXPECT_EQ(view->cropMode(), c.viewCropMode);
         ASSERT_EQ(view->cropTool() != nullptr, c.tool);
@@ -180,7 +180,11 @@ TEST_F(PreviewPlayer, VideoThenAudioLeavesAWorkingVideoView)
     KTMediaPlayer mp(log.factory());
     EXPECT_TRUE(mp.curDisplayingImage().isNull());
     const KTMediaPtr video = square();
-    video->setResultWaterMarkImg(solidFrame(640, 480, Qt::red));
+    // A picture mark in the centre, opaque, over nearly the whole picture.
+    video->setWaterMarkType(1);
+    video->setWaterMarkImage(solidFrame(640, 480, Qt::red));
+    video->setWmTransValue(1.0);
+    video->setWmItemPosition(2);
     mp.flushPlayerWithMedia(video);
     KTVideoPlayView* view = mp.videoPlayView();
     ASSERT_TRUE(view);
@@ -208,7 +212,7 @@ TEST_F(PreviewPlayer, VideoThenAudioLeavesAWorkingVideoView)
     EXPECT_EQ(mp.curDisplayingImage().pixelColor(5, 5), QColor(Qt::green));
 
     mp.stopPlayer();
-    EXPECT_TRUE(view->waterMarkImage().isNull());
+    EXPECT_FALSE(view->hasWaterMark());
     EXPECT_EQ(mp.player()->playbackState(), MVPlayer::MVPlaybackStateStopped);
 }
 

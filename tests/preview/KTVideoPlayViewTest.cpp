@@ -144,58 +144,84 @@ TEST(KTVideoPlayView, PlayerAndViewForgetEachOtherWhicheverGoesFirst)
     }
 }
 
-// The frame and the watermark over it, cut and placed alike, in both modes.
-TEST(KTVideoPlayView, FrameAndWatermarkLandWhereTheFittingPutsThem)
+// The centre of the strongly red pixels inside a widget region, as fractions
+// of the region (x from the left, y from the top); (-1, -1) with none.
+QPointF redCentre(const QImage& image, const QRect& region)
 {
-    const QColor green(0, 160, 0);
-    // Over a 1920 by 1080 source: a red block at x 1500..1800 and a blue one
-    // at x 300..600, both at y 90..390 from the top.
-    QImage watermark(1920, 1080, QImage::Format_ARGB32);
-    watermark.fill(Qt::transparent);
-    {
-        QPainter p(&watermark);
-        p.fillRect(QRect(1500, 90, 300, 300), Qt::red);
-        p.fillRect(QRect(300, 90, 300, 300), Qt::blue);
-    }
-    struct Probe {
-        QPoint widget;
-        QColor color;
-    };
+    double sx = 0, sy = 0;
+    int lit = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 90 && c.blue() < 90) {
+                sx += x - region.left() + 0.5;
+                sy += y - region.top() + 0.5;
+                ++lit;
+            }
+        }
+    if (lit == 0)
+        return QPointF(-1, -1);
+    return QPointF(sx / lit / region.width(), sy / lit / region.height());
+}
+
+// The watermark is laid out on the picture that is kept: each position is a
+// corner (or the centre) of the crop region, also where the crop leaves out
+// that corner of the source; in the preview, where the region fills the view,
+// and in the sheet, where the region lies inside the whole picture.
+TEST(KTVideoPlayView, WatermarkLiesOnTheKeptPicture)
+{
+    // Quarters of a 1920 by 1080 picture, image coordinates (origin bottom-left).
+    const QRectF topLeft(0, 540, 960, 540), topRight(960, 540, 960, 540);
+    const QRectF bottomLeft(0, 0, 960, 540), bottomRight(960, 0, 960, 540);
+    // In a 640 by 480 view: the preview fits the quarter to rows 60..420;
+    // the sheet draws the whole picture at (7, 64, 626, 352).
+    const QRect preview(0, 60, 640, 360);
     struct Case {
-        const char* name;
+        int position;
         int mode;
         QRectF crop;
-        std::vector<Probe> probes;
+        QRect region; // the kept picture in the widget
+        QPointF want; // the mark's centre in it, as fractions
     };
+    // The 100-pixel square 10 pixels in from the edges of a 960 by 540 region.
+    const double left = 60.0 / 960, right = 900.0 / 960, top = 60.0 / 540, bottom = 480.0 / 540;
     const Case cases[] = {
-        // Rows 60..420: the picture spans view y 420 down to 60.
-        {"preview, whole frame", 0, {},
-         {{{320, 58}, kBlack}, {{320, 62}, green}, {{320, 418}, green}, {{320, 422}, kBlack},
-          {{550, 140}, kRed}, {{150, 140}, kBlue}, {{495, 140}, green}, {{550, 195}, green}}},
-        // The top-left quarter fills the width: the blue block grows by 2/3.
-        {"preview, cropped", 0, {0, 540, 960, 540},
-         {{{320, 58}, kBlack}, {{320, 62}, green}, {{300, 220}, kBlue}, {{205, 125}, kBlue}, {{395, 315}, kBlue},
-          {{600, 200}, green}, {{320, 422}, kBlack}}},
-        // Inset by 7 and fitted into 626 by 466: rows 64..416.
-        {"edit, whole frame despite the crop", 1, {0, 540, 960, 540},
-         {{{3, 240}, kBlack}, {{320, 61}, kBlack}, {{320, 66}, green}, {{320, 414}, green}, {{320, 418}, kBlack},
-          {{545, 142}, kRed}, {{153, 142}, kBlue}, {{10, 240}, green}, {{636, 240}, kBlack}}},
+        {0, 0, bottomRight, preview, {left, top}},
+        {1, 0, bottomLeft, preview, {right, top}},
+        {2, 0, topLeft, preview, {0.5, 0.5}},
+        {3, 0, topRight, preview, {left, bottom}},
+        {4, 0, topLeft, preview, {right, bottom}},
+        {0, 1, bottomRight, {320, 240, 313, 176}, {left, top}},
+        {2, 1, bottomLeft, {7, 240, 313, 176}, {0.5, 0.5}},
+        {4, 1, topLeft, {7, 64, 313, 176}, {right, bottom}},
     };
+    // A red square, 10 points from the kept region's edges.
+    WaterMarkOverlay mark;
+    mark.waterMarkType = 1;
+    mark.wmImage = solidFrame(100, 100, Qt::red);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE("position " + std::to_string(c.position) + " mode " + std::to_string(c.mode));
         MVPlayer player;
         KTVideoPlayView view;
         view.resize(640, 480);
+        view.setPointerLocator([] { return QPointF(-100, -100); });
         view.setMvPlayer(&player);
         view.setPlayerMode(c.mode);
-        view.setCropRect(c.crop);
         view.setImgSize(QSizeF(1920, 1080));
-        view.presentFrame(frameOf(player, solidFrame(1920, 1080, green)));
-        view.setWaterMarkImage(watermark);
+        view.setCropRect(c.crop);
+        if (c.mode != 0)
+            view.setCropMode(3); // the free tool on the rectangle
+        view.presentFrame(frameOf(player, solidFrame(1920, 1080, QColor(0, 160, 0))));
+        mark.position = c.position;
+        view.setWaterMarkOverlay(mark);
         const QImage image = paintOf(view);
-        for (const Probe& p : c.probes)
-            EXPECT_TRUE(near(image.pixelColor(p.widget), p.color))
-                << p.widget.x() << "," << p.widget.y() << " is " << text(image.pixelColor(p.widget));
+        const QPointF seen = redCentre(image, c.region);
+        EXPECT_NEAR(seen.x(), c.want.x(), 0.01) << seen.x() << "," << seen.y();
+        EXPECT_NEAR(seen.y(), c.want.y(), 0.01) << seen.x() << "," << seen.y();
+        // Nothing of it outside the kept picture.
+        EXPECT_EQ(redCentre(image, QRect(0, 0, 640, c.region.top())), QPointF(-1, -1));
+        EXPECT_EQ(redCentre(image, QRect(0, c.region.bottom() + 1, 640, 480 - c.region.bottom() - 1)),
+                  QPointF(-1, -1));
     }
 }
 
@@ -207,11 +233,15 @@ TEST(KTVideoPlayView, WatermarkStaysWithoutAFrameAndGoesOnRelease)
     view.setMvPlayer(&player);
     view.setImgSize(QSizeF(1920, 1080));
     view.presentFrame(frameOf(player, solidFrame(1920, 1080, Qt::green)));
-    view.setWaterMarkImage(solidFrame(16, 9, Qt::red));
+    WaterMarkOverlay mark; // a red picture over nearly all of it
+    mark.waterMarkType = 1;
+    mark.wmImage = solidFrame(16, 9, Qt::red);
+    mark.position = 2;
+    view.setWaterMarkOverlay(mark);
     view.flushDisplay();
     EXPECT_EQ(paintOf(view).pixelColor(320, 240), kRed);
     view.releasePlayer();
-    EXPECT_TRUE(view.waterMarkImage().isNull());
+    EXPECT_FALSE(view.hasWaterMark());
     EXPECT_EQ(paintOf(view).pixelColor(320, 240), kBlack);
 }
 

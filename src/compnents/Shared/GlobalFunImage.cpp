@@ -2,6 +2,8 @@
 // placement and the watermark overlay picture.
 #include "GlobalFun.h"
 
+#include "WaterMarkOverlay.h"
+
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QImageWriter>
@@ -47,19 +49,6 @@ QImage transparentImage(const QSize& size)
     if (!image.isNull())
         image.fill(Qt::transparent);
     return image;
-}
-
-QColor withOpacity(const QColor& colour, double opacity)
-{
-    const QColor rgb = colour.toRgb();
-    return QColor::fromRgbF(rgb.redF(), rgb.greenF(), rgb.blueF(),
-                            static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
-}
-
-// A rectangle with a bottom-left origin, seen with a top-left one.
-QRectF flipped(const QRectF& rect, double frameHeight)
-{
-    return QRectF(rect.x(), frameHeight - rect.y() - rect.height(), rect.width(), rect.height());
 }
 
 } // namespace
@@ -136,33 +125,12 @@ QImage GlobalFun::getOverlayImgWithSize(const QSizeF& canvasSize, qint64 waterMa
     if (!text && !picture)
         return QImage();
 
-    const double W = canvasSize.width();
-    const double H = canvasSize.height();
-    const double opacity = std::isfinite(transValue) ? std::clamp(transValue, 0.0, 1.0) : 1.0;
-    const int pos = (position < INT_MIN || position > INT_MAX) ? -1 : static_cast<int>(position);
+    const WaterMarkOverlay overlay{waterMarkType, waterMarkText, txtColor, txtBgColor, fontPixelSize,
+                                   wmImage,       transValue,    position};
     QImage canvas = transparentImage(canvasPixels);
     {
         QPainter painter(&canvas);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
-                               | QPainter::SmoothPixmapTransform);
-        if (text) {
-            const QFont font = systemFontWithPixelSize(static_cast<int>(std::clamp<qint64>(fontPixelSize, 1, 4096)));
-            const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-            const QSizeF measured = QFontMetricsF(font).boundingRect(QRectF(0, 0, W, H), flags,
-                                                                    waterMarkText).size();
-            const QRectF place = flipped(getFrameWithBkgSizeOverlaySizePosition(canvasSize, measured, pos), H);
-            painter.setClipRect(place);
-            if (txtBgColor.isValid())
-                painter.fillRect(place, withOpacity(txtBgColor, opacity));
-            painter.setFont(font);
-            painter.setPen(withOpacity(txtColor.isValid() ? txtColor : QColor(Qt::white), opacity));
-            painter.drawText(place, flags, waterMarkText);
-        } else {
-            const QRectF place = flipped(
-                getFrameWithBkgSizeOverlaySizePosition(canvasSize, QSizeF(wmImage.size()), pos), H);
-            painter.setOpacity(opacity);
-            painter.drawImage(place, wmImage);
-        }
+        overlay.draw(painter, canvasSize);
     }
 
     const QSize destPixels(wholePixels(destSize.width()), wholePixels(destSize.height()));

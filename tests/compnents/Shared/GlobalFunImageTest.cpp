@@ -1,4 +1,5 @@
 #include "GlobalFun.h"
+#include "WaterMarkOverlay.h"
 
 #include <QImageReader>
 #include <QImageWriter>
@@ -87,6 +88,30 @@ TEST(GlobalFunImage, TextWatermarkStandsWhereItsPositionSays)
     const QRect box = opaqueBounds(textMark(9, 1.0, Qt::black));
     EXPECT_EQ(box.left(), 0);
     EXPECT_NEAR(box.bottom(), 299, 1);
+}
+
+// The overlay drawn straight at a quarter of the canvas (as the preview
+// draws it) has the layout of the one composed at full size (as the
+// conversion gets it), scaled: same place, same size, for text and pictures.
+TEST(GlobalFunImage, OverlayDrawnSmallKeepsTheFullSizeLayout)
+{
+    const QSizeF canvas(1920, 1080);
+    QImage picture(300, 120, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int kind : {0, 1})
+        for (int position = 0; position <= 4; ++position) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + " position " + std::to_string(position));
+            const WaterMarkOverlay mark{kind, "VELMO", Qt::white, Qt::black, 96, picture, 1.0, position};
+            const QImage full = GlobalFun::getOverlayImgWithSize(canvas, kind, mark.waterMarkText, mark.txtColor,
+                                                                 mark.txtBgColor, mark.fontPixelSize, mark.wmImage,
+                                                                 1.0, position, canvas);
+            const QImage small = mark.imageAt(canvas, QSize(480, 270));
+            ASSERT_EQ(small.size(), QSize(480, 270));
+            const QRect want = opaqueBounds(full);
+            const QRect got = opaqueBounds(small);
+            ASSERT_FALSE(got.isEmpty());
+            expectNear(QRect(got.x() * 4, got.y() * 4, got.width() * 4, got.height() * 4), want, 4, "scaled back");
+        }
 }
 
 TEST(GlobalFunImage, TextWithoutBackgroundHasNoBox)
