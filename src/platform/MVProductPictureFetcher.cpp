@@ -1,5 +1,7 @@
 #include "MVProductPictureFetcher.h"
 
+#include "RegularFileReader.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QDir>
@@ -55,13 +57,15 @@ void MVProductPictureFetcher::fetch(const QString& screenshot, QObject* context,
         done({});
         return;
     case Source::Resource: {
-        QFile file(QDir(m_resourceFolder).filePath(screenshot));
-        if (!file.open(QIODevice::ReadOnly)) {
-            qWarning().noquote() << "products: no picture named" << screenshot;
+        QString why;
+        const std::optional<QByteArray> bytes =
+            RegularFileReader::read(QDir(m_resourceFolder).filePath(screenshot), kMaxBytes, &why);
+        if (!bytes) {
+            qWarning().noquote() << "products: no picture named" << screenshot << why;
             done({});
             return;
         }
-        done(decode(file.read(kMaxBytes + 1)));
+        done(decode(*bytes));
         return;
     }
     case Source::Remote:

@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using testsupport::LoopbackHttpServer;
 
 namespace {
@@ -372,5 +374,26 @@ TEST_F(ProductsWindowTest, ChangedListAndDelayedShowMeetInOneSheet)
         EXPECT_EQ(counter.shows, 1);
         EXPECT_EQ(harness.window->findChildren<MVProductsWindowCtl*>().size(), 1);
         EXPECT_EQ(name(window), "Velmo Converter 2");
+    }
+}
+
+// Whatever sits at the cache's path, the window is made at once: a FIFO no
+// one writes to and a link to an endless device are read as no products.
+TEST_F(ProductsWindowTest, AFifoOrADeviceAtTheCachePathIsNoProducts)
+{
+    server.setReply(LoopbackHttpServer::Reply::answer(500, ""));
+    for (const char* kind : {"fifo", "link to /dev/zero"}) {
+        SCOPED_TRACE(kind);
+        QDir(dir.filePath("data")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("data")));
+        const QString cache = dir.filePath("data/") + MVProductsStore::kCacheFileName;
+        if (QByteArray(kind) == "fifo")
+            ASSERT_EQ(::mkfifo(QFile::encodeName(cache).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link("/dev/zero", cache));
+        EXPECT_EQ(MVProductsStore::readList(cache), std::nullopt);
+        std::unique_ptr<MVProductsWindowCtl> window(makeWindow());
+        EXPECT_TRUE(window->products().isEmpty());
+        EXPECT_TRUE(window->sliderView()->slides().isEmpty());
     }
 }
