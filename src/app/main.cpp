@@ -4,6 +4,7 @@
 #include "AppPreferences.h"
 #include "ConvertWndCtl.h"
 #include "FileChooser.h"
+#include "FileHelper.h"
 #include "GlobalFun.h"
 #include "InstanceChannel.h"
 #include "KTMediaAdder.h"
@@ -13,6 +14,7 @@
 #include "MacAppHelper.h"
 #include "MainTableView.h"
 #include "MainWndController.h"
+#include "ProcessExitGuard.h"
 #include "QuitSignalWatcher.h"
 #include "TCRWndController.h"
 #include "TolvaneAppDelegate.h"
@@ -110,5 +112,12 @@ int main(int argc, char** argv)
     if (!paths.isEmpty() || !unusable.isEmpty())
         delegate.applicationOpenFiles(paths, unusable);
     helper.scheduleProductsAtLaunch();
+
+    // Whatever ends the process from here on (also an exit() called inside a
+    // library), the conversions end first.
+    QObject::connect(&controller, &AppController::convertWindowCreated, &controller,
+                     [](ConvertWndCtl* window) { ProcessExitGuard::watchQueue(window->queueConvertTask()); });
+    FileHelper::temporaryFolder(); // made now, so that it outlives the hook
+    ProcessExitGuard::install();
     return app.exec();
 }

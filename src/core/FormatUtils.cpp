@@ -111,8 +111,9 @@ QString parameterDefault(const QVariantMap& profile, const char* key)
 
 FormatUtils* FormatUtils::sharedInstance()
 {
-    static FormatUtils instance;
-    return &instance;
+    // Never destroyed: job threads may read it while the process ends.
+    static FormatUtils* const instance = new FormatUtils;
+    return instance;
 }
 
 FormatUtils::FormatUtils(const QString& plistPath)
