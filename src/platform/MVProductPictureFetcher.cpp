@@ -3,6 +3,7 @@
 #include "RegularFileReader.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 MVProductPictureFetcher::MVProductPictureFetcher(const QString& resourceFolder, QObject* parent)
     : QObject(parent)
@@ -29,7 +31,7 @@ MVProductPictureFetcher::Source MVProductPictureFetcher::classify(const QString&
     return Source::Refused;
 }
 
-QImage MVProductPictureFetcher::decode(const QByteArray& bytes)
+QImage MVProductPictureFetcher::decode(const QByteArray& bytes, const QSize& fitInto)
 {
     if (bytes.isEmpty() || bytes.size() > kMaxBytes)
         return {};
@@ -43,13 +45,32 @@ QImage MVProductPictureFetcher::decode(const QByteArray& bytes)
         qWarning().noquote() << "products: picture refused, size" << size;
         return {};
     }
+    if (fitInto.isValid() && (size.width() > fitInto.width() || size.height() > fitInto.height()))
+        reader.setScaledSize(size.scaled(fitInto, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage picture = reader.read();
     if (picture.isNull())
         qWarning().noquote() << "products: picture not decoded:" << reader.errorString();
     return picture;
 }
 
-void MVProductPictureFetcher::fetch(const QString& screenshot, QObject* context, Done done)
+void MVProductPictureFetcher::decodeLater(const QByteArray& bytes, const QSize& fitInto, QObject* context, Done done)
+{
+    // The pointer is made and read on context's thread; the pool thread only
+    // carries it.
+    QPointer<QObject> target(context);
+    QThreadPool::globalInstance()->start([bytes, fitInto, target, done = std::move(done)]() mutable {
+        QImage picture = decode(bytes, fitInto);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [target, done = std::move(done), picture = std::move(picture)] {
+                if (target)
+                    done(picture);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MVProductPictureFetcher::fetch(const QString& screenshot, QObject* context, Done done, const QSize& fitInto)
 {
     switch (classify(screenshot)) {
     case Source::Refused:
@@ -65,7 +86,7 @@ void MVProductPictureFetcher::fetch(const QString& screenshot, QObject* context,
             done({});
             return;
         }
-        done(decode(*bytes));
+        decodeLater(*bytes, fitInto, context, std::move(done));
         return;
     }
     case Source::Remote:
@@ -73,13 +94,14 @@ void MVProductPictureFetcher::fetch(const QString& screenshot, QObject* context,
     }
     const QUrl url(screenshot, QUrl::StrictMode);
     const bool sent = BoundedHttpGet::get(
-        m_network, url, m_limits, context, [done, screenshot](bool ok, const QByteArray& body, const QString& error) {
+        m_network, url, m_limits, context,
+        [done, screenshot, fitInto, context](bool ok, const QByteArray& body, const QString& error) {
             if (!ok) {
                 qWarning().noquote() << "products: picture" << screenshot << "not downloaded:" << error;
                 done({});
                 return;
             }
-            done(decode(body));
+            decodeLater(body, fitInto, context, done);
         });
     if (!sent) {
         qWarning().noquote() << "products: picture address refused:" << screenshot;
