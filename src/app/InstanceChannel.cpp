@@ -149,7 +149,14 @@ bool InstanceChannel::listen()
     if (!socketFolderIsSafe())
         return false;
     // Two launches at once must not both decide the socket is stale and take it.
-    QLockFile lock(QDir(m_folder).filePath(QStringLiteral("org.velmo.VelmoConverter.lock")));
+    const QString lockPath = QDir(m_folder).filePath(QStringLiteral("org.velmo.VelmoConverter.lock"));
+    // The lock's reader would wait on a FIFO there, or read a device.
+    struct stat st {};
+    if (::lstat(nativePath(lockPath).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        qCWarning(lcInstance) << "something that is not a regular file sits at" << lockPath << "- left alone";
+        return false;
+    }
+    QLockFile lock(lockPath);
     if (!lock.tryLock(5000)) {
         qCWarning(lcInstance) << "cannot take the instance lock in" << m_folder;
         return false;

@@ -77,8 +77,9 @@ UserDefaults::UserDefaults(const QString& iniPath)
     if (isUnreadableStore(path)) {
         // This session's settings live in a file of its own and are not kept.
         const QString stand = FileHelper::makeTemporaryFile(QStringLiteral("settings"), QStringLiteral(".ini"));
-        qWarning().noquote() << "settings: " << path << " is not a regular file: not read, and this session's "
-                                "settings are not kept";
+        qWarning().noquote() << QStringLiteral("settings: %1 is not a regular file: not read, and this session's "
+                                               "settings are not kept")
+                                    .arg(path);
         m_settings = std::make_unique<QSettings>(stand, QSettings::IniFormat);
     } else if (iniPath.isEmpty()) {
         m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
