@@ -188,8 +188,7 @@ QString AppController::checkOutputFolder(const char* key, const QString& fallbac
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     const QString stored = defaults.stringForKey(QLatin1String(key));
     // A writable file at that path is no folder: every job would fail.
-    const QFileInfo info(stored);
-    if (!stored.isEmpty() && info.isDir() && info.isWritable())
+    if (GlobalRes::isUsableFolder(stored))
         return stored;
     QDir().mkpath(fallback);
     defaults.setObject(QLatin1String(key), fallback);

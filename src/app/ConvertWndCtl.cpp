@@ -3,6 +3,7 @@
 #include "ConvertOperation.h"
 #include "ConvertQueue.h"
 #include "ConvertQueueModel.h"
+#include "GlobalRes.h"
 #include "MVConvertItemCell.h"
 #include "ScriptBridgeHelper.h"
 #include "SettingsKeys.h"
@@ -107,9 +108,7 @@ bool ConvertWndCtl::flushAndBeginConvert(const QList<KTMediaPtr>& medias)
             return false;
     }
     m_rows->setMedias(medias);
-    const int parallel = int(UserDefaults::standardUserDefaults().integerForKey(
-        QLatin1String(SettingsKeys::AppMaxConvertNumKey)));
-    m_queue->setMaxConcurrentOperationCount(parallel);
+    m_queue->setMaxConcurrentOperationCount(GlobalRes::maxConvertNum());
     // The choice is made for each batch: one "Shut down" is not carried
     // into the next batch unseen.
     pBtnAfterDown->setCurrentIndex(0);

@@ -1,11 +1,15 @@
 #include "InstanceChannel.h"
 
+#include "FileHelper.h"
+#include "GlobalFun.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -37,18 +41,18 @@ QByteArray nativePath(const QString& path)
 
 // Only what a user could have meant to open: an absolute path naming an
 // existing regular file or folder (symlinks to them count).
-bool isAcceptablePath(const QString& path, QString* why)
+bool isAcceptablePath(const QByteArray& native, QString* why)
 {
-    if (path.contains(QChar(0))) {
+    if (native.contains('\0')) {
         *why = QStringLiteral("holds a NUL character");
         return false;
     }
-    if (!QDir::isAbsolutePath(path)) {
+    if (!native.startsWith('/')) {
         *why = QStringLiteral("is not absolute");
         return false;
     }
     struct stat st {};
-    if (::stat(nativePath(path).constData(), &st) != 0) {
+    if (::stat(native.constData(), &st) != 0) {
         *why = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
@@ -145,7 +149,14 @@ bool InstanceChannel::listen()
     if (!socketFolderIsSafe())
         return false;
     // Two launches at once must not both decide the socket is stale and take it.
-    QLockFile lock(QDir(m_folder).filePath(QStringLiteral("org.velmo.VelmoConverter.lock")));
+    const QString lockPath = QDir(m_folder).filePath(QStringLiteral("org.velmo.VelmoConverter.lock"));
+    // The lock's reader would wait on a FIFO there, or read a device.
+    struct stat st {};
+    if (::lstat(nativePath(lockPath).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        qCWarning(lcInstance) << "something that is not a regular file sits at" << lockPath << "- left alone";
+        return false;
+    }
+    QLockFile lock(lockPath);
     if (!lock.tryLock(5000)) {
         qCWarning(lcInstance) << "cannot take the instance lock in" << m_folder;
         return false;
@@ -232,23 +243,77 @@ void InstanceChannel::readFrom(QLocalSocket* socket)
     socket->disconnectFromServer();
 
     QStringList taken;
+    QList<QByteArray> uncarried;
     for (const QJsonValue& value : document.array()) {
-        QString why = QStringLiteral("is not a text");
-        const QString path = value.toString();
-        if (value.isString() && isAcceptablePath(path, &why))
-            taken << path;
-        else
-            qCWarning(lcInstance).noquote() << "dropped a path from a second launch:" << path << why;
+        QString why = QStringLiteral("is neither a text nor a native path");
+        QByteArray native;
+        bool known = true;
+        if (value.isString()) {
+            // A string holding a NUL has no native spelling.
+            native = value.toString().contains(QChar(0)) ? QByteArray("\0", 1) : nativePath(value.toString());
+        } else if (value.isObject() && value.toObject().value(QLatin1String("native")).isString()) {
+            const auto decoded = QByteArray::fromBase64Encoding(
+                value.toObject().value(QLatin1String("native")).toString().toLatin1(),
+                QByteArray::AbortOnBase64DecodingErrors);
+            known = bool(decoded);
+            native = decoded.decoded;
+        } else {
+            known = false;
+        }
+        if (known && isAcceptablePath(native, &why)) {
+            if (FileHelper::isCarriedPath(native))
+                taken << QFile::decodeName(native);
+            else
+                uncarried << native;
+        } else {
+            qCWarning(lcInstance).noquote() << "dropped a path from a second launch:"
+                                            << GlobalFun::printableNativePath(native) << why;
+        }
     }
-    if (taken.isEmpty())
+    if (taken.isEmpty() && uncarried.isEmpty())
         Q_EMIT showRequested();
     else
-        Q_EMIT pathsReceived(taken);
+        Q_EMIT pathsReceived(taken, uncarried);
 }
 
 QByteArray InstanceChannel::encodeMessage(const QStringList& paths)
 {
-    const QByteArray payload = QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact);
+    return frame(QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact));
+}
+
+QByteArray InstanceChannel::encodeNativeMessage(const QList<QByteArray>& nativePaths)
+{
+    QJsonArray entries;
+    for (const QByteArray& native : nativePaths) {
+        if (FileHelper::isCarriedPath(native) && !native.contains('\0'))
+            entries.append(QFile::decodeName(native));
+        else
+            entries.append(QJsonObject{{QStringLiteral("native"), QString::fromLatin1(native.toBase64())}});
+    }
+    return frame(QJsonDocument(entries).toJson(QJsonDocument::Compact));
+}
+
+QByteArray InstanceChannel::absoluteNativePath(const QByteArray& nativePath)
+{
+    if (nativePath.startsWith('/'))
+        return nativePath;
+    QByteArray folder(4096, Qt::Uninitialized);
+    while (!::getcwd(folder.data(), size_t(folder.size()))) {
+        if (errno != ERANGE || folder.size() > 1024 * 1024)
+            return nativePath;
+        folder.resize(folder.size() * 2);
+    }
+    folder.truncate(qsizetype(std::strlen(folder.constData())));
+    if (!folder.endsWith('/'))
+        folder += '/';
+    QByteArray relative = nativePath;
+    while (relative.startsWith("./"))
+        relative.remove(0, 2);
+    return folder + relative;
+}
+
+QByteArray InstanceChannel::frame(const QByteArray& payload)
+{
     QByteArray message(kHeaderBytes, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(payload.size()), message.data());
     return message + payload;
@@ -256,14 +321,28 @@ QByteArray InstanceChannel::encodeMessage(const QStringList& paths)
 
 bool InstanceChannel::sendToRunningInstance(const QStringList& paths, int timeoutMs, const QString& socketFolder)
 {
-    if (socketFolder.isEmpty())
-        return false;
-    const QDeadlineTimer deadline(timeoutMs);
     QStringList absolute;
     absolute.reserve(paths.size());
     for (const QString& path : paths)
         absolute << QFileInfo(path).absoluteFilePath();
-    const QByteArray message = encodeMessage(absolute);
+    return sendMessage(encodeMessage(absolute), timeoutMs, socketFolder);
+}
+
+bool InstanceChannel::sendNativeToRunningInstance(const QList<QByteArray>& nativePaths, int timeoutMs,
+                                                  const QString& socketFolder)
+{
+    QList<QByteArray> absolute;
+    absolute.reserve(nativePaths.size());
+    for (const QByteArray& path : nativePaths)
+        absolute << absoluteNativePath(path);
+    return sendMessage(encodeNativeMessage(absolute), timeoutMs, socketFolder);
+}
+
+bool InstanceChannel::sendMessage(const QByteArray& message, int timeoutMs, const QString& socketFolder)
+{
+    if (socketFolder.isEmpty())
+        return false;
+    const QDeadlineTimer deadline(timeoutMs);
     if (message.size() - kHeaderBytes > kMaxMessageBytes) {
         qCWarning(lcInstance) << "too many paths to hand to the running instance";
         return false;

@@ -18,8 +18,12 @@ class QLocalSocket;
 // with sendToRunningInstance(), then exits.
 //
 // On the wire each connection carries one message: a 4-byte big-endian
-// length, then that many bytes of UTF-8 JSON (an array of path strings). The
-// running side answers with one byte once it has taken the message.
+// length, then that many bytes of UTF-8 JSON: an array with one entry per
+// path, a string for a path that is valid UTF-8, else an object whose
+// "native" member holds the path's own bytes in base64 (so that a name the
+// running side cannot use arrives as it is and is reported, not mistaken for
+// another). The running side answers with one byte once it has taken the
+// message.
 class InstanceChannel : public QObject {
     Q_OBJECT
 public:
@@ -57,13 +61,23 @@ public:
     // timeoutMs.
     static bool sendToRunningInstance(const QStringList& paths, int timeoutMs,
                                       const QString& socketFolder = defaultSocketFolder());
+    // The same for paths as the file system spells them; a relative one is
+    // made absolute here in the same bytes.
+    static bool sendNativeToRunningInstance(const QList<QByteArray>& nativePaths, int timeoutMs,
+                                            const QString& socketFolder = defaultSocketFolder());
 
     // The message for `paths` as it goes on the wire.
     static QByteArray encodeMessage(const QStringList& paths);
+    static QByteArray encodeNativeMessage(const QList<QByteArray>& nativePaths);
+    // A path as the file system spells it, made absolute in this process's
+    // working folder without passing through a QString.
+    static QByteArray absoluteNativePath(const QByteArray& nativePath);
 
 Q_SIGNALS:
-    // Existing files and folders from a second launch, in its order.
-    void pathsReceived(const QStringList& paths);
+    // Existing files and folders from a second launch, in its order; those
+    // whose names a QString cannot carry (not valid UTF-8) come apart, in the
+    // file system's bytes, for the receiver to report.
+    void pathsReceived(const QStringList& paths, const QList<QByteArray>& uncarried);
     // A second launch without usable paths: the window should come forward.
     void showRequested();
 
@@ -73,6 +87,8 @@ private:
     void deliver(const QByteArray& payload);
     bool socketFolderIsSafe() const;
     bool replaceStaleSocket();
+    static QByteArray frame(const QByteArray& payload);
+    static bool sendMessage(const QByteArray& message, int timeoutMs, const QString& socketFolder);
 
     QString m_folder;
     QString m_socketPath;

@@ -28,25 +28,11 @@ QString key(const char* name)
     return QString::fromLatin1(name);
 }
 
-// The whole number of a stored value: "3" and 3 alike, "2.5" (C locale) as 2;
-// anything unreadable as 0.
-qint64 integerValue(const QVariant& value)
-{
-    bool ok = false;
-    const qint64 number = value.toLongLong(&ok);
-    if (ok)
-        return number;
-    const double real = value.toDouble(&ok);
-    if (!ok || !std::isfinite(real))
-        return 0;
-    return qint64(std::clamp(real, -1e15, 1e15));
-}
-
-// The stored folder while something exists at it, else the default one.
+// The stored folder while it is a folder that can be written to, else the
+// default one (the convert command makes the same choice).
 QString shownFolder(const char* settingsKey, const QString& fallback)
 {
-    const QString stored = UserDefaults::standardUserDefaults().stringForKey(key(settingsKey));
-    return !stored.isEmpty() && QFileInfo::exists(stored) ? stored : fallback;
+    return GlobalRes::storedFolder(settingsKey, fallback);
 }
 
 QLineEdit* pathField(const QString& name, QWidget* parent)
@@ -173,9 +159,7 @@ void MVPreferGeneralViewCtl::loadView()
 void MVPreferGeneralViewCtl::awakeFromNib()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const qint64 num = integerValue(defaults.objectForKey(key(SettingsKeys::AppMaxConvertNumKey)));
-    const int nearest = int(std::clamp<qint64>(num, kMinConvertNum, kMaxConvertNum));
-    pBtnNumConvert->setCurrentIndex(pBtnNumConvert->findData(nearest));
+    pBtnNumConvert->setCurrentIndex(pBtnNumConvert->findData(GlobalRes::maxConvertNum()));
     chkSynciTunes->setChecked(defaults.boolForKey(key(SettingsKeys::AppBSyncToiTunesKey)));
 
     if (QFileInfo(defaults.stringForKey(key(SettingsKeys::AppVideoOutputFolderKey))).isWritable())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GlobalRes.h"
 #include "MVPreferencePane.h"
 
 #include <QObject>
@@ -19,8 +20,8 @@ class MVPreferGeneralViewCtl : public QObject, public MVPreferencePane {
     Q_OBJECT
 public:
     // The choices of parallel conversions.
-    static constexpr int kMinConvertNum = 1;
-    static constexpr int kMaxConvertNum = 8;
+    static constexpr int kMinConvertNum = GlobalRes::kMinConvertNum;
+    static constexpr int kMaxConvertNum = GlobalRes::kMaxConvertNum;
 
     MVPreferGeneralViewCtl(FileChooser* chooser, Workspace* workspace, QObject* parent = nullptr);
     ~MVPreferGeneralViewCtl() override;

@@ -167,12 +167,32 @@ void MVProductsWindowCtl::rebuildSlides(const QString& source)
         auto* slide = new MVProductSlideView;
         slide->resize(m_sliderView->size());
         QPointer<MVProductSlideView> target(slide);
-        m_pictures->fetch(product.screenshot, slide, [target](const QImage& picture) {
-            if (target)
+        QPointer<MVProductsWindowCtl> self(this);
+        m_pictures->fetch(
+            product.screenshot, slide,
+            [target, self](const QImage& picture) {
+                if (!target || !self)
+                    return;
+                // The slides together stay within their budget, whatever the list names.
+                if (self->slideImageBytes() + picture.sizeInBytes() > kMaxSlideImageBytes) {
+                    qCWarning(lcProducts) << "picture dropped: the slides' pictures would pass"
+                                          << kMaxSlideImageBytes << "bytes";
+                    return;
+                }
                 target->setImage(picture);
-        });
+            },
+            m_sliderView->size());
         m_sliderView->addSlide(slide);
     }
+}
+
+qint64 MVProductsWindowCtl::slideImageBytes() const
+{
+    qint64 total = 0;
+    for (QWidget* slide : m_sliderView->slides())
+        if (auto* picture = qobject_cast<MVProductSlideView*>(slide))
+            total += picture->image().sizeInBytes();
+    return total;
 }
 
 void MVProductsWindowCtl::refreshArrived(const MVProductArray& list, const QByteArray& bytes)

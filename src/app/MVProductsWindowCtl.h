@@ -27,6 +27,9 @@ public:
     // Settings key of the maker's page in the application store (https).
     static constexpr const char* kSellerPageKey = "SellerPageAddressKey";
     static constexpr double kTransitionInterval = 8.0;
+    // What the slides' pictures may hold together: each is decoded at the
+    // slide's size (600 by 375, 0.9 MB), so a full list of 64 fits.
+    static constexpr qint64 kMaxSlideImageBytes = 64 * 1024 * 1024;
 
     // store and pictures default to the application's own; tests hand in
     // theirs (a temporary data folder, a local server).
@@ -62,6 +65,7 @@ private:
     void setUpWindow();
     void rebuildSlides(const QString& source);
     void refreshArrived(const MVProductArray& list, const QByteArray& bytes);
+    qint64 slideImageBytes() const;
 
     Workspace* m_workspace;
     MVProductsStore* m_store;

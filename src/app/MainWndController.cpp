@@ -186,9 +186,10 @@ void MainWndController::insertMediaAtIndex(const KTMediaPtr& media, int index)
 // ---- Adding files ----------------------------------------------------------------
 
 // The batches and the loading sheet have their own controller.
-void MainWndController::loadFromDockWithPaths(const QStringList& paths, int index)
+void MainWndController::loadFromDockWithPaths(const QStringList& paths, int index,
+                                              const QList<KTMediaAddFailure>& unusable)
 {
-    m_loading.loadFromDockWithPaths(paths, index);
+    m_loading.loadFromDockWithPaths(paths, index, unusable);
 }
 
 void MainWndController::loadMediasWithPaths(const QStringList& paths)

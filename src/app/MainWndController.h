@@ -64,7 +64,8 @@ public:
 
     // Files opened from outside go to the top of the list; while a sheet is
     // up they wait and load when it closes.
-    void loadFromDockWithPaths(const QStringList& paths, int index);
+    // unusable: names that could not be carried, listed as failed.
+    void loadFromDockWithPaths(const QStringList& paths, int index, const QList<KTMediaAddFailure>& unusable = {});
     // Starts a batch at iCurInsertIndex.
     void loadMediasWithPaths(const QStringList& paths);
     bool isLoading() const { return m_loading.isLoading(); }

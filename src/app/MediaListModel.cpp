@@ -92,7 +92,7 @@ void MediaListModel::refreshMedia(const KTMediaPtr& media)
 
 bool MediaListModel::isAcceptableOutputName(const QString& name)
 {
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+    return !name.trimmed().isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 std::optional<QList<int>> MediaListModel::reorderedRows(int count, QList<int> draggedRows, int dropRow)

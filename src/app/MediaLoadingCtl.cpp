@@ -36,20 +36,23 @@ MediaLoadingCtl::~MediaLoadingCtl()
         delete adder;
 }
 
-void MediaLoadingCtl::loadFromDockWithPaths(const QStringList& paths, int index)
+void MediaLoadingCtl::loadFromDockWithPaths(const QStringList& paths, int index,
+                                            const QList<KTMediaAddFailure>& unusable)
 {
     qCDebug(lcMainWnd) << "open files:" << paths;
     if (m_owner->windowOpacity() == 0.0)
         return; // the full-screen preview hides the window: dropped
     if (m_owner->isSheetUp()) {
         m_pendingPaths += paths;
+        m_pendingUnusable += unusable;
         return;
     }
     m_owner->iCurInsertIndex = index;
-    loadMediasWithPaths(paths, index);
+    loadMediasWithPaths(paths, index, unusable);
 }
 
-void MediaLoadingCtl::loadMediasWithPaths(const QStringList& paths, int index)
+void MediaLoadingCtl::loadMediasWithPaths(const QStringList& paths, int index,
+                                          const QList<KTMediaAddFailure>& unusable)
 {
     QStringList taken;
     for (const KTMediaPtr& item : m_owner->aryMedias()->medias())
@@ -66,7 +69,7 @@ void MediaLoadingCtl::loadMediasWithPaths(const QStringList& paths, int index)
                 batchFinished(adder, added, failures);
             });
     showLoadingSheet();
-    adder->addPaths(paths, taken);
+    adder->addPaths(paths, taken, unusable);
 }
 
 void MediaLoadingCtl::showLoadingSheet()
@@ -110,6 +113,8 @@ void MediaLoadingCtl::batchFinished(KTMediaAdder* adder, const QList<KTMediaPtr>
             details << QStringLiteral("%1: %2").arg(f.path, f.reason);
         }
         qCDebug(lcMainWnd) << "failed array :" << names;
+        for (const QString& line : std::as_const(details))
+            qCDebug(lcMainWnd).noquote() << "load failed:" << line;
         AlertPresenter::Alert alert;
         alert.title = windowText("Following file(s) load failed!");
         alert.text = names.join(QLatin1Char('\n'));
@@ -135,9 +140,9 @@ void MediaLoadingCtl::closeLoadingSheetIfDone()
 
 void MediaLoadingCtl::loadPendingPaths()
 {
-    if (m_pendingPaths.isEmpty() || m_owner->isSheetUp())
+    if ((m_pendingPaths.isEmpty() && m_pendingUnusable.isEmpty()) || m_owner->isSheetUp())
         return;
     const QStringList paths = std::exchange(m_pendingPaths, {});
     m_owner->iCurInsertIndex = 0;
-    loadMediasWithPaths(paths, 0);
+    loadMediasWithPaths(paths, 0, std::exchange(m_pendingUnusable, {}));
 }

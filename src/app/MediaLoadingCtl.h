@@ -24,9 +24,10 @@ public:
     ~MediaLoadingCtl() override;
 
     // Dropped while the full-screen preview hides the window; held while a
-    // sheet is up.
-    void loadFromDockWithPaths(const QStringList& paths, int index);
-    void loadMediasWithPaths(const QStringList& paths, int index);
+    // sheet is up. unusable are names that could not be carried (see
+    // KTMediaAdder::carriedPaths): they are listed among the batch's failures.
+    void loadFromDockWithPaths(const QStringList& paths, int index, const QList<KTMediaAddFailure>& unusable = {});
+    void loadMediasWithPaths(const QStringList& paths, int index, const QList<KTMediaAddFailure>& unusable = {});
     void cancelLoadMedias();
     // Loads the files that waited, unless a sheet is still up.
     void loadPendingPaths();
@@ -48,4 +49,5 @@ private:
     QPointer<QProgressDialog> wndProgress;
     QHash<KTMediaAdder*, int> m_batches; // each batch keeps its own insert index
     QStringList m_pendingPaths;
+    QList<KTMediaAddFailure> m_pendingUnusable;
 };

@@ -29,10 +29,10 @@ void TolvaneAppDelegate::applicationWillFinishLaunching()
         UserDefaults::standardUserDefaults().stringForKey(QLatin1String(kReportIdentifierKey)));
 }
 
-void TolvaneAppDelegate::applicationOpenFiles(const QStringList& paths)
+void TolvaneAppDelegate::applicationOpenFiles(const QStringList& paths, const QList<KTMediaAddFailure>& unusable)
 {
     qCDebug(lcAppDelegate) << "open files:" << paths;
-    m_main->loadFromDockWithPaths(paths, 0);
+    m_main->loadFromDockWithPaths(paths, 0, unusable);
 }
 
 void TolvaneAppDelegate::applicationShouldHandleReopen()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KTMediaAdder.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -25,7 +27,8 @@ public:
     // reporter.
     void applicationWillFinishLaunching();
     // Files opened from the file manager or a second launch.
-    void applicationOpenFiles(const QStringList& paths);
+    // Names that could not be carried (unusable) are listed as failed.
+    void applicationOpenFiles(const QStringList& paths, const QList<KTMediaAddFailure>& unusable = {});
     // A second launch without files: the main window comes to the front.
     void applicationShouldHandleReopen();
 

@@ -4,14 +4,17 @@
 #include "AppPreferences.h"
 #include "ConvertWndCtl.h"
 #include "FileChooser.h"
+#include "FileHelper.h"
 #include "GlobalFun.h"
 #include "InstanceChannel.h"
+#include "KTMediaAdder.h"
 #include "MVMediaInfo.h"
 #include "MVPreferencesWindow.h"
 #include "MVTrustedPathViewCtl.h"
 #include "MacAppHelper.h"
 #include "MainTableView.h"
 #include "MainWndController.h"
+#include "ProcessExitGuard.h"
 #include "QuitSignalWatcher.h"
 #include "TCRWndController.h"
 #include "TolvaneAppDelegate.h"
@@ -23,6 +26,8 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QSessionManager>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -37,17 +42,27 @@ int main(int argc, char** argv)
         icon.addFile(QStringLiteral(":/app/icons/org.velmo.VelmoConverter-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
 
-    // Paths made absolute here, in this launch's own working folder.
-    QStringList paths;
-    const QStringList args = QApplication::arguments().mid(1);
-    for (const QString& arg : args)
-        paths << QFileInfo(arg).absoluteFilePath();
+    // The file arguments as the system spells them (Qt took its own options
+    // out of argv), made absolute here, in this launch's own working folder.
+    QList<QByteArray> launchPaths;
+    for (int i = 1; i < argc; ++i)
+        launchPaths << InstanceChannel::absoluteNativePath(QByteArray(argv[i]));
 
     // A second launch hands its paths (or a bare "show yourself") to the
-    // running instance and ends.
+    // running instance and ends. An instance that holds the channel but does
+    // not answer gets no second window beside it: this launch says so and ends.
     InstanceChannel channel;
-    if (!channel.listen() && channel.otherInstanceRunning() && InstanceChannel::sendToRunningInstance(paths, 5000))
-        return 0;
+    if (!channel.listen() && channel.otherInstanceRunning()) {
+        if (InstanceChannel::sendNativeToRunningInstance(launchPaths, InstanceChannel::kDefaultPeerTimeoutMs))
+            return 0;
+        std::fprintf(stderr, "velmo: another instance holds the instance channel but did not answer within %d s; "
+                             "this launch ends\n",
+                     InstanceChannel::kDefaultPeerTimeoutMs / 1000);
+        return 1;
+    }
+    // Names that are not valid UTF-8 are listed as failed with the others.
+    QList<KTMediaAddFailure> unusable;
+    const QStringList paths = KTMediaAdder::carriedPaths(launchPaths, &unusable);
 
     FFMpegInit();
     MessageBoxAlertPresenter alerts;
@@ -82,17 +97,27 @@ int main(int argc, char** argv)
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate, [&delegate](QSessionManager&) {
         delegate.requestQuit();
     });
-    QObject::connect(&channel, &InstanceChannel::pathsReceived, &delegate, [&delegate](const QStringList& received) {
-        delegate.applicationShouldHandleReopen();
-        delegate.applicationOpenFiles(received);
-    });
+    QObject::connect(&channel, &InstanceChannel::pathsReceived, &delegate,
+                     [&delegate](const QStringList& received, const QList<QByteArray>& uncarried) {
+                         QList<KTMediaAddFailure> failures;
+                         KTMediaAdder::carriedPaths(uncarried, &failures);
+                         delegate.applicationShouldHandleReopen();
+                         delegate.applicationOpenFiles(received, failures);
+                     });
     QObject::connect(&channel, &InstanceChannel::showRequested, &delegate,
                      &TolvaneAppDelegate::applicationShouldHandleReopen);
 
     delegate.applicationWillFinishLaunching();
     main.show();
-    if (!paths.isEmpty())
-        delegate.applicationOpenFiles(paths);
+    if (!paths.isEmpty() || !unusable.isEmpty())
+        delegate.applicationOpenFiles(paths, unusable);
     helper.scheduleProductsAtLaunch();
+
+    // Whatever ends the process from here on (also an exit() called inside a
+    // library), the conversions end first.
+    QObject::connect(&controller, &AppController::convertWindowCreated, &controller,
+                     [](ConvertWndCtl* window) { ProcessExitGuard::watchQueue(window->queueConvertTask()); });
+    FileHelper::temporaryFolder(); // made now, so that it outlives the hook
+    ProcessExitGuard::install();
     return app.exec();
 }

@@ -3,7 +3,6 @@
 #include "GlobalFun.h"
 
 #include <QLoggingCategory>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -73,8 +72,11 @@ std::optional<ConvertProgressReader::Reading> ConvertProgressReader::read(const 
 
 QString ConvertProgressReader::lastMessageLine(const QString& chunk)
 {
-    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]"));
-    const QStringList lines = chunk.split(lineBreaks, Qt::SkipEmptyParts);
+    // Job threads read this while the process may be ending: no static
+    // object (such as a regular expression) is involved.
+    QString text = chunk;
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         const QString line = it->trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1String("frame=")) || line.startsWith(QLatin1String("size="))

@@ -1,6 +1,7 @@
 #include "FormatUtils.h"
 
 #include "NumberText.h"
+#include "RegularFileReader.h"
 
 #include <QFile>
 #include <QHash>
@@ -75,10 +76,9 @@ QVariant toVariant(plist_t node)
 
 QVariantMap readPropertyList(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray data = file.readAll();
+    // A catalogue is some hundred kilobytes; the cap only keeps a wrong path
+    // from costing anything.
+    const QByteArray data = RegularFileReader::read(path, 64 * 1024 * 1024).value_or(QByteArray());
     if (data.isEmpty())
         return {};
     plist_t root = nullptr;
@@ -111,8 +111,9 @@ QString parameterDefault(const QVariantMap& profile, const char* key)
 
 FormatUtils* FormatUtils::sharedInstance()
 {
-    static FormatUtils instance;
-    return &instance;
+    // Never destroyed: job threads may read it while the process ends.
+    static FormatUtils* const instance = new FormatUtils;
+    return instance;
 }
 
 FormatUtils::FormatUtils(const QString& plistPath)

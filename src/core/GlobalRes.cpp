@@ -1,12 +1,17 @@
 #include "GlobalRes.h"
 
+#include "FormatUtils.h"
 #include "GlobalFun.h"
 #include "QuickLookIcon.h"
 #include "SettingsKeys.h"
 #include "UserDefaults.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QReadWriteLock>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -106,6 +111,37 @@ QVariantMap GlobalRes::registeredDefaults()
         {QLatin1String(WaterMarkTextBGColorKey), QColor::fromRgbF(0, 0, 0, 1)},
         {QLatin1String(WaterMarkTextSizeKey), 40},
     };
+}
+
+int GlobalRes::maxConvertNum()
+{
+    const QVariant value =
+        UserDefaults::standardUserDefaults().objectForKey(QLatin1String(SettingsKeys::AppMaxConvertNumKey));
+    // "3" and 3 alike, 2.7 (C locale) as 2, anything unreadable as 0.
+    bool ok = false;
+    const double real = value.toDouble(&ok);
+    const double number = ok && !std::isnan(real) ? std::trunc(real) : 0.0;
+    return int(std::clamp(number, double(kMinConvertNum), double(kMaxConvertNum)));
+}
+
+QString GlobalRes::defaultProfileName(const char* key)
+{
+    const QString name = UserDefaults::standardUserDefaults().stringForKey(QLatin1String(key));
+    if (!name.isEmpty() && !FormatUtils::sharedInstance()->fmtDictionaryWitName(name).isEmpty())
+        return name;
+    return registeredDefaults().value(QLatin1String(key)).toString();
+}
+
+bool GlobalRes::isUsableFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isDir() && info.isWritable();
+}
+
+QString GlobalRes::storedFolder(const char* key, const QString& fallback)
+{
+    const QString stored = UserDefaults::standardUserDefaults().stringForKey(QLatin1String(key));
+    return isUsableFolder(stored) ? stored : fallback;
 }
 
 QImage GlobalRes::interfaceImage(const QString& key)

@@ -28,6 +28,23 @@ public:
     // The registered defaults, by key (colours are QColor values).
     static QVariantMap registeredDefaults();
 
+    // ---- stored settings, read within their bounds ----
+    // How many conversions run at once: "AppMaxConvertNumKey" held to the
+    // choices the preferences offer (a stored text that is no number counts
+    // as 0, so as the least).
+    static constexpr int kMinConvertNum = 1;
+    static constexpr int kMaxConvertNum = 8;
+    static int maxConvertNum();
+    // The profile title stored under key ("AppDefaultVideoCodecNameKey" or
+    // "AppDefaultAudioCodecNameKey") when the catalogue has a profile of that
+    // title, else the key's registered default: a profile renamed in a later
+    // catalogue must not leave new items without a format.
+    static QString defaultProfileName(const char* key);
+    // The folder stored under key when it is a folder that can be written
+    // to, else fallback.
+    static QString storedFolder(const char* key, const QString& fallback);
+    static bool isUsableFolder(const QString& path);
+
     // The interface image of a key such as "SliderView_KnobImg"; a null image
     // when the key has no entry (readers then draw nothing).
     static QImage interfaceImage(const QString& key);

@@ -1,5 +1,6 @@
 #include "KTMediaAdder.h"
 
+#include "FileHelper.h"
 #include "GlobalFun.h"
 
 #include <QFile>
@@ -68,11 +69,25 @@ QStringList KTMediaAdder::collectFiles(const QStringList& paths, QList<KTMediaAd
     return files;
 }
 
-int KTMediaAdder::addPaths(const QStringList& paths, const QStringList& takenNames)
+QStringList KTMediaAdder::carriedPaths(const QList<QByteArray>& nativePaths, QList<KTMediaAddFailure>* failures)
+{
+    QStringList paths;
+    for (const QByteArray& native : nativePaths) {
+        if (FileHelper::isCarriedPath(native))
+            paths << QFile::decodeName(native);
+        else
+            failures->append(
+                {GlobalFun::printableNativePath(native), QString::fromLatin1(GlobalFun::kUnusableFileNameReason)});
+    }
+    return paths;
+}
+
+int KTMediaAdder::addPaths(const QStringList& paths, const QStringList& takenNames,
+                           const QList<KTMediaAddFailure>& unusable)
 {
     if (m_loader)
         return -1;
-    m_failures.clear();
+    m_failures = unusable;
     m_folders.clear();
     const QStringList files = collectFiles(paths, &m_failures, &m_folders);
 

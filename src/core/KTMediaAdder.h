@@ -33,8 +33,10 @@ public:
 
     // Starts a batch. takenNames are the output names of the list the items
     // will join. Answers the number of files in the batch, or -1 when refused
-    // because a batch runs.
-    int addPaths(const QStringList& paths, const QStringList& takenNames);
+    // because a batch runs. unusable are failures found before (names that
+    // could not be carried, see carriedPaths): they lead the batch's failures.
+    int addPaths(const QStringList& paths, const QStringList& takenNames,
+                 const QList<KTMediaAddFailure>& unusable = {});
     void cancel();
     bool isRunning() const { return m_loader != nullptr; }
 
@@ -46,6 +48,12 @@ public:
     // as it is (a symbolic link too). Paths that cannot be used are failures.
     static QStringList collectFiles(const QStringList& paths, QList<KTMediaAddFailure>* failures,
                                     QStringList* folders = nullptr);
+
+    // The given paths as the file system spells them, in order, for those a
+    // QString carries unchanged; each other one (a name that is not valid
+    // UTF-8) is a failure with GlobalFun::kUnusableFileNameReason, shown as
+    // GlobalFun::printableNativePath shows it.
+    static QStringList carriedPaths(const QList<QByteArray>& nativePaths, QList<KTMediaAddFailure>* failures);
 
     // base, else "base(n)" with the smallest n from 1 that no taken name
     // equals (case counts).

@@ -4,6 +4,7 @@
 #include "CrashHandler.h"
 #include "FileHelper.h"
 #include "FormatUtils.h"
+#include "GlobalRes.h"
 #include "MVMediaInfo.h"
 #include "QuickLookIcon.h"
 #include "SettingsKeys.h"
@@ -160,11 +161,11 @@ void KTMediaLoader::loadOne(const KTMediaPtr& media)
     const UserDefaults& defaults = UserDefaults::standardUserDefaults();
     QString profile;
     if (media->eumMediaType() == 1) {
-        profile = defaults.stringForKey(QString::fromLatin1(SettingsKeys::AppDefaultAudioCodecNameKey));
+        profile = GlobalRes::defaultProfileName(SettingsKeys::AppDefaultAudioCodecNameKey);
         if (m_makesThumbnails)
             media->setImgThumbnail(QuickLookIcon::imageWithPreviewOfFileAtPath(media->filePath(), QSize(128, 128), true));
     } else {
-        profile = defaults.stringForKey(QString::fromLatin1(SettingsKeys::AppDefaultVideoCodecNameKey));
+        profile = GlobalRes::defaultProfileName(SettingsKeys::AppDefaultVideoCodecNameKey);
         // A video that ends before the grab's position has no frame there
         // (the grab decodes it to its end and writes nothing): skip the run.
         // An unknown duration (0) is tried.

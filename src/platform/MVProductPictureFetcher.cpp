@@ -1,6 +1,9 @@
 #include "MVProductPictureFetcher.h"
 
+#include "RegularFileReader.h"
+
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -8,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 MVProductPictureFetcher::MVProductPictureFetcher(const QString& resourceFolder, QObject* parent)
     : QObject(parent)
@@ -27,7 +31,7 @@ MVProductPictureFetcher::Source MVProductPictureFetcher::classify(const QString&
     return Source::Refused;
 }
 
-QImage MVProductPictureFetcher::decode(const QByteArray& bytes)
+QImage MVProductPictureFetcher::decode(const QByteArray& bytes, const QSize& fitInto)
 {
     if (bytes.isEmpty() || bytes.size() > kMaxBytes)
         return {};
@@ -41,13 +45,32 @@ QImage MVProductPictureFetcher::decode(const QByteArray& bytes)
         qWarning().noquote() << "products: picture refused, size" << size;
         return {};
     }
+    if (fitInto.isValid() && (size.width() > fitInto.width() || size.height() > fitInto.height()))
+        reader.setScaledSize(size.scaled(fitInto, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage picture = reader.read();
     if (picture.isNull())
         qWarning().noquote() << "products: picture not decoded:" << reader.errorString();
     return picture;
 }
 
-void MVProductPictureFetcher::fetch(const QString& screenshot, QObject* context, Done done)
+void MVProductPictureFetcher::decodeLater(const QByteArray& bytes, const QSize& fitInto, QObject* context, Done done)
+{
+    // The pointer is made and read on context's thread; the pool thread only
+    // carries it.
+    QPointer<QObject> target(context);
+    QThreadPool::globalInstance()->start([bytes, fitInto, target, done = std::move(done)]() mutable {
+        QImage picture = decode(bytes, fitInto);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [target, done = std::move(done), picture = std::move(picture)] {
+                if (target)
+                    done(picture);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MVProductPictureFetcher::fetch(const QString& screenshot, QObject* context, Done done, const QSize& fitInto)
 {
     switch (classify(screenshot)) {
     case Source::Refused:
@@ -55,13 +78,15 @@ void MVProductPictureFetcher::fetch(const QString& screenshot, QObject* context,
         done({});
         return;
     case Source::Resource: {
-        QFile file(QDir(m_resourceFolder).filePath(screenshot));
-        if (!file.open(QIODevice::ReadOnly)) {
-            qWarning().noquote() << "products: no picture named" << screenshot;
+        QString why;
+        const std::optional<QByteArray> bytes =
+            RegularFileReader::read(QDir(m_resourceFolder).filePath(screenshot), kMaxBytes, &why);
+        if (!bytes) {
+            qWarning().noquote() << "products: no picture named" << screenshot << why;
             done({});
             return;
         }
-        done(decode(file.read(kMaxBytes + 1)));
+        decodeLater(*bytes, fitInto, context, std::move(done));
         return;
     }
     case Source::Remote:
@@ -69,13 +94,14 @@ void MVProductPictureFetcher::fetch(const QString& screenshot, QObject* context,
     }
     const QUrl url(screenshot, QUrl::StrictMode);
     const bool sent = BoundedHttpGet::get(
-        m_network, url, m_limits, context, [done, screenshot](bool ok, const QByteArray& body, const QString& error) {
+        m_network, url, m_limits, context,
+        [done, screenshot, fitInto, context](bool ok, const QByteArray& body, const QString& error) {
             if (!ok) {
                 qWarning().noquote() << "products: picture" << screenshot << "not downloaded:" << error;
                 done({});
                 return;
             }
-            done(decode(body));
+            decodeLater(body, fitInto, context, done);
         });
     if (!sent) {
         qWarning().noquote() << "products: picture address refused:" << screenshot;

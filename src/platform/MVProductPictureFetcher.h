@@ -35,16 +35,24 @@ public:
 
     using Done = std::function<void(const QImage& picture)>;
     // Calls done with the picture, or a null picture when there is none to
-    // have (refused, missing, too large, broken). A bundled picture answers at
-    // once, a download on the event loop; nothing is called after context has gone.
-    void fetch(const QString& screenshot, QObject* context, Done done);
+    // have (refused, missing, too large, broken): a refused or missing one at
+    // once, any other on the event loop. The
+    // picture is decoded on a pool thread, never on the caller's; with a
+    // valid fitInto it is decoded at the size that fits in it (never larger
+    // than it is), which for a JPEG also makes the decoding itself cheaper.
+    // Nothing is called after context has gone.
+    void fetch(const QString& screenshot, QObject* context, Done done, const QSize& fitInto = QSize());
 
-    // A picture from bytes in memory, within the limits above; null otherwise.
-    static QImage decode(const QByteArray& bytes);
+    // A picture from bytes in memory, within the limits above, scaled to fit
+    // in fitInto when that is valid; null otherwise.
+    static QImage decode(const QByteArray& bytes, const QSize& fitInto = QSize());
 
     void setLimits(const BoundedHttpGet::Limits& limits) { m_limits = limits; }
 
 private:
+    // Decodes on a pool thread; done runs on context's thread if it still lives.
+    static void decodeLater(const QByteArray& bytes, const QSize& fitInto, QObject* context, Done done);
+
     QString m_resourceFolder;
     QNetworkAccessManager* m_network = nullptr;
     BoundedHttpGet::Limits m_limits;

@@ -1,6 +1,7 @@
 #include "MVProductsStore.h"
 
 #include "HttpsPolicy.h"
+#include "RegularFileReader.h"
 #include "UserDefaults.h"
 
 #include <QDebug>
@@ -38,15 +39,15 @@ bool MVProductsStore::prepareCache()
         return true;
     // Written anew rather than copied: a copy of a resource would be read-only,
     // and a changed list has to replace it.
-    QFile seed(m_seedPath);
     QString error;
-    if (!seed.open(QIODevice::ReadOnly)) {
-        error = seed.errorString();
+    const std::optional<QByteArray> seed = RegularFileReader::read(m_seedPath, MVProductList::kMaxBytes, &error);
+    if (!seed) {
+        error = QStringLiteral("%1: %2").arg(m_seedPath, error);
     } else if (!QDir().mkpath(m_dataFolder)) {
         error = QStringLiteral("cannot make the folder %1").arg(m_dataFolder);
     } else {
         QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly) && out.write(seed.readAll()) >= 0 && out.commit()) {
+        if (out.open(QIODevice::WriteOnly) && out.write(*seed) == seed->size() && out.commit()) {
             qInfo().noquote() << "succeed to move file";
             return true;
         }
@@ -58,11 +59,15 @@ bool MVProductsStore::prepareCache()
 
 std::optional<MVProductArray> MVProductsStore::readList(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    // Whatever sits at the path, start-up never waits on it: anything but a
+    // regular file within the cap is "no products".
     QString why;
-    std::optional<MVProductArray> list = MVProductList::parse(file.read(MVProductList::kMaxBytes + 1), &why);
+    const std::optional<QByteArray> bytes = RegularFileReader::read(path, MVProductList::kMaxBytes, &why);
+    if (!bytes) {
+        qWarning().noquote() << QStringLiteral("products: cannot read %1: %2").arg(path, why);
+        return std::nullopt;
+    }
+    std::optional<MVProductArray> list = MVProductList::parse(*bytes, &why);
     if (!list)
         qWarning().noquote() << QStringLiteral("products: %1 in %2").arg(why, path);
     return list;

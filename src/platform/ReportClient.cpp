@@ -3,6 +3,7 @@
 #include "CrashHandler.h"
 #include "ReportFeedbackManager.h"
 #include "ReportMetricsManager.h"
+#include "RegularFileReader.h"
 #include "ReportSender.h"
 
 #include <QDateTime>
@@ -12,6 +13,11 @@
 #include <QStandardPaths>
 
 #include <memory>
+
+namespace {
+// A crash report is a few kilobytes; a larger file is no report of ours.
+constexpr qint64 kMaxReportBytes = 1024 * 1024;
+} // namespace
 
 ReportClient& ReportClient::sharedManager()
 {
@@ -96,14 +102,14 @@ void ReportClient::sendPendingCrashReports()
             Q_EMIT pendingCrashReportsHandled(tally->sent, tally->kept);
     };
     for (const QString& path : reports) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        const std::optional<QByteArray> report = RegularFileReader::read(path, kMaxReportBytes);
+        if (!report) {
             finishOne(false);
             continue;
         }
         const QJsonObject body{{QStringLiteral("type"), QStringLiteral("crash")},
                                {QStringLiteral("appIdentifier"), m_appIdentifier},
-                               {QStringLiteral("report"), QString::fromUtf8(file.read(1024 * 1024))}};
+                               {QStringLiteral("report"), QString::fromUtf8(*report)}};
         m_inFlight.insert(path);
         const bool queued = m_sender->post(body, [this, path, finishOne](bool ok, const QString& error) {
             m_inFlight.remove(path);

@@ -1,34 +1,92 @@
 #include "UserDefaults.h"
 
+#include "FileHelper.h"
+#include "RegularFileReader.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
 #include <QMutexLocker>
 #include <QSettings>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <utility>
 
 namespace {
-QMutex g_standardMutex;
-std::unique_ptr<UserDefaults> g_standard;
+
+// The process-wide store is made on first use and never destroyed: threads
+// that still run while the process ends (and an exit() called from inside a
+// library) may read it after static objects are gone. It is written to its
+// file when the application object ends and by the exit road.
+QBasicMutex g_standardMutex;
+UserDefaults* g_standard = nullptr;
+
+void synchronizeStandard()
+{
+    QMutexLocker lock(&g_standardMutex);
+    if (g_standard)
+        g_standard->synchronize();
 }
+
+// Something other than a regular file at the store's path (a FIFO, a device,
+// a link to one) would block or feed the settings reader; such a store is
+// not read.
+bool isUnreadableStore(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !RegularFileReader::isRegularFile(path);
+}
+
+} // namespace
 
 UserDefaults& UserDefaults::standardUserDefaults()
 {
     QMutexLocker lock(&g_standardMutex);
-    if (!g_standard)
-        g_standard = std::make_unique<UserDefaults>();
+    if (!g_standard) {
+        g_standard = new UserDefaults();
+        static const bool synchronizedAtEnd = [] {
+            qAddPostRoutine(synchronizeStandard);
+            return true;
+        }();
+        Q_UNUSED(synchronizedAtEnd);
+    }
     return *g_standard;
+}
+
+void UserDefaults::synchronizeStandardUserDefaults()
+{
+    synchronizeStandard();
 }
 
 void UserDefaults::useStoreFile(const QString& iniPath)
 {
     QMutexLocker lock(&g_standardMutex);
-    g_standard = std::make_unique<UserDefaults>(iniPath);
+    delete std::exchange(g_standard, new UserDefaults(iniPath));
+}
+
+QString UserDefaults::defaultStorePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("Velmo/Velmo Converter.ini"));
 }
 
 UserDefaults::UserDefaults(const QString& iniPath)
 {
-    if (iniPath.isEmpty())
+    const QString path = iniPath.isEmpty() ? defaultStorePath() : iniPath;
+    if (isUnreadableStore(path)) {
+        // This session's settings live in a file of its own and are not kept.
+        const QString stand = FileHelper::makeTemporaryFile(QStringLiteral("settings"), QStringLiteral(".ini"));
+        qWarning().noquote() << QStringLiteral("settings: %1 is not a regular file: not read, and this session's "
+                                               "settings are not kept")
+                                    .arg(path);
+        m_settings = std::make_unique<QSettings>(stand, QSettings::IniFormat);
+    } else if (iniPath.isEmpty()) {
         m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                                  QStringLiteral("Velmo"), QStringLiteral("Velmo Converter"));
-    else
+    } else {
         m_settings = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+    }
 }
 
 UserDefaults::~UserDefaults() = default;

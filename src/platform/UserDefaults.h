@@ -21,6 +21,12 @@ public:
     // Points the process-wide store at an INI file (tests: a temporary file)
     // and forgets the registered defaults.
     static void useStoreFile(const QString& iniPath);
+    // Writes the process-wide store to its file, if it was ever made.
+    static void synchronizeStandardUserDefaults();
+    // Where the user's settings file is: "Velmo/Velmo Converter.ini" in the
+    // user's configuration folder. A store whose file is not a regular file
+    // (a FIFO, a device) does not read it and keeps nothing.
+    static QString defaultStorePath();
 
     explicit UserDefaults(const QString& iniPath = QString());
     ~UserDefaults();

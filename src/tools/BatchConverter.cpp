@@ -2,6 +2,7 @@
 
 #include "FormatUtils.h"
 #include "GlobalFun.h"
+#include "GlobalRes.h"
 #include "MediaEditRules.h"
 #include "SettingsKeys.h"
 #include "UserDefaults.h"
@@ -167,7 +168,7 @@ void BatchConverter::convert()
 {
     int jobs = m_options.jobs;
     if (jobs <= 0)
-        jobs = int(UserDefaults::standardUserDefaults().integerForKey(QString::fromLatin1(SettingsKeys::AppMaxConvertNumKey)));
+        jobs = GlobalRes::maxConvertNum();
     m_queue.setMaxConcurrentOperationCount(jobs);
     m_queue.setOutPutDir(m_options.outDir);
     m_queue.startBatch(m_items);

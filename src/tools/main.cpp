@@ -4,6 +4,7 @@
 #include "FormatUtils.h"
 #include "GlobalFun.h"
 #include "GlobalRes.h"
+#include "KTMediaAdder.h"
 #include "MVMediaInfo.h"
 #include "ProbeCommand.h"
 
@@ -98,11 +99,8 @@ int main(int argc, char** argv)
     QSet<QString> unusable;
     for (int i = 1; i < argc; ++i) {
         const QByteArray raw(argv[i]);
-        if (QFile::encodeName(QFile::decodeName(raw)) == raw)
-            continue;
-        unusable.insert(QFile::decodeName(raw));
-        options.unusableInputs.append(
-            {GlobalFun::printableNativePath(raw), QString::fromLatin1(GlobalFun::kUnusableFileNameReason)});
+        if (KTMediaAdder::carriedPaths({raw}, &options.unusableInputs).isEmpty())
+            unusable.insert(QFile::decodeName(raw));
     }
     for (const QString& file : files)
         if (!unusable.contains(file))

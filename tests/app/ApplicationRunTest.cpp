@@ -1,5 +1,6 @@
 // The application as a user starts it: files on the command line, a second
 // launch that hands over another file, and a termination signal that quits.
+#include "ApplicationRunSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -12,23 +13,8 @@
 
 #include <csignal>
 
-namespace {
-
-const QString kVelmo = QStringLiteral(VELMO_BIN_DIR "/velmo");
-
-QProcessEnvironment isolated(const QTemporaryDir& dir)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", dir.filePath("home"));
-    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-    env.insert("XDG_DATA_HOME", dir.filePath("data"));
-    env.insert("XDG_CACHE_HOME", dir.filePath("cache"));
-    env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
-    env.insert("QT_LOGGING_RULES", "velmo.app.debug=true;velmo.mainwindow.debug=true");
-    return env;
-}
-
-} // namespace
+using appruntest::isolated;
+using appruntest::kVelmo;
 
 TEST(ApplicationRun, StartsWithFilesTakesASecondLaunchAndQuitsOnSignal)
 {

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <future>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -328,3 +329,41 @@ TEST_F(InstanceChannelTest, TheUidCheckDecidesWhoIsHeard)
 }
 
 } // namespace
+
+// Paths travel in the file system's own bytes: a name that is not valid
+// UTF-8 arrives apart, unchanged, for the receiver to report; a relative one
+// is made absolute in the same bytes; a bad encoding is dropped.
+TEST_F(InstanceChannelTest, NamesThatAreNotUtf8ArriveAsTheirBytes)
+{
+    const QByteArray odd = native(dir.path()) + "/caf\xe9.mp4";
+    const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    InstanceChannel channel(sockets);
+    ASSERT_TRUE(channel.listen());
+    QSignalSpy paths(&channel, &InstanceChannel::pathsReceived);
+
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    auto sent = std::async(std::launch::async, [&] {
+        return InstanceChannel::sendNativeToRunningInstance(
+            {native(media), QByteArray("caf\xe9.mp4"), native(dir.path()) + "/gone\xff.mp4"}, 10000, sockets);
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000));
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(sent.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paths.count() == 1; }, 5000));
+    EXPECT_EQ(paths.at(0).at(0).toStringList(), QStringList{media});
+    EXPECT_EQ(paths.at(0).at(1).value<QList<QByteArray>>(), QList<QByteArray>{odd});
+
+    LogCapture log;
+    auto entry = [](const QByteArray& json) {
+        QByteArray header(4, 0);
+        header[3] = char(json.size());
+        return header + json;
+    };
+    QSignalSpy shown(&channel, &InstanceChannel::showRequested);
+    EXPECT_TRUE(sendRaw(channel.socketPath(), entry(R"([{"native": "not base64!"}, {"bytes": "eA=="}, 7])")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() == 1; }, 5000));
+    EXPECT_EQ(log.lines().filter("dropped a path").size(), 3);
+}

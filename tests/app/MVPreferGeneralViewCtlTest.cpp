@@ -60,6 +60,7 @@ TEST(GeneralPaneLoad, ShowsTheStoredValues)
         {"AppMaxConvertNumKey=-3\n", 1, true},
         {"AppMaxConvertNumKey=3.0\n", 3, true},
         {"AppMaxConvertNumKey=2.7\n", 2, true},
+        {"AppMaxConvertNumKey=1000\n", 8, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
@@ -75,6 +76,32 @@ TEST(GeneralPaneLoad, ShowsTheStoredValues)
         EXPECT_EQ(view->findChild<QLineEdit*>("_lblVideoPath")->text(), video);
         EXPECT_EQ(view->findChild<QLineEdit*>("_lblAudioPath")->text(), GlobalRes::defaultAudioPath());
         EXPECT_EQ(view->findChild<QLineEdit*>("_lblSnapshotPath")->text(), GlobalRes::defaultSnapshotPath());
+    }
+}
+
+// A stored folder that is no folder (a file, a device, a path that is gone)
+// shows the default folder, as the convert command would use it.
+TEST(GeneralPaneLoad, AStoredPathThatIsNoFolderShowsTheDefault)
+{
+    testsupport::SettingsSandbox sandbox;
+    const QString video = folder(sandbox, "my video");
+    const struct {
+        const char* settingsKey;
+        const char* field;
+        QString stored;
+        QString shown;
+    } cases[] = {
+        {SettingsKeys::AppVideoOutputFolderKey, "_lblVideoPath", "/etc/passwd", GlobalRes::defaultVideoPath()},
+        {SettingsKeys::AppVideoOutputFolderKey, "_lblVideoPath", video, video},
+        {SettingsKeys::AppAudioOutputFolderKey, "_lblAudioPath", "/dev/null", GlobalRes::defaultAudioPath()},
+        {SettingsKeys::AppSnapShotFolderKey, "_lblSnapshotPath", "/dev/null", GlobalRes::defaultSnapshotPath()},
+        {SettingsKeys::AppSnapShotFolderKey, "_lblSnapshotPath", video, video},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        defaults().setObject(key(c.settingsKey), c.stored);
+        MVPreferGeneralViewCtl pane(nullptr, nullptr);
+        EXPECT_EQ(pane.view()->findChild<QLineEdit*>(c.field)->text(), c.shown);
     }
 }
 

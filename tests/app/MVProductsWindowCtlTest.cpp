@@ -5,6 +5,7 @@
 #include "HttpsPolicy.h"
 #include "LoopbackHttpServer.h"
 #include "MVProductPictureFetcher.h"
+#include "MVProductSlideView.h"
 #include "MVProductsStore.h"
 #include "MVProductsWindowCtl.h"
 #include "MainWindowHarness.h"
@@ -14,19 +15,26 @@
 #include "ZEPSliderContentView.h"
 #include "ZEPSliderView.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <sys/stat.h>
 
 using testsupport::LoopbackHttpServer;
 
@@ -373,4 +381,88 @@ TEST_F(ProductsWindowTest, ChangedListAndDelayedShowMeetInOneSheet)
         EXPECT_EQ(harness.window->findChildren<MVProductsWindowCtl*>().size(), 1);
         EXPECT_EQ(name(window), "Velmo Converter 2");
     }
+}
+
+// Whatever sits at the cache's path, the window is made at once: a FIFO no
+// one writes to and a link to an endless device are read as no products.
+TEST_F(ProductsWindowTest, AFifoOrADeviceAtTheCachePathIsNoProducts)
+{
+    server.setReply(LoopbackHttpServer::Reply::answer(500, ""));
+    for (const char* kind : {"fifo", "link to /dev/zero"}) {
+        SCOPED_TRACE(kind);
+        QDir(dir.filePath("data")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("data")));
+        const QString cache = dir.filePath("data/") + MVProductsStore::kCacheFileName;
+        if (QByteArray(kind) == "fifo")
+            ASSERT_EQ(::mkfifo(QFile::encodeName(cache).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link("/dev/zero", cache));
+        EXPECT_EQ(MVProductsStore::readList(cache), std::nullopt);
+        std::unique_ptr<MVProductsWindowCtl> window(makeWindow());
+        EXPECT_TRUE(window->products().isEmpty());
+        EXPECT_TRUE(window->sliderView()->slides().isEmpty());
+    }
+}
+
+// A full list whose pictures are all large (4096 by 4096 JPEGs, within every
+// cap): each is decoded away from the main thread at the slide's size, the
+// slides together hold what they show, and the window keeps answering.
+TEST_F(ProductsWindowTest, LargePicturesCostWhatTheSlidesShow)
+{
+    QImage big(4096, 4096, QImage::Format_RGB32);
+    big.fill(Qt::darkCyan);
+    {
+        QPainter painter(&big);
+        for (int i = 0; i < 4096; i += 64)
+            painter.fillRect(i, (i * 7) % 4096, 48, 300, QColor::fromHsv(i % 360, 200, 220));
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.save(&buffer, "JPEG", 40));
+    ASSERT_LT(jpeg.size(), MVProductPictureFetcher::kMaxBytes);
+    server.setReply(LoopbackHttpServer::Reply::answer(200, jpeg));
+    QList<QStringList> products;
+    for (int i = 0; i < MVProductList::kMaxProducts; ++i)
+        products << QStringList{QStringLiteral("P%1").arg(i), QString::fromLatin1(server.baseUrl()) + "/shot.jpg",
+                                "https://store.example/p"};
+    writeFile(seedPath, listJson(products));
+
+    // The longest the main thread went without running its timer.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    tick.start();
+
+    std::unique_ptr<MVProductsWindowCtl> window(makeWindow());
+    last = clock.elapsed();
+    const QList<QWidget*> slides = window->sliderView()->slides();
+    ASSERT_EQ(slides.size(), MVProductList::kMaxProducts);
+    auto pictures = [&] {
+        QList<QImage> images;
+        for (QWidget* slide : slides)
+            images << qobject_cast<MVProductSlideView*>(slide)->image();
+        return images;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QList<QImage> images = pictures();
+        return std::all_of(images.begin(), images.end(), [](const QImage& i) { return !i.isNull(); });
+    }, 120000));
+    tick.stop();
+
+    qint64 total = 0;
+    for (const QImage& image : pictures()) {
+        EXPECT_EQ(image.size(), QSize(375, 375));
+        total += image.sizeInBytes();
+    }
+    EXPECT_LE(total, qint64(MVProductList::kMaxProducts) * 600 * 375 * 4);
+    EXPECT_LE(total, MVProductsWindowCtl::kMaxSlideImageBytes);
+    // Generous for a loaded machine; decoding 64 full pictures here took a minute.
+    EXPECT_LT(longest, 1500);
 }

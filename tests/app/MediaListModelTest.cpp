@@ -113,9 +113,9 @@ TEST_F(MediaListModelTest, RenameRefusesNamesThatAreNotFileNames)
 {
     const QModelIndex first = model.index(0);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    // "<b>x</b>" holds a slash too.
-    for (const QString& bad :
-         {QString(), QString("a/b"), QString("/"), QString("<b>x</b>"), QString::fromUtf8("a\0b", 3)}) {
+    // "<b>x</b>" holds a slash too; white space alone names nothing.
+    for (const QString& bad : {QString(), QString(" "), QString(" \t\n "), QString::fromUtf8("\u3000"),
+                               QString("a/b"), QString("/"), QString("<b>x</b>"), QString::fromUtf8("a\0b", 3)}) {
         EXPECT_FALSE(model.setData(first, bad)) << bad.toStdString();
         EXPECT_EQ(model.mediaAt(0)->strOutFileName(), "a");
     }

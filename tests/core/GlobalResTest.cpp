@@ -129,3 +129,70 @@ TEST_F(GlobalResTest, TheInterfaceImagesAreLoadedByKey)
     EXPECT_EQ(GlobalRes::interfaceImage("SplitSlider_TrimLeftImg").size(),
               GlobalRes::interfaceImage("SplitSlider_TrimRightImg").size());
 }
+
+// What the readers take from a settings file written by hand or by an older
+// or newer version: the number of conversions held to 1-8, a profile title
+// the catalogue does not know replaced by the registered one, and a stored
+// output folder that is not a writable folder replaced by the fallback.
+TEST_F(GlobalResTest, StoredSettingsAreReadWithinTheirBounds)
+{
+    GlobalRes::prepareGlobalRes();
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    using namespace SettingsKeys;
+
+    const struct {
+        QVariant stored;
+        int taken;
+    } numbers[] = {
+        {QVariant(), 2}, {1000, 8}, {9, 8}, {8, 8}, {5, 5}, {1, 1}, {0, 1}, {-4, 1},
+        {QString("1000"), 8}, {QString("3"), 3}, {QString("many"), 1}, {2.7, 2}, {1e300, 8},
+    };
+    for (const auto& c : numbers) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        d.setObject(AppMaxConvertNumKey, c.stored);
+        if (!c.stored.isValid())
+            d.removeObjectForKey(AppMaxConvertNumKey);
+        EXPECT_EQ(GlobalRes::maxConvertNum(), c.taken);
+    }
+
+    const struct {
+        const char* key;
+        QVariant stored;
+        QString taken;
+    } profiles[] = {
+        {AppDefaultVideoCodecNameKey, QVariant(), "iPhone4,iPod touch 4"},
+        {AppDefaultVideoCodecNameKey, QString("AAC Audio (m4a)"), "AAC Audio (m4a)"},
+        {AppDefaultVideoCodecNameKey, QString("A profile renamed since"), "iPhone4,iPod touch 4"},
+        {AppDefaultVideoCodecNameKey, QString(""), "iPhone4,iPod touch 4"},
+        {AppDefaultAudioCodecNameKey, QString("iPhone4,iPod touch 4"), "iPhone4,iPod touch 4"},
+        {AppDefaultAudioCodecNameKey, QString("No such audio"), "AAC Audio (m4a)"},
+    };
+    for (const auto& c : profiles) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        if (c.stored.isValid())
+            d.setObject(c.key, c.stored);
+        else
+            d.removeObjectForKey(c.key);
+        EXPECT_EQ(GlobalRes::defaultProfileName(c.key), c.taken);
+    }
+
+    const QString folder = m_dir.filePath("chosen");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(m_dir.filePath("a file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QFile::link(folder, m_dir.filePath("link to folder")));
+    const struct {
+        QString stored;
+        bool kept;
+    } folders[] = {
+        {folder, true},          {m_dir.filePath("link to folder"), true},
+        {m_dir.filePath("a file"), false}, {"/dev/null", false},
+        {m_dir.filePath("gone"), false},   {"", false},
+    };
+    for (const auto& c : folders) {
+        SCOPED_TRACE(c.stored.toStdString());
+        d.setObject(AppSnapShotFolderKey, c.stored);
+        EXPECT_EQ(GlobalRes::storedFolder(AppSnapShotFolderKey, "/fallback"), c.kept ? c.stored : "/fallback");
+    }
+}

@@ -203,6 +203,26 @@ TEST_F(Loader, IBooksAuthorSettingWinsForEveryKind)
     EXPECT_EQ(batch[1]->strFmtName(), "iBooks Author (m4v/m4a)");
 }
 
+// A default profile the catalogue no longer has (renamed in a later one)
+// gives new items the registered default profile, never an empty format.
+TEST_F(Loader, AnUnknownDefaultProfileFallsBackToTheRegisteredOne)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(QString::fromLatin1(SettingsKeys::AppDefaultVideoCodecNameKey), "A renamed video profile");
+    defaults.setObject(QString::fromLatin1(SettingsKeys::AppDefaultAudioCodecNameKey), "A renamed audio profile");
+    const QString clip = sandbox.path("clip.mp4");
+    colourClip(clip, "green");
+    QList<KTMediaPtr> batch{newItem(clip), newItem(testsupport::mediaPath("androidx/sample.wav"))};
+    auto loader = KTMediaLoader::create();
+    loader->setMakesThumbnails(false);
+    loader->loadMediasWithMediaArray(batch);
+    loader->waitUntilDone();
+    EXPECT_EQ(batch[0]->strFmtName(), "iPhone4,iPod touch 4");
+    EXPECT_EQ(batch[1]->strFmtName(), "AAC Audio (m4a)");
+    EXPECT_FALSE(batch[0]->strOutFileExt().isEmpty());
+    EXPECT_FALSE(batch[1]->strOutFileExt().isEmpty());
+}
+
 // A video shorter than the grab's 2.01 s has no thumbnail and is no failure;
 // no grab file is left behind.
 TEST_F(Loader, ShortVideoHasNoThumbnail)

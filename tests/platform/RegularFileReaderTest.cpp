@@ -1,0 +1,66 @@
+// Data files are read only when they are regular files within their cap:
+// nothing at their path (a FIFO nobody writes to, a link to an endless
+// device) can make a reader wait or read without end.
+#include "RegularFileReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+TEST(RegularFileReader, ReadsOnlyRegularFilesWithinTheCap)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray text = "[{\"name\": \"x\"}]";
+    write(dir.filePath("list.json"), text);
+    write(dir.filePath("empty.json"), {});
+    write(dir.filePath("big.json"), QByteArray(101, 'x'));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.json")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.json")));
+    ASSERT_TRUE(QFile::link(dir.filePath("fifo.json"), dir.filePath("to fifo.json")));
+    ASSERT_TRUE(QFile::link(dir.filePath("list.json"), dir.filePath("to list.json")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("folder.json")));
+
+    const struct {
+        QString path;
+        std::optional<QByteArray> read;
+    } cases[] = {
+        {dir.filePath("list.json"), text},
+        {dir.filePath("to list.json"), text},
+        {dir.filePath("empty.json"), QByteArray()},
+        {dir.filePath("big.json"), std::nullopt},
+        {dir.filePath("fifo.json"), std::nullopt},
+        {dir.filePath("to fifo.json"), std::nullopt},
+        {dir.filePath("zero.json"), std::nullopt},
+        {"/dev/zero", std::nullopt},
+        {"/dev/null", std::nullopt},
+        {dir.filePath("folder.json"), std::nullopt},
+        {dir.filePath("missing.json"), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString why;
+        const std::optional<QByteArray> read = RegularFileReader::read(c.path, 100, &why);
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(why.isEmpty(), c.read.has_value()) << why.toStdString();
+        EXPECT_EQ(RegularFileReader::isRegularFile(c.path),
+                  c.read.has_value() || c.path == dir.filePath("big.json"));
+    }
+    // Exactly the cap is within it.
+    EXPECT_EQ(RegularFileReader::read(dir.filePath("big.json"), 101), QByteArray(101, 'x'));
+}
