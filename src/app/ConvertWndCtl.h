@@ -75,6 +75,10 @@ private:
     // they have all ended.
     bool waitForEndedJobs();
     void openOutputFolders();
+    // One line per failed job of the batch: the source's name and why.
+    QStringList failureLines() const;
+    // Asks the computer to sleep or shut down as chosen; a refusal is told.
+    void requestPower(int afterDown);
 
     Services m_services;
     ConvertQueue* m_queue = nullptr;

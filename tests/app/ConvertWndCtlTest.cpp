@@ -160,6 +160,12 @@ TEST_P(ConvertWindowEnd, Table)
     ASSERT_TRUE(wnd);
     EXPECT_TRUE(wnd->isVisible());
     wnd->findChild<QComboBox*>("pBtnAfterDown")->setCurrentIndex(c.afterDown);
+    // The summary comes before any power request and before the folders.
+    alerts.whenShown = [&](const AlertPresenter::Alert&) {
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(bridge.power().requests().isEmpty());
+        EXPECT_TRUE(workspace.opened.isEmpty());
+    };
     for (size_t i = 0; i < items.size(); ++i) {
         if (!QString(c.rows[i].name).startsWith("slow"))
             continue;
@@ -174,6 +180,19 @@ TEST_P(ConvertWindowEnd, Table)
     for (const auto& alert : alerts.shown)
         titles << alert.title;
     EXPECT_EQ(titles, c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+    // The alert names each failed file with its reason.
+    QStringList failed;
+    for (const RowCase& row : c.rows)
+        if (QString(row.name).startsWith("fail"))
+            failed << QString(row.name) + ".mp4: ";
+    if (!alerts.shown.isEmpty()) {
+        const QStringList lines = alerts.shown.first().text.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), failed.size()) << alerts.shown.first().text.toStdString();
+        for (int i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].startsWith(failed[i])) << lines[i].toStdString();
+            EXPECT_TRUE(lines[i].contains("Invalid data found")) << lines[i].toStdString();
+        }
+    }
     QStringList folders;
     for (const QString& folder : c.folders)
         folders << (folder == "audio" ? sandbox.audioFolder() : sandbox.videoFolder());
@@ -198,8 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "All tasks finished", {"audio"}, {}},
         EndCase{"CancelledVideoStillOpensTheVideoFolder", {{"slow", false}, {"b", true}}, ConvertWndCtl::AfterSleep,
                 "", {"audio", "video"}, {"suspend"}},
-        EndCase{"OneFailedOneFinishedShutsDown", {{"a", false}, {"fail", false}}, ConvertWndCtl::AfterShutDown, "",
-                {"video"}, {"powerOff"}},
+        EndCase{"OneFailedIsToldThenShutsDown", {{"a", false}, {"fail", false}}, ConvertWndCtl::AfterShutDown,
+                "All tasks finished, 1 tasks failed!", {"video"}, {"powerOff"}},
+        EndCase{"OneFailedIsToldThenSleeps", {{"fail", true}, {"b", true}}, ConvertWndCtl::AfterSleep,
+                "All tasks finished, 1 tasks failed!", {"audio"}, {"suspend"}},
         EndCase{"CancelledAndFailedAreBothCounted", {{"slow", false}, {"fail", false}, {"c", false}},
                 ConvertWndCtl::AfterDoNothing, "All tasks finished, Except 1 tasks were canceled!, 1 tasks failed!",
                 {"video"}, {}}),
@@ -245,22 +266,42 @@ TEST_F(ConvertWindowTest, RowButtonsPauseResumeAndCancel)
     EXPECT_TRUE(waitConverting(second));
 }
 
-// A failed row reads "Failed"; its buttons change nothing and its cancel is
-// not counted.
-TEST_F(ConvertWindowTest, FailedRowReadsFailedAndIgnoresClicks)
+// A failed row reads "Failed" with its reason, also on hover; its bar and
+// buttons are gone, so clicks where they were change nothing and count
+// nothing.
+TEST_F(ConvertWindowTest, FailedRowShowsItsReasonAndNoControls)
 {
     auto failing = add("fail");
     auto running = add("slow");
     ConvertWndCtl* wnd = convert();
     ASSERT_TRUE(QTest::qWaitFor([&] { return failing->eumCvtState() == KTStateCancelled; }, 30000));
     ASSERT_TRUE(waitConverting(running));
-    EXPECT_EQ(rowData(0, ConvertQueueModel::StateTextRole).toString(), "Failed");
+    const QString state = rowData(0, ConvertQueueModel::StateTextRole).toString();
+    EXPECT_TRUE(state.startsWith("Failed: ")) << state.toStdString();
+    EXPECT_TRUE(state.contains("Invalid data found")) << state.toStdString();
+    EXPECT_TRUE(rowData(0, Qt::ToolTipRole).toString().contains("Invalid data found"));
+    EXPECT_TRUE(rowData(1, Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_FALSE(rowData(0, ConvertQueueModel::ControlsVisibleRole).toBool());
+    EXPECT_TRUE(rowData(1, ConvertQueueModel::ControlsVisibleRole).toBool());
     click(0, false);
     EXPECT_EQ(failing->eumCvtState(), KTStateCancelled);
     click(0, true);
-    EXPECT_FALSE(rowData(0, ConvertQueueModel::ControlsVisibleRole).toBool());
     EXPECT_EQ(wnd->iCanceled(), 0);
     EXPECT_TRUE(wnd->isBatchActive());
+}
+
+// A refused sleep request is told in an alert, after the summary.
+TEST_F(ConvertWindowTest, RefusedPowerRequestIsTold)
+{
+    bridge.power().setRefuses(true);
+    add("a");
+    ConvertWndCtl* wnd = convert();
+    wnd->findChild<QComboBox*>("pBtnAfterDown")->setCurrentIndex(ConvertWndCtl::AfterSleep);
+    ASSERT_TRUE(waitBatchEnd());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.shown.size() == 1; }, 10000));
+    EXPECT_EQ(bridge.power().requests(), QStringList{"suspend"});
+    EXPECT_EQ(alerts.shown.first().title, "The computer could not be put to sleep.");
+    EXPECT_EQ(alerts.shown.first().text, "refused by the test");
 }
 
 // At most one child lives at any moment when the setting asks for one
@@ -450,6 +491,7 @@ TEST(ConvertQueueRows, StateAndProgressTexts)
     EXPECT_EQ(ConvertQueueModel::stateText(KTStatePaused, 0, false), "Paused");
     EXPECT_EQ(ConvertQueueModel::stateText(KTStateCancelled, 0, false), "Canceled");
     EXPECT_EQ(ConvertQueueModel::stateText(KTStateCancelled, 0, true), "Failed");
+    EXPECT_EQ(ConvertQueueModel::stateText(KTStateCancelled, 0, true, "bad\n input "), "Failed: bad input");
     EXPECT_EQ(ConvertQueueModel::stateText(KTStateFinished, 0, false), "Finished");
     EXPECT_EQ(ConvertQueueModel::stateText(9, 0, false), "------");
 
