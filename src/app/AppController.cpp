@@ -64,7 +64,7 @@ void AppController::buildMenus(QMenuBar* bar)
             &QAction::triggered, wndCtlMain, &MainWndController::revealFinderDown);
     file->addSeparator();
     QAction* quit = addAction(file, MenuCommand::Quit, tr("Quit %1").arg(product), QStringLiteral("actionQuit"),
-                              QKeySequence::Quit);
+                              QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &AppController::quitRequested);
 
@@ -211,7 +211,13 @@ void AppController::convertDown()
     if (!wndCtlConvert) {
         const MainWndServices& services = wndCtlMain->services();
         wndCtlConvert = new ConvertWndCtl({services.alerts, services.workspace}, wndCtlMain);
-        connect(wndCtlConvert, &QDialog::finished, this, [this] { wndCtlMain->setExternalSheetUp(false); });
+        connect(wndCtlConvert, &QDialog::finished, this, [this] {
+            wndCtlMain->centralWidget()->setEnabled(true);
+            wndCtlMain->setExternalSheetUp(false);
+        });
+        // Quit's shortcut works in the queue window too.
+        if (QAction* quit = action(MenuCommand::Quit))
+            wndCtlConvert->addAction(quit);
         Q_EMIT convertWindowCreated(wndCtlConvert);
     }
     if (!wndCtlConvert->flushAndBeginConvert(medias)) {
@@ -221,7 +227,14 @@ void AppController::convertDown()
         return;
     }
     wndCtlMain->setExternalSheetUp(true);
-    wndCtlConvert->open();
+    // The queue window does not block the main window (its menus stay
+    // live); the list and the bottom bar take no input meanwhile.
+    wndCtlMain->centralWidget()->setEnabled(false);
+    // show(), not open(): open() would make it window-modal.
+    wndCtlConvert->setResult(0);
+    wndCtlConvert->show();
+    wndCtlConvert->raise();
+    wndCtlConvert->activateWindow();
 }
 
 void AppController::trimDown()

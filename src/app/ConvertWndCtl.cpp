@@ -38,7 +38,10 @@ ConvertWndCtl::ConvertWndCtl(const Services& services, QWidget* parent)
 {
     setObjectName(QStringLiteral("ConvertWnd"));
     setWindowTitle(tr("Converting"));
-    setWindowModality(Qt::WindowModal);
+    // Not modal: the main window's menus (Quit above all) stay reachable
+    // while a batch runs; the convert command shuts the rest of that window
+    // and the menu rules disable its other commands.
+    setWindowModality(Qt::NonModal);
     resize(620, 420);
 
     m_queue = new ConvertQueue(this);

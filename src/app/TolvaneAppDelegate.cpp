@@ -5,6 +5,7 @@
 #include "MVConfigManager.h"
 #include "MVReportCtlMgr.h"
 #include "MainWndController.h"
+#include "QuitSignalWatcher.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,8 @@ void TolvaneAppDelegate::requestQuit()
         alert.text = QStringLiteral("Some task is not completed! Sure to quit?");
         alert.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
         m_alerts->present(m_main, alert, [this](int button) {
+            if (!m_asking)
+                return; // a signal has ended everything meanwhile
             m_asking = false;
             if (button == 0)
                 quitNow();
@@ -81,6 +84,20 @@ void TolvaneAppDelegate::requestQuit()
         return;
     }
     quitNow();
+}
+
+void TolvaneAppDelegate::terminateNow()
+{
+    qCDebug(lcAppDelegate) << "terminate without asking";
+    if (m_quitting)
+        return;
+    m_asking = false;
+    quitNow();
+}
+
+void TolvaneAppDelegate::listenToQuitSignals(QuitSignalWatcher* watcher)
+{
+    connect(watcher, &QuitSignalWatcher::quitRequested, this, &TolvaneAppDelegate::terminateNow);
 }
 
 void TolvaneAppDelegate::quitNow()

@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     });
     QObject::connect(&controller, &AppController::quitRequested, &delegate, &TolvaneAppDelegate::requestQuit);
     QuitSignalWatcher quitSignals;
-    QObject::connect(&quitSignals, &QuitSignalWatcher::quitRequested, &delegate, &TolvaneAppDelegate::requestQuit);
+    delegate.listenToQuitSignals(&quitSignals);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate, [&delegate](QSessionManager&) {
         delegate.requestQuit();
     });

@@ -12,6 +12,7 @@
 #include "MVPathLabel.h"
 #include "MVPreferGeneralViewCtl.h"
 #include "MacAppHelper.h"
+#include "MainTableView.h"
 #include "MainWndController.h"
 #include "MediaListModel.h"
 #include "RecordingPowerControl.h"
@@ -20,6 +21,7 @@
 #include "SettingsSandbox.h"
 #include "TestSupport.h"
 #include "TolvaneAppDelegate.h"
+#include "QuitSignalWatcher.h"
 #include "UserDefaults.h"
 
 #include <QAction>
@@ -29,11 +31,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QListView>
+#include <QMenuBar>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <vector>
 
 // The queue window runs a stand-in for ffmpeg built beside the tests: it
@@ -397,6 +402,107 @@ TEST_F(ConvertWindowTest, QuitDuringABatchEndsItAndClosesTheWindow)
     QTest::qWait(500);
     EXPECT_EQ(alerts.shown.size(), 1);
     EXPECT_TRUE(workspace.opened.isEmpty());
+}
+
+// Quit stays reachable while a batch runs: the queue window blocks no other
+// window, Quit is enabled, and its shortcut in the queue window asks the
+// question; "Cancel" keeps the children, "OK" ends them all (the paused one
+// too) and quits.
+TEST_F(ConvertWindowTest, QuitIsReachableDuringABatchAndAsks)
+{
+    auto first = add("slow1");
+    auto second = add("slow2");
+    ConvertWndCtl* wnd = convert();
+    ASSERT_TRUE(waitConverting(first));
+    ASSERT_TRUE(waitConverting(second));
+    const qint64 pids[] = {childOf(first), childOf(second)};
+    click(1, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pids[1]) == 'T'; }, 5000));
+
+    TolvaneAppDelegate delegate(window.get(), &alerts);
+    delegate.setConvertQueue(wnd->queueConvertTask());
+    QObject::connect(controller.get(), &AppController::quitRequested, &delegate, &TolvaneAppDelegate::requestQuit);
+    int quits = 0;
+    delegate.setQuitAction([&] { ++quits; });
+
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    EXPECT_TRUE(window->menuBar()->isEnabled());
+    EXPECT_TRUE(controller->action(MenuCommand::Quit)->isEnabled());
+    // The rest of the main window takes no input meanwhile.
+    EXPECT_FALSE(window->btnConvert()->isEnabled());
+    EXPECT_FALSE(window->tableView()->isEnabled());
+
+    wnd->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wnd));
+    alerts.answerWith = 1;
+    QTest::keyClick(wnd, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.first().text, "Some task is not completed! Sure to quit?");
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(testsupport::processState(pids[1]), 'T');
+    EXPECT_TRUE(wnd->isVisible());
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    alerts.answerWith = 0;
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(alerts.shown.size(), 2);
+    EXPECT_EQ(quits, 1);
+    for (qint64 pid : pids)
+        EXPECT_EQ(testsupport::processState(pid), 0);
+    EXPECT_FALSE(wnd->queueConvertTask()->isRunning());
+}
+
+// A termination signal during a batch ends it and quits without a question,
+// also while the question is up; no child is left, the paused one neither.
+TEST_F(ConvertWindowTest, TerminationSignalEndsTheBatchWithoutAsking)
+{
+    for (const bool questionUp : {false, true}) {
+        SCOPED_TRACE(questionUp ? "question up" : "no question");
+        auto first = add(questionUp ? "slow3" : "slow1");
+        auto second = add(questionUp ? "slow4" : "slow2");
+        ConvertWndCtl* wnd = convert();
+        ASSERT_TRUE(waitConverting(first));
+        ASSERT_TRUE(waitConverting(second));
+        const qint64 pids[] = {childOf(first), childOf(second)};
+        click(1, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pids[1]) == 'T'; }, 5000));
+
+        TolvaneAppDelegate delegate(window.get(), questionUp ? nullptr : &alerts);
+        delegate.setConvertQueue(wnd->queueConvertTask());
+        int quits = 0;
+        delegate.setQuitAction([&] { ++quits; });
+        // An alert left unanswered, as a real one is until clicked.
+        class Unanswered : public AlertPresenter {
+        public:
+            void present(QWidget*, const Alert&, Answer answer) override { held = std::move(answer); }
+            Answer held;
+        } unanswered;
+        TolvaneAppDelegate asking(window.get(), &unanswered);
+        asking.setConvertQueue(wnd->queueConvertTask());
+        asking.setQuitAction([&] { ++quits; });
+        TolvaneAppDelegate& used = questionUp ? asking : delegate;
+        if (questionUp) {
+            used.requestQuit();
+            ASSERT_TRUE(unanswered.held);
+        }
+        QuitSignalWatcher watcher;
+        ASSERT_TRUE(watcher.isActive());
+        used.listenToQuitSignals(&watcher);
+        const int shownBefore = int(alerts.shown.size());
+        ::raise(SIGTERM);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 30000));
+        EXPECT_EQ(alerts.shown.size(), shownBefore);
+        for (qint64 pid : pids)
+            EXPECT_EQ(testsupport::processState(pid), 0);
+        EXPECT_FALSE(wnd->queueConvertTask()->isRunning());
+        if (questionUp) {
+            unanswered.held(0); // a late answer changes nothing
+            EXPECT_EQ(quits, 1);
+        }
+        wnd->close();
+        window->aryMedias()->clear();
+    }
 }
 
 // The convert command's folders: a stored folder that is missing, or a file
