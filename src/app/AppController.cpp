@@ -6,6 +6,7 @@
 #include "MacAppHelper.h"
 #include "MainPreviewCtl.h"
 #include "MainTableView.h"
+#include "PlayerBoxView.h"
 #include "MVPathLabel.h"
 #include "MainWndController.h"
 #include "MediaListModel.h"
@@ -107,6 +108,8 @@ void AppController::buildMenus(QMenuBar* bar)
     connect(addAction(playback, MenuCommand::FullScreen, tr("Full Screen"), QStringLiteral("actionFullScreen"),
                       QKeySequence(Qt::Key_F11)),
             &QAction::triggered, preview, &MainPreviewCtl::fullscreenDown);
+    // F11 also works on the full-screen picture, to leave it.
+    preview->boxPlayer()->fullScreenWindow()->addAction(action(MenuCommand::FullScreen));
     connect(addAction(playback, MenuCommand::SnapShot, tr("Take Snapshot"), QStringLiteral("actionSnapShot"),
                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
             &QAction::triggered, preview, [preview] { preview->snapShotDown(); });

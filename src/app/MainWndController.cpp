@@ -29,6 +29,21 @@ QPointer<MainWndController> g_shared;
 // The bottom bar's segments.
 enum Segment { SegmentImport = 0, SegmentDelete = 1, SegmentClear = 2, SegmentReveal = 3 };
 
+// The menu command each segment stands for, and obeys the rules of.
+MenuCommand commandOfSegment(int segment)
+{
+    switch (segment) {
+    case SegmentDelete:
+        return MenuCommand::Delete;
+    case SegmentClear:
+        return MenuCommand::ClearLibrary;
+    case SegmentReveal:
+        return MenuCommand::Reveal;
+    default:
+        return MenuCommand::Import;
+    }
+}
+
 } // namespace
 
 MainWndController::MainWndController(const MainWndServices& services, QWidget* parent)
@@ -100,7 +115,11 @@ void MainWndController::setUpWindow()
 
     connect(&m_loading, &MediaLoadingCtl::loadingSheetChanged, this, &MainWndController::commandStateChanged);
     connect(&m_loading, &MediaLoadingCtl::folderAdded, this, &MainWndController::folderAdded);
+    connect(this, &MainWndController::commandStateChanged, this, &MainWndController::refreshSegments);
     connect(_segmentCtl, &VCSegmentedControl::segmentClicked, this, [this](int segment) {
+        // A click that reaches a segment its command would refuse does nothing.
+        if (!MenuCommandRules::isEnabled(commandOfSegment(segment), menuState()))
+            return;
         switch (segment) {
         case SegmentImport:
             importMediaDown();
@@ -132,6 +151,7 @@ void MainWndController::setUpWindow()
     });
     connect(tbViewMedias, &QAbstractItemView::doubleClicked, m_previewCtl.get(),
             &MainPreviewCtl::tableViewDidDoubleClicked);
+    refreshSegments();
 }
 
 void MainWndController::updateMenuWithWillPopup()
@@ -366,8 +386,6 @@ QString MainWndController::statusText() const
 void MainWndController::notifyContentChange()
 {
     const bool any = mediasCount() > 0;
-    for (int segment : {SegmentDelete, SegmentClear, SegmentReveal})
-        _segmentCtl->setSegmentEnabled(segment, any);
     m_previewCtl->mediaListChanged(any);
     _lblBottomInfo->setText(statusText());
     if (any && !tbViewMedias->selectionModel()->hasSelection())
@@ -375,6 +393,18 @@ void MainWndController::notifyContentChange()
     _infoCtl->flushWithItem(selectedItem());
     tbViewMedias->refreshState(false);
     Q_EMIT commandStateChanged();
+}
+
+void MainWndController::refreshSegments()
+{
+    if (!m_previewCtl) // the window is being taken down
+        return;
+    const MenuState state = menuState();
+    const bool any = mediasCount() > 0;
+    for (int segment : {SegmentImport, SegmentDelete, SegmentClear, SegmentReveal}) {
+        const bool enabled = MenuCommandRules::isEnabled(commandOfSegment(segment), state);
+        _segmentCtl->setSegmentEnabled(segment, enabled && (segment == SegmentImport || any));
+    }
 }
 
 MenuState MainWndController::menuState() const
@@ -390,6 +420,9 @@ MenuState MainWndController::menuState() const
 
 void MainWndController::closeEvent(QCloseEvent* event)
 {
-    // Closing the window does not quit; the application stays to be shown again.
+    // Closing the window does not quit; the application stays to be shown
+    // again. No preview plays on where no one sees it.
+    if (m_previewCtl)
+        m_previewCtl->stopPlayer(false);
     event->accept();
 }

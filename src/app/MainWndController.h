@@ -128,6 +128,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The bottom bar's segments follow the rules of their menu commands.
+    void refreshSegments();
     void setUpWindow();
     void updateMenuWithWillPopup();
     QString statusText() const;

@@ -4,7 +4,9 @@
 #include "ConvertQueue.h"
 #include "MVConfigManager.h"
 #include "MVReportCtlMgr.h"
+#include "MainPreviewCtl.h"
 #include "MainWndController.h"
+#include "PlayerBoxView.h"
 #include "QuitSignalWatcher.h"
 #include "UserDefaults.h"
 
@@ -38,6 +40,14 @@ void TolvaneAppDelegate::applicationOpenFiles(const QStringList& paths)
 
 void TolvaneAppDelegate::applicationShouldHandleReopen()
 {
+    // The full-screen preview stays in front: the hidden main window must
+    // not come up over it, with its commands live.
+    if (m_main->previewCtl()->isInFullscreenMode()) {
+        QWidget* full = m_main->previewCtl()->boxPlayer()->fullScreenWindow();
+        full->raise();
+        full->activateWindow();
+        return;
+    }
     m_main->show();
     m_main->raise();
     m_main->activateWindow();
