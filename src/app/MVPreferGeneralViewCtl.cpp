@@ -197,6 +197,7 @@ bool MVPreferGeneralViewCtl::commitEditing()
     if (!_lblAudioPath->text().isEmpty())
         defaults.setObject(key(SettingsKeys::AppAudioOutputFolderKey), _lblAudioPath->text());
     defaults.synchronize();
+    Q_EMIT outputFoldersChanged();
     return true;
 }
 
@@ -217,6 +218,7 @@ void MVPreferGeneralViewCtl::browseFolderWithIsVideo(bool isVideo)
         defaults.setObject(key(isVideo ? SettingsKeys::AppVideoOutputFolderKey : SettingsKeys::AppAudioOutputFolderKey),
                            folder);
         defaults.synchronize();
+        Q_EMIT self->outputFoldersChanged();
     });
 }
 

@@ -7,8 +7,12 @@
 #include "MainPreviewCtl.h"
 #include "MainTableView.h"
 #include "MainWndLayout.h"
+#include "MVPathLabel.h"
+#include "MVPreferGeneralViewCtl.h"
 #include "MVTableCellView.h"
 #include "MediaListModel.h"
+#include "SettingsKeys.h"
+#include "UserDefaults.h"
 #include "VCMediaInfoViewCtl.h"
 #include "VCSegmentedControl.h"
 #include "Workspace.h"
@@ -393,6 +397,19 @@ void MainWndController::notifyContentChange()
     _infoCtl->flushWithItem(selectedItem());
     tbViewMedias->refreshState(false);
     Q_EMIT commandStateChanged();
+}
+
+void MainWndController::refreshOutputFolderLabels()
+{
+    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    _lblVOutputFolder->setPath(defaults.stringForKey(QLatin1String(SettingsKeys::AppVideoOutputFolderKey)));
+    _lblAOutputFolder->setPath(defaults.stringForKey(QLatin1String(SettingsKeys::AppAudioOutputFolderKey)));
+}
+
+void MainWndController::followPreferences(MVPreferGeneralViewCtl* pane)
+{
+    connect(pane, &MVPreferGeneralViewCtl::outputFoldersChanged, this,
+            &MainWndController::refreshOutputFolderLabels);
 }
 
 void MainWndController::refreshSegments()

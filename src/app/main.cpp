@@ -7,6 +7,7 @@
 #include "GlobalFun.h"
 #include "InstanceChannel.h"
 #include "MVMediaInfo.h"
+#include "MVPreferGeneralViewCtl.h"
 #include "MVPreferencesWindow.h"
 #include "MVTrustedPathViewCtl.h"
 #include "MacAppHelper.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
     preferences.window()->setQuittingCheck([&delegate] { return delegate.isQuitting(); });
     QObject::connect(&controller, &AppController::preferencesRequested, preferences.window(),
                      &MVPreferencesWindow::showWindow);
+    main.followPreferences(preferences.generalPane());
     QObject::connect(&main, &MainWndController::folderAdded, preferences.trustedPane(),
                      &MVTrustedPathViewCtl::addToBookmarkWithPath);
 

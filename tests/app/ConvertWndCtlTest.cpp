@@ -570,6 +570,33 @@ TEST_F(ConvertWindowTest, FilesOpenedDuringABatchWait)
     EXPECT_TRUE(controller->action(MenuCommand::Convert)->isEnabled());
 }
 
+// The folder labels show the folders chosen in the preferences at once, and
+// the next batch writes into the folders they show.
+TEST_F(ConvertWindowTest, FolderLabelsFollowThePreferences)
+{
+    add("a");
+    add("b", true);
+    MVPreferGeneralViewCtl pane(&chooser, &workspace);
+    window->followPreferences(&pane);
+    ASSERT_TRUE(pane.view());
+    const QString video = sandbox.path("new-video"), audio = sandbox.path("new-audio");
+    ASSERT_TRUE(QDir().mkpath(video) && QDir().mkpath(audio));
+    chooser.folder = {video};
+    pane.videoBrowseDown();
+    EXPECT_EQ(window->lblVOutputFolder()->text(), video);
+    chooser.folder = {audio};
+    pane.audioBrowseDown();
+    EXPECT_EQ(window->lblAOutputFolder()->text(), audio);
+    for (int batch = 0; batch < 2; ++batch) {
+        convert();
+        ASSERT_TRUE(waitBatchEnd());
+        EXPECT_EQ(window->lblVOutputFolder()->text(), video);
+        EXPECT_EQ(window->lblAOutputFolder()->text(), audio);
+        EXPECT_TRUE(QFileInfo(QDir(video).filePath(batch ? "a(1).mp4" : "a.mp4")).isFile());
+        EXPECT_TRUE(QFileInfo(QDir(audio).filePath(batch ? "b(1).m4a" : "b.m4a")).isFile());
+    }
+}
+
 // The number of conversions at once chosen in the preferences reaches the
 // next batch.
 TEST_F(ConvertWindowTest, PreferredParallelCountReachesTheNextBatch)
