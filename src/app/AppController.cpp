@@ -13,6 +13,7 @@
 #include "SettingsKeys.h"
 #include "TCRWndController.h"
 #include "UserDefaults.h"
+#include "WindowFit.h"
 
 #include <QAction>
 #include <QDialog>
@@ -233,6 +234,7 @@ void AppController::convertDown()
     // The queue window does not block the main window (its menus stay
     // live); the list and the bottom bar take no input meanwhile.
     wndCtlMain->centralWidget()->setEnabled(false);
+    WindowFit::fitToArea(wndCtlConvert, WindowFit::availableGeometry(wndCtlMain));
     // show(), not open(): open() would make it window-modal.
     wndCtlConvert->setResult(0);
     wndCtlConvert->show();
@@ -260,5 +262,9 @@ void AppController::trimDown()
         return;
     wndCtlTCR->flushWithSelIndexOfMedias(wndCtlMain->selectedRowOfMedias());
     wndCtlMain->setExternalSheetUp(true);
+    // A larger picture than the least the sheet takes, where the screen has room.
+    if (!wndCtlTCR->testAttribute(Qt::WA_Resized))
+        wndCtlTCR->resize(wndCtlTCR->sizeHint() + QSize(160, 90));
+    WindowFit::fitToArea(wndCtlTCR, WindowFit::availableGeometry(wndCtlMain));
     wndCtlTCR->open();
 }

@@ -15,6 +15,7 @@
 #include "UserDefaults.h"
 #include "VCMediaInfoViewCtl.h"
 #include "VCSegmentedControl.h"
+#include "WindowFit.h"
 #include "Workspace.h"
 
 #include <QCloseEvent>
@@ -156,6 +157,8 @@ void MainWndController::setUpWindow()
     connect(tbViewMedias, &QAbstractItemView::doubleClicked, m_previewCtl.get(),
             &MainPreviewCtl::tableViewDidDoubleClicked);
     refreshSegments();
+    // 1040 by 640 where the screen has room, less where it has not.
+    WindowFit::fitToArea(this, WindowFit::availableGeometry(this));
 }
 
 void MainWndController::updateMenuWithWillPopup()
@@ -341,6 +344,7 @@ void MainWndController::settingsDown()
     }
     m_wndSetCtl->setMediaSyc(item);
     setExternalSheetUp(true);
+    WindowFit::fitToArea(m_wndSetCtl, WindowFit::availableGeometry(this));
     m_wndSetCtl->open();
 }
 
