@@ -62,6 +62,8 @@ ConvertWndCtl::ConvertWndCtl(const Services& services, QWidget* parent)
     m_tbView->setUniformItemSizes(true);
     m_tbView->setMouseTracking(true);
     m_tbView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Room for a readable output name beside the thumbnail and the buttons.
+    m_tbView->setMinimumWidth(MVConvertItemCell::kMinRowWidth + 24);
     connect(m_cell, &MVConvertItemCell::togglePlayPauseDown, this,
             [this](const QModelIndex& index) { convertDidTogglePausePlay(m_rows->mediaAt(index.row())); });
     connect(m_cell, &MVConvertItemCell::cancelConvertDown, this,
@@ -191,7 +193,7 @@ void ConvertWndCtl::endBatch()
             title += tr(", %1 tasks failed!").arg(summary.failed);
         QPointer<ConvertWndCtl> self(this);
         if (m_services.alerts) {
-            m_services.alerts->present(parentWidget(), {title, failures.join(QLatin1Char('\n')), QString(), {tr("OK")}},
+            m_services.alerts->present(alertHost(), {title, failures.join(QLatin1Char('\n')), QString(), {tr("OK")}},
                                        [self, power](int) {
                                            if (!self)
                                                return;
@@ -203,6 +205,14 @@ void ConvertWndCtl::endBatch()
     }
     openOutputFolders();
     requestPower(power);
+}
+
+QWidget* ConvertWndCtl::alertHost() const
+{
+    // The main window may have been closed during the batch: the alert then
+    // stands on its own rather than on a hidden window.
+    QWidget* main = parentWidget();
+    return main && main->isVisible() ? main : nullptr;
 }
 
 QStringList ConvertWndCtl::failureLines() const
@@ -239,7 +249,7 @@ void ConvertWndCtl::requestPower(int afterDown)
                     return;
                 const QString title = afterDown == AfterSleep ? tr("The computer could not be put to sleep.")
                                                               : tr("The computer could not be shut down.");
-                self->m_services.alerts->present(self->parentWidget(), {title, failure, QString(), {tr("OK")}});
+                self->m_services.alerts->present(self->alertHost(), {title, failure, QString(), {tr("OK")}});
             },
             Qt::QueuedConnection);
     });

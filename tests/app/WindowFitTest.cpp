@@ -1,6 +1,7 @@
 #include "AppController.h"
 #include "ConvertWndCtl.h"
 #include "FormatSettingWndCtl.h"
+#include "MVConvertItemCell.h"
 #include "MVTableCellView.h"
 #include "MainTableView.h"
 #include "MainWindowHarness.h"
@@ -13,6 +14,7 @@
 #include "WindowFit.h"
 
 #include <QAbstractButton>
+#include <QListView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -181,6 +183,10 @@ TEST_F(WindowsOnASmallScreen, Sheets)
                 const QRect split(w.viewSplit->mapTo(&tcr, QPoint(0, 0)), w.viewSplit->size());
                 EXPECT_FALSE(picture.intersects(split));
                 EXPECT_GE(split.top(), picture.bottom());
+            }
+            if (sheet == &queue) {
+                const QRect row(0, 0, queue.tbView()->viewport()->width(), MVConvertItemCell::kRowHeight);
+                EXPECT_GE(MVConvertItemCell::titleRect(row).width(), MVConvertItemCell::kMinTitleWidth);
             }
             sheet->hide();
         }
