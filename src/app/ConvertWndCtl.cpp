@@ -240,10 +240,11 @@ void ConvertWndCtl::requestPower(int afterDown)
         QString failure;
         const bool asked = afterDown == AfterSleep ? ScriptBridgeHelper::tellFinderToSleep(&failure)
                                                    : ScriptBridgeHelper::tellFinderToShutup(&failure);
-        if (asked || !self)
+        if (asked)
             return;
+        // The window is looked at on the main thread only.
         QMetaObject::invokeMethod(
-            self.data(),
+            QCoreApplication::instance(),
             [self, afterDown, failure] {
                 if (!self || !self->m_services.alerts)
                     return;
