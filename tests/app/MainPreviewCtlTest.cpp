@@ -517,6 +517,7 @@ TEST_F(MainPreviewTest, LeavingFullScreenAfterTheEnd)
         else if (std::string(way) == "double click")
             QTest::mouseDClick(screen, Qt::LeftButton, Qt::NoModifier, stage->rect().center());
         else if (std::string(way) == "F11") {
+            stage->activateWindow(); // no window manager here to do it
             ASSERT_TRUE(QTest::qWaitForWindowActive(stage));
             QTest::keyClick(screen, Qt::Key_F11);
         } else if (std::string(way) == "window closed") {
@@ -554,6 +555,7 @@ TEST_F(MainPreviewTest, SecondLaunchDuringFullScreenLeavesTheListAlone)
     ASSERT_TRUE(playSelected());
     preview->fullscreenDown();
     QWidget* stage = preview->boxPlayer()->fullScreenWindow();
+    stage->activateWindow(); // no window manager here to do it
     ASSERT_TRUE(QTest::qWaitForWindowActive(stage));
 
     TolvaneAppDelegate delegate(window, &harness.alerts);
