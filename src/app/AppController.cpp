@@ -6,12 +6,14 @@
 #include "MacAppHelper.h"
 #include "MainPreviewCtl.h"
 #include "MainTableView.h"
+#include "PlayerBoxView.h"
 #include "MVPathLabel.h"
 #include "MainWndController.h"
 #include "MediaListModel.h"
 #include "SettingsKeys.h"
 #include "TCRWndController.h"
 #include "UserDefaults.h"
+#include "WindowFit.h"
 
 #include <QAction>
 #include <QDialog>
@@ -64,7 +66,7 @@ void AppController::buildMenus(QMenuBar* bar)
             &QAction::triggered, wndCtlMain, &MainWndController::revealFinderDown);
     file->addSeparator();
     QAction* quit = addAction(file, MenuCommand::Quit, tr("Quit %1").arg(product), QStringLiteral("actionQuit"),
-                              QKeySequence::Quit);
+                              QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &AppController::quitRequested);
 
@@ -107,6 +109,8 @@ void AppController::buildMenus(QMenuBar* bar)
     connect(addAction(playback, MenuCommand::FullScreen, tr("Full Screen"), QStringLiteral("actionFullScreen"),
                       QKeySequence(Qt::Key_F11)),
             &QAction::triggered, preview, &MainPreviewCtl::fullscreenDown);
+    // F11 also works on the full-screen picture, to leave it.
+    preview->boxPlayer()->fullScreenWindow()->addAction(action(MenuCommand::FullScreen));
     connect(addAction(playback, MenuCommand::SnapShot, tr("Take Snapshot"), QStringLiteral("actionSnapShot"),
                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
             &QAction::triggered, preview, [preview] { preview->snapShotDown(); });
@@ -210,7 +214,13 @@ void AppController::convertDown()
     if (!wndCtlConvert) {
         const MainWndServices& services = wndCtlMain->services();
         wndCtlConvert = new ConvertWndCtl({services.alerts, services.workspace}, wndCtlMain);
-        connect(wndCtlConvert, &QDialog::finished, this, [this] { wndCtlMain->setExternalSheetUp(false); });
+        connect(wndCtlConvert, &QDialog::finished, this, [this] {
+            wndCtlMain->centralWidget()->setEnabled(true);
+            wndCtlMain->setExternalSheetUp(false);
+        });
+        // Quit's shortcut works in the queue window too.
+        if (QAction* quit = action(MenuCommand::Quit))
+            wndCtlConvert->addAction(quit);
         Q_EMIT convertWindowCreated(wndCtlConvert);
     }
     if (!wndCtlConvert->flushAndBeginConvert(medias)) {
@@ -220,7 +230,15 @@ void AppController::convertDown()
         return;
     }
     wndCtlMain->setExternalSheetUp(true);
-    wndCtlConvert->open();
+    // The queue window does not block the main window (its menus stay
+    // live); the list and the bottom bar take no input meanwhile.
+    wndCtlMain->centralWidget()->setEnabled(false);
+    WindowFit::fitToArea(wndCtlConvert, WindowFit::availableGeometry(wndCtlMain));
+    // show(), not open(): open() would make it window-modal.
+    wndCtlConvert->setResult(0);
+    wndCtlConvert->show();
+    wndCtlConvert->raise();
+    wndCtlConvert->activateWindow();
 }
 
 void AppController::trimDown()
@@ -243,5 +261,9 @@ void AppController::trimDown()
         return;
     wndCtlTCR->flushWithSelIndexOfMedias(wndCtlMain->selectedRowOfMedias());
     wndCtlMain->setExternalSheetUp(true);
+    // A larger picture than the least the sheet takes, where the screen has room.
+    if (!wndCtlTCR->testAttribute(Qt::WA_Resized))
+        wndCtlTCR->resize(wndCtlTCR->sizeHint() + QSize(160, 90));
+    WindowFit::fitToArea(wndCtlTCR, WindowFit::availableGeometry(wndCtlMain));
     wndCtlTCR->open();
 }

@@ -56,7 +56,7 @@ void ConvertQueueModel::refreshRows(int first, int last)
     Q_EMIT dataChanged(index(first), index(last));
 }
 
-QString ConvertQueueModel::stateText(int state, double leftTime, bool failed)
+QString ConvertQueueModel::stateText(int state, double leftTime, bool failed, const QString& reason)
 {
     switch (state) {
     case KTStateWaiting:
@@ -68,7 +68,12 @@ QString ConvertQueueModel::stateText(int state, double leftTime, bool failed)
     case KTStatePaused:
         return tr("Paused");
     case KTStateCancelled:
-        return failed ? tr("Failed") : tr("Canceled");
+        if (!failed)
+            return tr("Canceled");
+        // The reason comes from outside (ffmpeg's own words, paths): one
+        // line, shown as plain text by the row.
+        return reason.trimmed().isEmpty() ? tr("Failed")
+                                          : tr("Failed: %1").arg(reason.simplified());
     case KTStateFinished:
         return tr("Finished");
     default:
@@ -84,6 +89,13 @@ QString ConvertQueueModel::percentText(double progress)
 int ConvertQueueModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_medias.size());
+}
+
+std::optional<QString> ConvertQueueModel::failureOf(const KTMediaPtr& media) const
+{
+    if (!m_failed || media->eumCvtState() != KTStateCancelled)
+        return std::nullopt;
+    return m_failed(media);
 }
 
 QVariant ConvertQueueModel::data(const QModelIndex& index, int role) const
@@ -102,8 +114,19 @@ QVariant ConvertQueueModel::data(const QModelIndex& index, int role) const
     }
     case Qt::DecorationRole:
         return media->imgThumbnail();
-    case StateTextRole:
-        return stateText(state, media->dLeftTime(), state == KTStateCancelled && m_failed && m_failed(media));
+    case StateTextRole: {
+        const std::optional<QString> failure = failureOf(media);
+        return stateText(state, media->dLeftTime(), failure.has_value(), failure.value_or(QString()));
+    }
+    case FailureReasonRole:
+        return failureOf(media).value_or(QString());
+    case Qt::ToolTipRole: {
+        // Tool tips read markup: the reason is escaped into one.
+        const QString reason = failureOf(media).value_or(QString()).trimmed();
+        if (reason.isEmpty())
+            return {};
+        return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(reason.toHtmlEscaped());
+    }
     case ProgressRole: {
         const double progress = media->dProgress();
         return std::isfinite(progress) ? int(std::clamp(progress, 0.0, 100.0)) : 0;
@@ -111,7 +134,9 @@ QVariant ConvertQueueModel::data(const QModelIndex& index, int role) const
     case PercentTextRole:
         return percentText(media->dProgress());
     case ControlsVisibleRole:
-        return !m_rows.at(index.row()).controlsHidden && state != KTStateFinished;
+        // A failed row has nothing left to pause or cancel, and no bar that
+        // would read as done.
+        return !m_rows.at(index.row()).controlsHidden && state != KTStateFinished && !failureOf(media);
     case PauseImageRole:
         return m_rows.at(index.row()).showsContinue ? QStringLiteral("PrgContinue") : QStringLiteral("PrgPause");
     default:

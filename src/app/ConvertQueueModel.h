@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 // The rows of the conversion queue window: the batch's own copy of its items
 // (files added to the main list during a batch never join it), with what each
@@ -21,6 +22,7 @@ public:
         PercentTextRole,                  // "%0.1f%%" of the item's progress
         ControlsVisibleRole,              // bar, percentage and both buttons
         PauseImageRole,                   // "PrgPause" or "PrgContinue"
+        FailureReasonRole,                // why the item's job failed, empty when it has not
     };
 
     explicit ConvertQueueModel(QObject* parent = nullptr);
@@ -31,8 +33,9 @@ public:
     KTMediaPtr mediaAt(int row) const;
 
     // Tells a job that failed from one the user cancelled (both end in the
-    // same state).
-    void setFailureCheck(std::function<bool(const KTMediaPtr&)> failed) { m_failed = std::move(failed); }
+    // same state): answers why the item's job failed, nothing when it has not.
+    using FailureLookup = std::function<std::optional<QString>(const KTMediaPtr&)>;
+    void setFailureCheck(FailureLookup failed) { m_failed = std::move(failed); }
 
     // The pause button's image after a click: "PrgContinue" when the item
     // was converting (it is about to pause), else "PrgPause".
@@ -43,8 +46,8 @@ public:
     // Tells the view that rows first..last may show something new.
     void refreshRows(int first, int last);
 
-    // The state line of an item.
-    static QString stateText(int state, double leftTime, bool failed);
+    // The state line of an item; a failure's reason follows "Failed".
+    static QString stateText(int state, double leftTime, bool failed, const QString& reason = QString());
     // The percentage beside the bar.
     static QString percentText(double progress);
 
@@ -58,5 +61,7 @@ private:
     };
     QList<KTMediaPtr> m_medias;
     QVector<RowState> m_rows;
-    std::function<bool(const KTMediaPtr&)> m_failed;
+    FailureLookup m_failed;
+
+    std::optional<QString> failureOf(const KTMediaPtr& media) const;
 };

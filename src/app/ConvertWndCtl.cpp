@@ -3,6 +3,7 @@
 #include "ConvertOperation.h"
 #include "ConvertQueue.h"
 #include "ConvertQueueModel.h"
+#include "GlobalFun.h"
 #include "GlobalRes.h"
 #include "MVConvertItemCell.h"
 #include "ScriptBridgeHelper.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -37,14 +39,19 @@ ConvertWndCtl::ConvertWndCtl(const Services& services, QWidget* parent)
 {
     setObjectName(QStringLiteral("ConvertWnd"));
     setWindowTitle(tr("Converting"));
-    setWindowModality(Qt::WindowModal);
+    // Not modal: the main window's menus (Quit above all) stay reachable
+    // while a batch runs; the convert command shuts the rest of that window
+    // and the menu rules disable its other commands.
+    setWindowModality(Qt::NonModal);
     resize(620, 420);
 
     m_queue = new ConvertQueue(this);
     m_rows = new ConvertQueueModel(this);
-    m_rows->setFailureCheck([this](const KTMediaPtr& media) {
+    m_rows->setFailureCheck([this](const KTMediaPtr& media) -> std::optional<QString> {
         const ConvertOperation* job = m_queue->operationForMedia(media);
-        return job && job->hasFailed();
+        if (!job || !job->hasFailed())
+            return std::nullopt;
+        return job->failureReason();
     });
 
     m_tbView = new QListView(this);
@@ -56,6 +63,8 @@ ConvertWndCtl::ConvertWndCtl(const Services& services, QWidget* parent)
     m_tbView->setUniformItemSizes(true);
     m_tbView->setMouseTracking(true);
     m_tbView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Room for a readable output name beside the thumbnail and the buttons.
+    m_tbView->setMinimumWidth(MVConvertItemCell::kMinRowWidth + 24);
     connect(m_cell, &MVConvertItemCell::togglePlayPauseDown, this,
             [this](const QModelIndex& index) { convertDidTogglePausePlay(m_rows->mediaAt(index.row())); });
     connect(m_cell, &MVConvertItemCell::cancelConvertDown, this,
@@ -161,6 +170,8 @@ void ConvertWndCtl::endBatch()
     const ConvertQueue::Summary summary = m_queue->summary();
     const int canceled = iCanceled();
     const int afterDown = pBtnAfterDown->currentData().toInt();
+    // Read before the jobs are dropped.
+    const QStringList failures = failureLines();
     done(QDialog::Accepted);
 
     clearAllTasks();
@@ -170,8 +181,10 @@ void ConvertWndCtl::endBatch()
     }
 
     // Nothing was converted: no sleep or shut-down, and the user is told.
-    const bool nothingFinished = summary.finished == 0;
-    if (afterDown == AfterDoNothing || nothingFinished) {
+    const int power = summary.finished == 0 ? int(AfterDoNothing) : afterDown;
+    // A failure is told whatever comes after the batch, and before the
+    // computer is asked to sleep or shut down: the answer comes first.
+    if (power == AfterDoNothing || !failures.isEmpty()) {
         QString title = tr("All tasks finished");
         if (canceled != 0)
             title += tr(", Except %1 tasks were canceled!").arg(canceled);
@@ -179,22 +192,67 @@ void ConvertWndCtl::endBatch()
             title += tr(", %1 tasks failed!").arg(summary.failed);
         QPointer<ConvertWndCtl> self(this);
         if (m_services.alerts) {
-            m_services.alerts->present(parentWidget(), {title, QString(), QString(), {tr("OK")}}, [self](int) {
-                if (self)
-                    self->openOutputFolders();
-            });
-        } else {
-            openOutputFolders();
+            m_services.alerts->present(alertHost(), {title, failures.join(QLatin1Char('\n')), QString(), {tr("OK")}},
+                                       [self, power](int) {
+                                           if (!self)
+                                               return;
+                                           self->openOutputFolders();
+                                           self->requestPower(power);
+                                       });
+            return;
         }
-        return;
     }
     openOutputFolders();
+    requestPower(power);
+}
+
+QWidget* ConvertWndCtl::alertHost() const
+{
+    // The main window may have been closed during the batch: the alert then
+    // stands on its own rather than on a hidden window.
+    QWidget* main = parentWidget();
+    return main && main->isVisible() ? main : nullptr;
+}
+
+QStringList ConvertWndCtl::failureLines() const
+{
+    QStringList lines;
+    for (const ConvertOperation* job : m_queue->operations()) {
+        if (!job->hasFailed())
+            continue;
+        const QString name = GlobalFun::printablePath(QFileInfo(job->mediaToConvert()->filePath()).fileName());
+        const QString reason = job->failureReason().simplified();
+        lines << (reason.isEmpty() ? name : tr("%1: %2").arg(name, reason));
+    }
+    return lines;
+}
+
+void ConvertWndCtl::requestPower(int afterDown)
+{
+    if (afterDown != AfterSleep && afterDown != AfterShutDown)
+        return;
     // The session manager may take its time to answer (it can show its own
-    // dialog first); the window must not freeze meanwhile.
-    if (afterDown == AfterSleep)
-        QThreadPool::globalInstance()->start([] { ScriptBridgeHelper::tellFinderToSleep(); });
-    else if (afterDown == AfterShutDown)
-        QThreadPool::globalInstance()->start([] { ScriptBridgeHelper::tellFinderToShutup(); });
+    // dialog first); the window must not freeze meanwhile. A refusal comes
+    // back to the window.
+    QPointer<ConvertWndCtl> self(this);
+    QThreadPool::globalInstance()->start([self, afterDown] {
+        QString failure;
+        const bool asked = afterDown == AfterSleep ? ScriptBridgeHelper::tellFinderToSleep(&failure)
+                                                   : ScriptBridgeHelper::tellFinderToShutup(&failure);
+        if (asked)
+            return;
+        // The window is looked at on the main thread only.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, afterDown, failure] {
+                if (!self || !self->m_services.alerts)
+                    return;
+                const QString title = afterDown == AfterSleep ? tr("The computer could not be put to sleep.")
+                                                              : tr("The computer could not be shut down.");
+                self->m_services.alerts->present(self->alertHost(), {title, failure, QString(), {tr("OK")}});
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ConvertWndCtl::openOutputFolders()

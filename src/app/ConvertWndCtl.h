@@ -75,6 +75,12 @@ private:
     // they have all ended.
     bool waitForEndedJobs();
     void openOutputFolders();
+    // Where the end-of-batch alerts stand.
+    QWidget* alertHost() const;
+    // One line per failed job of the batch: the source's name and why.
+    QStringList failureLines() const;
+    // Asks the computer to sleep or shut down as chosen; a refusal is told.
+    void requestPower(int afterDown);
 
     Services m_services;
     ConvertQueue* m_queue = nullptr;

@@ -122,7 +122,8 @@ void MVConvertItemCell::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setFont(option.font);
     const QRect info = infoRect(row);
     painter->drawText(info, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      index.data(ConvertQueueModel::StateTextRole).toString());
+                      painter->fontMetrics().elidedText(index.data(ConvertQueueModel::StateTextRole).toString(),
+                                                        Qt::ElideRight, info.width()));
 
     if (index.data(ConvertQueueModel::ControlsVisibleRole).toBool()) {
         const QRect bar = barRect(row);

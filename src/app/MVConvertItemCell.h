@@ -13,6 +13,9 @@ public:
     explicit MVConvertItemCell(QObject* parent = nullptr);
 
     static constexpr int kRowHeight = 60;
+    // The least row width that leaves the name kMinTitleWidth.
+    static constexpr int kMinTitleWidth = 160;
+    static constexpr int kMinRowWidth = kMinTitleWidth + 154;
 
     // Where the parts of a row lie, for a row of the given rectangle.
     static QRect thumbnailRect(const QRect& row);

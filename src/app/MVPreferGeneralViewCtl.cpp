@@ -181,6 +181,7 @@ bool MVPreferGeneralViewCtl::commitEditing()
     if (!_lblAudioPath->text().isEmpty())
         defaults.setObject(key(SettingsKeys::AppAudioOutputFolderKey), _lblAudioPath->text());
     defaults.synchronize();
+    Q_EMIT outputFoldersChanged();
     return true;
 }
 
@@ -201,6 +202,7 @@ void MVPreferGeneralViewCtl::browseFolderWithIsVideo(bool isVideo)
         defaults.setObject(key(isVideo ? SettingsKeys::AppVideoOutputFolderKey : SettingsKeys::AppAudioOutputFolderKey),
                            folder);
         defaults.synchronize();
+        Q_EMIT self->outputFoldersChanged();
     });
 }
 

@@ -48,6 +48,10 @@ public:
     static QString defaultAudioPath();
     static QString defaultSnapshotPath();
 
+Q_SIGNALS:
+    // The output folders in the settings may have changed.
+    void outputFoldersChanged();
+
 private:
     void loadView();
     void awakeFromNib();

@@ -64,19 +64,49 @@ MVTableCellView::MVTableCellView(QObject* parent)
 
 MVTableCellView::Layout MVTableCellView::layoutForRect(const QRect& row)
 {
-    Layout l;
+    // The name and the summary under it come first: the profile column
+    // narrows, then the thumbnail goes, then the profile's texts go (its
+    // button stays, it opens the format sheet).
+    constexpr int kMargin = 12;
+    constexpr int kThumbWidth = 96;
+    constexpr int kThumbGap = 13;
+    constexpr int kButton = 44;
+    // The window's actions button stands 28 left of the format button.
+    constexpr int kActionsGap = 28 + 8;
     const int x = row.x();
     const int y = row.y();
     const int h = row.height();
-    l.thumbnail = QRect(x + 12, y + 8, 96, h - 16);
-    l.waterMark = QRect(l.thumbnail.right() - 25, l.thumbnail.bottom() - 15, 24, 14);
-    const int right = x + row.width() - 12;
-    l.fmtTitle = QRect(right - 180, y + 10, 180, 18);
-    l.fmtDesc = QRect(right - 180, y + 30, 180, h - 38);
-    l.fmtButton = QRect(l.fmtTitle.x() - 8 - 44, y + (h - 44) / 2, 44, 44);
-    // The window's actions button stands 28 left of the format button.
-    const int nameX = l.thumbnail.right() + 13;
-    const int nameWidth = std::max(0, l.fmtButton.x() - 28 - 8 - nameX);
+    const int width = row.width();
+    auto nameRoom = [&](bool thumbnail, int column) {
+        const int left = kMargin + (thumbnail ? kThumbWidth + kThumbGap : 0);
+        const int right = kMargin + (column > 0 ? column + 8 : 0) + kButton + kActionsGap;
+        return width - left - right;
+    };
+    bool thumbnail = true;
+    int column = kFmtColumnWidth;
+    for (const bool withThumbnail : {true, false}) {
+        thumbnail = withThumbnail;
+        column = std::min(kFmtColumnWidth, nameRoom(thumbnail, 0) - 8 - kMinNameWidth);
+        if (column >= kMinFmtColumnWidth)
+            break;
+        column = 0;
+    }
+
+    Layout l;
+    if (thumbnail) {
+        l.thumbnail = QRect(x + kMargin, y + 8, kThumbWidth, h - 16);
+        l.waterMark = QRect(l.thumbnail.right() - 25, l.thumbnail.bottom() - 15, 24, 14);
+    }
+    const int right = x + width - kMargin;
+    if (column > 0) {
+        l.fmtTitle = QRect(right - column, y + 10, column, 18);
+        l.fmtDesc = QRect(right - column, y + 30, column, h - 38);
+        l.fmtButton = QRect(l.fmtTitle.x() - 8 - kButton, y + (h - kButton) / 2, kButton, kButton);
+    } else {
+        l.fmtButton = QRect(right - kButton, y + (h - kButton) / 2, kButton, kButton);
+    }
+    const int nameX = x + kMargin + (thumbnail ? kThumbWidth + kThumbGap : 0);
+    const int nameWidth = std::max(0, l.fmtButton.x() - kActionsGap - nameX);
     l.name = QRect(nameX, y + 8, nameWidth, 24);
     l.summary = QRect(nameX, y + 34, nameWidth, h - 40);
     return l;
@@ -104,10 +134,11 @@ void MVTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const Layout l = layoutForRect(option.rect);
     const Texts texts = textsForIndex(index);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    drawPicture(painter, index.data(Qt::DecorationRole).value<QImage>(), l.thumbnail);
+    if (!l.thumbnail.isEmpty())
+        drawPicture(painter, index.data(Qt::DecorationRole).value<QImage>(), l.thumbnail);
     drawPicture(painter, index.data(MediaListModel::FmtImageRole).value<QImage>(), l.fmtButton);
 
-    if (texts.waterMark) {
+    if (texts.waterMark && !l.waterMark.isEmpty()) {
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(0, 0, 0, 150));
@@ -131,8 +162,13 @@ void MVTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(soft);
     painter->drawText(l.summary, Qt::AlignLeft | Qt::AlignTop,
                       elidedLines(texts.summary, QFontMetrics(small), l.summary.width()));
-    painter->drawText(l.fmtDesc, Qt::AlignLeft | Qt::AlignTop,
-                      elidedLines(texts.fmtDesc, QFontMetrics(small), l.fmtDesc.width()));
+    if (!l.fmtDesc.isEmpty())
+        painter->drawText(l.fmtDesc, Qt::AlignLeft | Qt::AlignTop,
+                          elidedLines(texts.fmtDesc, QFontMetrics(small), l.fmtDesc.width()));
+    if (l.fmtTitle.isEmpty()) {
+        painter->restore();
+        return;
+    }
 
     const QFont titleFont = fontOf(option.font, 12, true);
     painter->setFont(titleFont);

@@ -20,13 +20,22 @@ class MVTableCellView : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 72;
+    // The narrowest the output name gets in a row of at least
+    // kMinRowWidth; the profile column's widest and narrowest.
+    static constexpr int kMinNameWidth = 160;
+    static constexpr int kMinRowWidth = 280;
+    static constexpr int kFmtColumnWidth = 180;
+    static constexpr int kMinFmtColumnWidth = 100;
 
     explicit MVTableCellView(QObject* parent = nullptr);
 
     MVTableCellViewDelegate* actionDelegate() const { return m_actionDelegate; }
     void setActionDelegate(MVTableCellViewDelegate* delegate) { m_actionDelegate = delegate; }
 
-    // Where each part of a row goes (view coordinates of the row's rect).
+    // Where each part of a row goes (view coordinates of the row's rect). The
+    // name keeps kMinNameWidth first: in narrow rows the profile column
+    // narrows, then the thumbnail and then the profile's texts are left out
+    // (their rectangles are empty).
     struct Layout {
         QRect thumbnail;
         QRect waterMark;

@@ -7,10 +7,15 @@
 #include "MainPreviewCtl.h"
 #include "MainTableView.h"
 #include "MainWndLayout.h"
+#include "MVPathLabel.h"
+#include "MVPreferGeneralViewCtl.h"
 #include "MVTableCellView.h"
 #include "MediaListModel.h"
+#include "SettingsKeys.h"
+#include "UserDefaults.h"
 #include "VCMediaInfoViewCtl.h"
 #include "VCSegmentedControl.h"
+#include "WindowFit.h"
 #include "Workspace.h"
 
 #include <QCloseEvent>
@@ -28,6 +33,21 @@ QPointer<MainWndController> g_shared;
 
 // The bottom bar's segments.
 enum Segment { SegmentImport = 0, SegmentDelete = 1, SegmentClear = 2, SegmentReveal = 3 };
+
+// The menu command each segment stands for, and obeys the rules of.
+MenuCommand commandOfSegment(int segment)
+{
+    switch (segment) {
+    case SegmentDelete:
+        return MenuCommand::Delete;
+    case SegmentClear:
+        return MenuCommand::ClearLibrary;
+    case SegmentReveal:
+        return MenuCommand::Reveal;
+    default:
+        return MenuCommand::Import;
+    }
+}
 
 } // namespace
 
@@ -100,7 +120,11 @@ void MainWndController::setUpWindow()
 
     connect(&m_loading, &MediaLoadingCtl::loadingSheetChanged, this, &MainWndController::commandStateChanged);
     connect(&m_loading, &MediaLoadingCtl::folderAdded, this, &MainWndController::folderAdded);
+    connect(this, &MainWndController::commandStateChanged, this, &MainWndController::refreshSegments);
     connect(_segmentCtl, &VCSegmentedControl::segmentClicked, this, [this](int segment) {
+        // A click that reaches a segment its command would refuse does nothing.
+        if (!MenuCommandRules::isEnabled(commandOfSegment(segment), menuState()))
+            return;
         switch (segment) {
         case SegmentImport:
             importMediaDown();
@@ -132,6 +156,9 @@ void MainWndController::setUpWindow()
     });
     connect(tbViewMedias, &QAbstractItemView::doubleClicked, m_previewCtl.get(),
             &MainPreviewCtl::tableViewDidDoubleClicked);
+    refreshSegments();
+    // 1040 by 640 where the screen has room, less where it has not.
+    WindowFit::fitToArea(this, WindowFit::availableGeometry(this));
 }
 
 void MainWndController::updateMenuWithWillPopup()
@@ -318,6 +345,7 @@ void MainWndController::settingsDown()
     }
     m_wndSetCtl->setMediaSyc(item);
     setExternalSheetUp(true);
+    WindowFit::fitToArea(m_wndSetCtl, WindowFit::availableGeometry(this));
     m_wndSetCtl->open();
 }
 
@@ -367,8 +395,6 @@ QString MainWndController::statusText() const
 void MainWndController::notifyContentChange()
 {
     const bool any = mediasCount() > 0;
-    for (int segment : {SegmentDelete, SegmentClear, SegmentReveal})
-        _segmentCtl->setSegmentEnabled(segment, any);
     m_previewCtl->mediaListChanged(any);
     _lblBottomInfo->setText(statusText());
     if (any && !tbViewMedias->selectionModel()->hasSelection())
@@ -376,6 +402,31 @@ void MainWndController::notifyContentChange()
     _infoCtl->flushWithItem(selectedItem());
     tbViewMedias->refreshState(false);
     Q_EMIT commandStateChanged();
+}
+
+void MainWndController::refreshOutputFolderLabels()
+{
+    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    _lblVOutputFolder->setPath(defaults.stringForKey(QLatin1String(SettingsKeys::AppVideoOutputFolderKey)));
+    _lblAOutputFolder->setPath(defaults.stringForKey(QLatin1String(SettingsKeys::AppAudioOutputFolderKey)));
+}
+
+void MainWndController::followPreferences(MVPreferGeneralViewCtl* pane)
+{
+    connect(pane, &MVPreferGeneralViewCtl::outputFoldersChanged, this,
+            &MainWndController::refreshOutputFolderLabels);
+}
+
+void MainWndController::refreshSegments()
+{
+    if (!m_previewCtl) // the window is being taken down
+        return;
+    const MenuState state = menuState();
+    const bool any = mediasCount() > 0;
+    for (int segment : {SegmentImport, SegmentDelete, SegmentClear, SegmentReveal}) {
+        const bool enabled = MenuCommandRules::isEnabled(commandOfSegment(segment), state);
+        _segmentCtl->setSegmentEnabled(segment, enabled && (segment == SegmentImport || any));
+    }
 }
 
 MenuState MainWndController::menuState() const
@@ -391,6 +442,9 @@ MenuState MainWndController::menuState() const
 
 void MainWndController::closeEvent(QCloseEvent* event)
 {
-    // Closing the window does not quit; the application stays to be shown again.
+    // Closing the window does not quit; the application stays to be shown
+    // again. No preview plays on where no one sees it.
+    if (m_previewCtl)
+        m_previewCtl->stopPlayer(false);
     event->accept();
 }

@@ -20,6 +20,7 @@ class MainPreviewCtl;
 class MVPlayer;
 class MainTableView;
 class MVPathLabel;
+class MVPreferGeneralViewCtl;
 class MediaListModel;
 class QLabel;
 class QMenu;
@@ -108,9 +109,12 @@ public:
 
     MainTableView* tableView() const { return tbViewMedias; }
     QPushButton* btnConvert() const { return m_btnConvert; }
-    // The output folders as the convert command last found them.
+    // The output folders the next batch will use, as the settings hold them.
     MVPathLabel* lblVOutputFolder() const { return _lblVOutputFolder; }
     MVPathLabel* lblAOutputFolder() const { return _lblAOutputFolder; }
+    void refreshOutputFolderLabels();
+    // The folder labels follow what the general pane stores.
+    void followPreferences(MVPreferGeneralViewCtl* pane);
     const MainWndServices& services() const { return m_services; }
     // The actions menu of a row (play, rename, delete, show in folder).
     QMenu* actionsMenu() const { return _menuActions; }
@@ -129,6 +133,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The bottom bar's segments follow the rules of their menu commands.
+    void refreshSegments();
     void setUpWindow();
     void updateMenuWithWillPopup();
     QString statusText() const;

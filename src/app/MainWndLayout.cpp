@@ -1,6 +1,7 @@
 #include "MainWndLayout.h"
 
 #include "MVPathLabel.h"
+#include "MVTableCellView.h"
 #include "MainPreviewCtl.h"
 #include "PlayCtlBarView.h"
 #include "PlayerBoxView.h"
@@ -36,11 +37,17 @@ MainWndLayout::MainWndLayout(QMainWindow* window, QWidget* list, MainPreviewCtl*
     infoLayout->setContentsMargins(0, 0, 0, 0);
     infoLayout->addWidget(infoCtl);
 
+    // The list takes the larger share and never gets too narrow for its
+    // rows' names; the preview gives way first.
+    list->setMinimumWidth(MVTableCellView::kMinRowWidth + 24);
     auto* splitter = new QSplitter(Qt::Horizontal, window);
+    splitter->setObjectName(QStringLiteral("mainSplitter"));
     splitter->addWidget(list);
     splitter->addWidget(makePreviewColumn(window, preview, viewMediaInfo));
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setSizes({600, 400});
 
     segmentCtl = new VCSegmentedControl({tr("Add"), tr("Delete"), tr("Clear"), tr("Show in Folder")}, window);
     segmentCtl->setObjectName(QStringLiteral("_segmentCtl"));

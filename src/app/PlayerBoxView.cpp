@@ -108,6 +108,15 @@ bool PlayerBoxView::eventFilter(QObject* watched, QEvent* event)
     if ((watched != m_stage && watched != m_fullScreenWnd) || !m_delegate)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::Close:
+        // The window manager's close (Alt+F4) on the full-screen window
+        // leaves full screen the way Esc does, so nothing stays hidden.
+        if (watched == m_fullScreenWnd && m_fullScreen) {
+            event->ignore();
+            m_delegate->escKeyDown();
+            return true;
+        }
+        break;
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Escape) {

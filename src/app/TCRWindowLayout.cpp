@@ -81,7 +81,9 @@ TCRWindowLayout TCRWindowLayout::build(QDialog* window, QWidget* cropView, QWidg
     w.lblMediaTitle->setFont(titleFont);
 
     w.boxPlayer = named(new PlayerBoxView, "boxPlayer");
-    w.boxPlayer->setMinimumSize(480, 270);
+    // Small enough for the sheet to fit a 1024 by 768 screen; the picture
+    // grows with the sheet.
+    w.boxPlayer->setMinimumSize(320, 180);
     w.boxPlayer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* empty = named(new MyStyledView, "playerEmptyView");
     empty->setBackgroundColor(QColor(0x20, 0x20, 0x20));

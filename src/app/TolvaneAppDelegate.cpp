@@ -4,7 +4,10 @@
 #include "ConvertQueue.h"
 #include "MVConfigManager.h"
 #include "MVReportCtlMgr.h"
+#include "MainPreviewCtl.h"
 #include "MainWndController.h"
+#include "PlayerBoxView.h"
+#include "QuitSignalWatcher.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -37,6 +40,14 @@ void TolvaneAppDelegate::applicationOpenFiles(const QStringList& paths, const QL
 
 void TolvaneAppDelegate::applicationShouldHandleReopen()
 {
+    // The full-screen preview stays in front: the hidden main window must
+    // not come up over it, with its commands live.
+    if (m_main->previewCtl()->isInFullscreenMode()) {
+        QWidget* full = m_main->previewCtl()->boxPlayer()->fullScreenWindow();
+        full->raise();
+        full->activateWindow();
+        return;
+    }
     m_main->show();
     m_main->raise();
     m_main->activateWindow();
@@ -74,6 +85,8 @@ void TolvaneAppDelegate::requestQuit()
         alert.text = QStringLiteral("Some task is not completed! Sure to quit?");
         alert.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
         m_alerts->present(m_main, alert, [this](int button) {
+            if (!m_asking)
+                return; // a signal has ended everything meanwhile
             m_asking = false;
             if (button == 0)
                 quitNow();
@@ -81,6 +94,20 @@ void TolvaneAppDelegate::requestQuit()
         return;
     }
     quitNow();
+}
+
+void TolvaneAppDelegate::terminateNow()
+{
+    qCDebug(lcAppDelegate) << "terminate without asking";
+    if (m_quitting)
+        return;
+    m_asking = false;
+    quitNow();
+}
+
+void TolvaneAppDelegate::listenToQuitSignals(QuitSignalWatcher* watcher)
+{
+    connect(watcher, &QuitSignalWatcher::quitRequested, this, &TolvaneAppDelegate::terminateNow);
 }
 
 void TolvaneAppDelegate::quitNow()

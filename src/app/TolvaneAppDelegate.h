@@ -10,6 +10,7 @@
 class AlertPresenter;
 class ConvertQueue;
 class MainWndController;
+class QuitSignalWatcher;
 
 // The application's answers to the desktop: the start-up steps, files opened
 // from outside, showing the window again, and the one road every quit takes
@@ -50,6 +51,11 @@ public:
     // The quit road. Asks when jobs are pending; then stops every batch and
     // ends the event loop.
     void requestQuit();
+    // The quit road without the question (a termination signal): every
+    // batch ends and the event loop ends, also while the question is up.
+    void terminateNow();
+    // The termination signals the watcher catches take terminateNow.
+    void listenToQuitSignals(QuitSignalWatcher* watcher);
     bool isQuitting() const { return m_quitting; }
 
 private:

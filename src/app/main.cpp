@@ -9,6 +9,7 @@
 #include "InstanceChannel.h"
 #include "KTMediaAdder.h"
 #include "MVMediaInfo.h"
+#include "MVPreferGeneralViewCtl.h"
 #include "MVPreferencesWindow.h"
 #include "MVTrustedPathViewCtl.h"
 #include "MacAppHelper.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
     preferences.window()->setQuittingCheck([&delegate] { return delegate.isQuitting(); });
     QObject::connect(&controller, &AppController::preferencesRequested, preferences.window(),
                      &MVPreferencesWindow::showWindow);
+    main.followPreferences(preferences.generalPane());
     QObject::connect(&main, &MainWndController::folderAdded, preferences.trustedPane(),
                      &MVTrustedPathViewCtl::addToBookmarkWithPath);
 
@@ -93,7 +95,7 @@ int main(int argc, char** argv)
     });
     QObject::connect(&controller, &AppController::quitRequested, &delegate, &TolvaneAppDelegate::requestQuit);
     QuitSignalWatcher quitSignals;
-    QObject::connect(&quitSignals, &QuitSignalWatcher::quitRequested, &delegate, &TolvaneAppDelegate::requestQuit);
+    delegate.listenToQuitSignals(&quitSignals);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate, [&delegate](QSessionManager&) {
         delegate.requestQuit();
     });

@@ -46,21 +46,27 @@ bool ScriptBridgeHelper::syncItunesLibraryOriginFile(const QString& playlistName
     return added;
 }
 
-bool ScriptBridgeHelper::tellFinderToSleep()
+bool ScriptBridgeHelper::tellFinderToSleep(QString* error)
 {
     QString failure;
     const bool asked = powerControl()->suspend(&failure);
-    if (!asked)
+    if (!asked) {
         qWarning().noquote() << "could not put the computer to sleep:" << failure;
+        if (error)
+            *error = failure;
+    }
     return asked;
 }
 
-bool ScriptBridgeHelper::tellFinderToShutup()
+bool ScriptBridgeHelper::tellFinderToShutup(QString* error)
 {
     QString failure;
     const bool asked = powerControl()->powerOff(&failure);
-    if (!asked)
+    if (!asked) {
         qWarning().noquote() << "could not shut the computer down:" << failure;
+        if (error)
+            *error = failure;
+    }
     return asked;
 }
 

@@ -21,12 +21,13 @@ public:
     static bool syncItunesLibraryOriginFile(const QString& playlistName, const QString& filePath,
                                             QString* error = nullptr);
 
-    // Puts the computer to sleep. The Trash is left alone.
-    static bool tellFinderToSleep();
+    // Puts the computer to sleep. The Trash is left alone. A refusal is
+    // described in error (when given).
+    static bool tellFinderToSleep(QString* error = nullptr);
     // Shuts the computer down through the desktop's session manager, so that
     // other applications may save their work or refuse; logind powers off
     // only when no session manager answers.
-    static bool tellFinderToShutup();
+    static bool tellFinderToShutup(QString* error = nullptr);
 
     // The playlist finished files go to: the text under "PlaylistNameKey"
     // when it holds a non-empty text, else the product name.

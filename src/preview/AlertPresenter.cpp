@@ -4,6 +4,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+QString MessageBoxAlertPresenter::bodyText(const Alert& alert)
+{
+    if (alert.text.isEmpty())
+        return alert.title;
+    if (alert.title.isEmpty())
+        return alert.text;
+    return alert.title + QStringLiteral("\n\n") + alert.text;
+}
+
 void MessageBoxAlertPresenter::present(QWidget* parent, const Alert& alert, Answer answer)
 {
     auto* box = new QMessageBox(parent);
@@ -11,10 +20,10 @@ void MessageBoxAlertPresenter::present(QWidget* parent, const Alert& alert, Answ
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     box->setTextFormat(Qt::PlainText);
     box->setWindowTitle(alert.title);
-    // The message alone, as plain text: file names may hold markup. An alert
-    // that says everything in its title shows the title there, since window
-    // titles are easy to miss or absent on some desktops.
-    box->setText(alert.text.isEmpty() ? alert.title : alert.text);
+    // The title and the message, as plain text: file names may hold markup.
+    // Both go into the body, since window titles are easy to miss or absent
+    // on some desktops.
+    box->setText(bodyText(alert));
     if (!alert.details.isEmpty())
         box->setDetailedText(alert.details);
     QList<QAbstractButton*> buttons;

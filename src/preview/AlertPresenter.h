@@ -31,4 +31,7 @@ public:
 class MessageBoxAlertPresenter : public AlertPresenter {
 public:
     void present(QWidget* parent, const Alert& alert, Answer answer = {}) override;
+
+    // What the box's body says: the title, then the message.
+    static QString bodyText(const Alert& alert);
 };

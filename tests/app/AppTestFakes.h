@@ -5,6 +5,8 @@
 #include "Workspace.h"
 
 #include <QList>
+
+#include <functional>
 #include <QStringList>
 #include <QUrl>
 
@@ -18,11 +20,15 @@ public:
     void present(QWidget*, const Alert& alert, Answer answer) override
     {
         shown << alert;
+        if (whenShown)
+            whenShown(alert);
         if (answer)
             answer(answerWith);
     }
     QList<Alert> shown;
     int answerWith = 0;
+    // Runs as an alert shows, before it is answered.
+    std::function<void(const Alert&)> whenShown;
 };
 
 class FakeChooser : public FileChooser {

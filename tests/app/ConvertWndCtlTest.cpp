@@ -12,6 +12,7 @@
 #include "MVPathLabel.h"
 #include "MVPreferGeneralViewCtl.h"
 #include "MacAppHelper.h"
+#include "MainTableView.h"
 #include "MainWndController.h"
 #include "MediaListModel.h"
 #include "RecordingPowerControl.h"
@@ -20,6 +21,7 @@
 #include "SettingsSandbox.h"
 #include "TestSupport.h"
 #include "TolvaneAppDelegate.h"
+#include "QuitSignalWatcher.h"
 #include "UserDefaults.h"
 
 #include <QAction>
@@ -29,11 +31,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QListView>
+#include <QMenuBar>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <vector>
 
 // The queue window runs a stand-in for ffmpeg built beside the tests: it
@@ -160,6 +165,12 @@ TEST_P(ConvertWindowEnd, Table)
     ASSERT_TRUE(wnd);
     EXPECT_TRUE(wnd->isVisible());
     wnd->findChild<QComboBox*>("pBtnAfterDown")->setCurrentIndex(c.afterDown);
+    // The summary comes before any power request and before the folders.
+    alerts.whenShown = [&](const AlertPresenter::Alert&) {
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(bridge.power().requests().isEmpty());
+        EXPECT_TRUE(workspace.opened.isEmpty());
+    };
     for (size_t i = 0; i < items.size(); ++i) {
         if (!QString(c.rows[i].name).startsWith("slow"))
             continue;
@@ -174,6 +185,19 @@ TEST_P(ConvertWindowEnd, Table)
     for (const auto& alert : alerts.shown)
         titles << alert.title;
     EXPECT_EQ(titles, c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+    // The alert names each failed file with its reason.
+    QStringList failed;
+    for (const RowCase& row : c.rows)
+        if (QString(row.name).startsWith("fail"))
+            failed << QString(row.name) + ".mp4: ";
+    if (!alerts.shown.isEmpty()) {
+        const QStringList lines = alerts.shown.first().text.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), failed.size()) << alerts.shown.first().text.toStdString();
+        for (int i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].startsWith(failed[i])) << lines[i].toStdString();
+            EXPECT_TRUE(lines[i].contains("Invalid data found")) << lines[i].toStdString();
+        }
+    }
     QStringList folders;
     for (const QString& folder : c.folders)
         folders << (folder == "audio" ? sandbox.audioFolder() : sandbox.videoFolder());
@@ -198,8 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "All tasks finished", {"audio"}, {}},
         EndCase{"CancelledVideoStillOpensTheVideoFolder", {{"slow", false}, {"b", true}}, ConvertWndCtl::AfterSleep,
                 "", {"audio", "video"}, {"suspend"}},
-        EndCase{"OneFailedOneFinishedShutsDown", {{"a", false}, {"fail", false}}, ConvertWndCtl::AfterShutDown, "",
-                {"video"}, {"powerOff"}},
+        EndCase{"OneFailedIsToldThenShutsDown", {{"a", false}, {"fail", false}}, ConvertWndCtl::AfterShutDown,
+                "All tasks finished, 1 tasks failed!", {"video"}, {"powerOff"}},
+        EndCase{"OneFailedIsToldThenSleeps", {{"fail", true}, {"b", true}}, ConvertWndCtl::AfterSleep,
+                "All tasks finished, 1 tasks failed!", {"audio"}, {"suspend"}},
         EndCase{"CancelledAndFailedAreBothCounted", {{"slow", false}, {"fail", false}, {"c", false}},
                 ConvertWndCtl::AfterDoNothing, "All tasks finished, Except 1 tasks were canceled!, 1 tasks failed!",
                 {"video"}, {}}),
@@ -245,22 +271,42 @@ TEST_F(ConvertWindowTest, RowButtonsPauseResumeAndCancel)
     EXPECT_TRUE(waitConverting(second));
 }
 
-// A failed row reads "Failed"; its buttons change nothing and its cancel is
-// not counted.
-TEST_F(ConvertWindowTest, FailedRowReadsFailedAndIgnoresClicks)
+// A failed row reads "Failed" with its reason, also on hover; its bar and
+// buttons are gone, so clicks where they were change nothing and count
+// nothing.
+TEST_F(ConvertWindowTest, FailedRowShowsItsReasonAndNoControls)
 {
     auto failing = add("fail");
     auto running = add("slow");
     ConvertWndCtl* wnd = convert();
     ASSERT_TRUE(QTest::qWaitFor([&] { return failing->eumCvtState() == KTStateCancelled; }, 30000));
     ASSERT_TRUE(waitConverting(running));
-    EXPECT_EQ(rowData(0, ConvertQueueModel::StateTextRole).toString(), "Failed");
+    const QString state = rowData(0, ConvertQueueModel::StateTextRole).toString();
+    EXPECT_TRUE(state.startsWith("Failed: ")) << state.toStdString();
+    EXPECT_TRUE(state.contains("Invalid data found")) << state.toStdString();
+    EXPECT_TRUE(rowData(0, Qt::ToolTipRole).toString().contains("Invalid data found"));
+    EXPECT_TRUE(rowData(1, Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_FALSE(rowData(0, ConvertQueueModel::ControlsVisibleRole).toBool());
+    EXPECT_TRUE(rowData(1, ConvertQueueModel::ControlsVisibleRole).toBool());
     click(0, false);
     EXPECT_EQ(failing->eumCvtState(), KTStateCancelled);
     click(0, true);
-    EXPECT_FALSE(rowData(0, ConvertQueueModel::ControlsVisibleRole).toBool());
     EXPECT_EQ(wnd->iCanceled(), 0);
     EXPECT_TRUE(wnd->isBatchActive());
+}
+
+// A refused sleep request is told in an alert, after the summary.
+TEST_F(ConvertWindowTest, RefusedPowerRequestIsTold)
+{
+    bridge.power().setRefuses(true);
+    add("a");
+    ConvertWndCtl* wnd = convert();
+    wnd->findChild<QComboBox*>("pBtnAfterDown")->setCurrentIndex(ConvertWndCtl::AfterSleep);
+    ASSERT_TRUE(waitBatchEnd());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.shown.size() == 1; }, 10000));
+    EXPECT_EQ(bridge.power().requests(), QStringList{"suspend"});
+    EXPECT_EQ(alerts.shown.first().title, "The computer could not be put to sleep.");
+    EXPECT_EQ(alerts.shown.first().text, "refused by the test");
 }
 
 // At most one child lives at any moment when the setting asks for one
@@ -358,6 +404,107 @@ TEST_F(ConvertWindowTest, QuitDuringABatchEndsItAndClosesTheWindow)
     EXPECT_TRUE(workspace.opened.isEmpty());
 }
 
+// Quit stays reachable while a batch runs: the queue window blocks no other
+// window, Quit is enabled, and its shortcut in the queue window asks the
+// question; "Cancel" keeps the children, "OK" ends them all (the paused one
+// too) and quits.
+TEST_F(ConvertWindowTest, QuitIsReachableDuringABatchAndAsks)
+{
+    auto first = add("slow1");
+    auto second = add("slow2");
+    ConvertWndCtl* wnd = convert();
+    ASSERT_TRUE(waitConverting(first));
+    ASSERT_TRUE(waitConverting(second));
+    const qint64 pids[] = {childOf(first), childOf(second)};
+    click(1, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pids[1]) == 'T'; }, 5000));
+
+    TolvaneAppDelegate delegate(window.get(), &alerts);
+    delegate.setConvertQueue(wnd->queueConvertTask());
+    QObject::connect(controller.get(), &AppController::quitRequested, &delegate, &TolvaneAppDelegate::requestQuit);
+    int quits = 0;
+    delegate.setQuitAction([&] { ++quits; });
+
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    EXPECT_TRUE(window->menuBar()->isEnabled());
+    EXPECT_TRUE(controller->action(MenuCommand::Quit)->isEnabled());
+    // The rest of the main window takes no input meanwhile.
+    EXPECT_FALSE(window->btnConvert()->isEnabled());
+    EXPECT_FALSE(window->tableView()->isEnabled());
+
+    wnd->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wnd));
+    alerts.answerWith = 1;
+    QTest::keyClick(wnd, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.first().text, "Some task is not completed! Sure to quit?");
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(testsupport::processState(pids[1]), 'T');
+    EXPECT_TRUE(wnd->isVisible());
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    alerts.answerWith = 0;
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(alerts.shown.size(), 2);
+    EXPECT_EQ(quits, 1);
+    for (qint64 pid : pids)
+        EXPECT_EQ(testsupport::processState(pid), 0);
+    EXPECT_FALSE(wnd->queueConvertTask()->isRunning());
+}
+
+// A termination signal during a batch ends it and quits without a question,
+// also while the question is up; no child is left, the paused one neither.
+TEST_F(ConvertWindowTest, TerminationSignalEndsTheBatchWithoutAsking)
+{
+    for (const bool questionUp : {false, true}) {
+        SCOPED_TRACE(questionUp ? "question up" : "no question");
+        auto first = add(questionUp ? "slow3" : "slow1");
+        auto second = add(questionUp ? "slow4" : "slow2");
+        ConvertWndCtl* wnd = convert();
+        ASSERT_TRUE(waitConverting(first));
+        ASSERT_TRUE(waitConverting(second));
+        const qint64 pids[] = {childOf(first), childOf(second)};
+        click(1, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pids[1]) == 'T'; }, 5000));
+
+        TolvaneAppDelegate delegate(window.get(), questionUp ? nullptr : &alerts);
+        delegate.setConvertQueue(wnd->queueConvertTask());
+        int quits = 0;
+        delegate.setQuitAction([&] { ++quits; });
+        // An alert left unanswered, as a real one is until clicked.
+        class Unanswered : public AlertPresenter {
+        public:
+            void present(QWidget*, const Alert&, Answer answer) override { held = std::move(answer); }
+            Answer held;
+        } unanswered;
+        TolvaneAppDelegate asking(window.get(), &unanswered);
+        asking.setConvertQueue(wnd->queueConvertTask());
+        asking.setQuitAction([&] { ++quits; });
+        TolvaneAppDelegate& used = questionUp ? asking : delegate;
+        if (questionUp) {
+            used.requestQuit();
+            ASSERT_TRUE(unanswered.held);
+        }
+        QuitSignalWatcher watcher;
+        ASSERT_TRUE(watcher.isActive());
+        used.listenToQuitSignals(&watcher);
+        const int shownBefore = int(alerts.shown.size());
+        ::raise(SIGTERM);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 30000));
+        EXPECT_EQ(alerts.shown.size(), shownBefore);
+        for (qint64 pid : pids)
+            EXPECT_EQ(testsupport::processState(pid), 0);
+        EXPECT_FALSE(wnd->queueConvertTask()->isRunning());
+        if (questionUp) {
+            unanswered.held(0); // a late answer changes nothing
+            EXPECT_EQ(quits, 1);
+        }
+        wnd->close();
+        window->aryMedias()->clear();
+    }
+}
+
 // The convert command's folders: a stored folder that is missing, or a file
 // in a folder's place, gives way to the default folder, which is created,
 // stored and shown; a usable folder stays.
@@ -423,6 +570,33 @@ TEST_F(ConvertWindowTest, FilesOpenedDuringABatchWait)
     EXPECT_TRUE(controller->action(MenuCommand::Convert)->isEnabled());
 }
 
+// The folder labels show the folders chosen in the preferences at once, and
+// the next batch writes into the folders they show.
+TEST_F(ConvertWindowTest, FolderLabelsFollowThePreferences)
+{
+    add("a");
+    add("b", true);
+    MVPreferGeneralViewCtl pane(&chooser, &workspace);
+    window->followPreferences(&pane);
+    ASSERT_TRUE(pane.view());
+    const QString video = sandbox.path("new-video"), audio = sandbox.path("new-audio");
+    ASSERT_TRUE(QDir().mkpath(video) && QDir().mkpath(audio));
+    chooser.folder = {video};
+    pane.videoBrowseDown();
+    EXPECT_EQ(window->lblVOutputFolder()->text(), video);
+    chooser.folder = {audio};
+    pane.audioBrowseDown();
+    EXPECT_EQ(window->lblAOutputFolder()->text(), audio);
+    for (int batch = 0; batch < 2; ++batch) {
+        convert();
+        ASSERT_TRUE(waitBatchEnd());
+        EXPECT_EQ(window->lblVOutputFolder()->text(), video);
+        EXPECT_EQ(window->lblAOutputFolder()->text(), audio);
+        EXPECT_TRUE(QFileInfo(QDir(video).filePath(batch ? "a(1).mp4" : "a.mp4")).isFile());
+        EXPECT_TRUE(QFileInfo(QDir(audio).filePath(batch ? "b(1).m4a" : "b.m4a")).isFile());
+    }
+}
+
 // The number of conversions at once chosen in the preferences reaches the
 // next batch.
 TEST_F(ConvertWindowTest, PreferredParallelCountReachesTheNextBatch)
@@ -450,6 +624,7 @@ TEST(ConvertQueueRows, StateAndProgressTexts)
     EXPECT_EQ(ConvertQueueModel::stateText(KTStatePaused, 0, false), "Paused");
     EXPECT_EQ(ConvertQueueModel::stateText(KTStateCancelled, 0, false), "Canceled");
     EXPECT_EQ(ConvertQueueModel::stateText(KTStateCancelled, 0, true), "Failed");
+    EXPECT_EQ(ConvertQueueModel::stateText(KTStateCancelled, 0, true, "bad\n input "), "Failed: bad input");
     EXPECT_EQ(ConvertQueueModel::stateText(KTStateFinished, 0, false), "Finished");
     EXPECT_EQ(ConvertQueueModel::stateText(9, 0, false), "------");
 

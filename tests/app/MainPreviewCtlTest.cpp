@@ -14,6 +14,8 @@
 #include "MediaListModel.h"
 #include "PlayerBoxView.h"
 #include "PlayerCtlWnd.h"
+#include "TolvaneAppDelegate.h"
+#include "VCSegmentedControl.h"
 #include "ProgressSliderView.h"
 #include "SettingsKeys.h"
 #include "SettingsSandbox.h"
@@ -21,6 +23,7 @@
 #include "UserDefaults.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -500,7 +503,7 @@ TEST_F(MainPreviewTest, FullScreenControls)
 TEST_F(MainPreviewTest, LeavingFullScreenAfterTheEnd)
 {
     add("a", "video.mp4", 10, 10);
-    const char* ways[] = {"Esc", "double click", "command"};
+    const char* ways[] = {"Esc", "double click", "command", "F11", "window closed"};
     for (const char* way : ways) {
         SCOPED_TRACE(way);
         window->selectMediaAtIndex(0);
@@ -517,9 +520,18 @@ TEST_F(MainPreviewTest, LeavingFullScreenAfterTheEnd)
             QTest::keyClick(screen, Qt::Key_Escape);
         else if (std::string(way) == "double click")
             QTest::mouseDClick(screen, Qt::LeftButton, Qt::NoModifier, stage->rect().center());
-        else
+        else if (std::string(way) == "F11") {
+            stage->activateWindow(); // no window manager here to do it
+            ASSERT_TRUE(QTest::qWaitForWindowActive(stage));
+            QTest::keyClick(screen, Qt::Key_F11);
+        } else if (std::string(way) == "window closed") {
+            preview->showFullControlView(false); // the pointer hidden
+            EXPECT_FALSE(stage->close());
+        } else
             harness.controller->action(MenuCommand::FullScreen)->trigger();
         EXPECT_FALSE(preview->isInFullscreenMode());
+        EXPECT_FALSE(QGuiApplication::overrideCursor());
+        EXPECT_TRUE(harness.controller->action(MenuCommand::Rename)->isEnabled());
         EXPECT_EQ(preview->boxPlayer()->stage()->window(), window);
         EXPECT_FALSE(stage->isVisible());
         EXPECT_EQ(window->windowOpacity(), 1.0);
@@ -531,6 +543,53 @@ TEST_F(MainPreviewTest, LeavingFullScreenAfterTheEnd)
     // Not to be entered after the end.
     preview->fullscreenDown();
     EXPECT_FALSE(preview->isInFullscreenMode());
+}
+
+// While the preview is full screen a second launch does not bring the main
+// window up: its files are dropped, and the bottom bar's commands are off
+// like the menu's (a click on Clear changes nothing).
+TEST_F(MainPreviewTest, SecondLaunchDuringFullScreenLeavesTheListAlone)
+{
+    add("a", "video.mp4", 10, 10);
+    add("b", "video.mp4", 10, 10);
+    window->selectMediaAtIndex(0);
+    auto* segments = window->findChild<VCSegmentedControl*>("_segmentCtl");
+    ASSERT_TRUE(segments);
+    EXPECT_TRUE(segments->isSegmentEnabled(2));
+    ASSERT_TRUE(playSelected());
+    preview->fullscreenDown();
+    QWidget* stage = preview->boxPlayer()->fullScreenWindow();
+    stage->activateWindow(); // no window manager here to do it
+    ASSERT_TRUE(QTest::qWaitForWindowActive(stage));
+
+    TolvaneAppDelegate delegate(window, &harness.alerts);
+    delegate.applicationShouldHandleReopen();
+    delegate.applicationOpenFiles({clipPath("tone.m4a")});
+    QTest::qWait(300);
+    EXPECT_EQ(window->windowOpacity(), 0.0);
+    EXPECT_TRUE(preview->isInFullscreenMode());
+    EXPECT_EQ(QApplication::activeWindow(), stage);
+    EXPECT_EQ(window->mediasCount(), 2);
+    EXPECT_FALSE(window->isLoading());
+    for (int segment = 0; segment < segments->segmentCount(); ++segment)
+        EXPECT_FALSE(segments->isSegmentEnabled(segment)) << segment;
+    Q_EMIT segments->segmentClicked(2); // a click that got through anyway
+    EXPECT_EQ(window->mediasCount(), 2);
+
+    preview->fullscreenDown();
+    EXPECT_TRUE(segments->isSegmentEnabled(2));
+}
+
+// Closing the main window ends the preview.
+TEST_F(MainPreviewTest, ClosingTheWindowStopsThePreview)
+{
+    add("a", "video.mp4", 10, 10);
+    window->selectMediaAtIndex(0);
+    ASSERT_TRUE(playSelected());
+    ASSERT_FALSE(stopped());
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(stopped());
+    EXPECT_FALSE(preview->isRunning());
 }
 
 // A snapshot writes the picture on screen as "<output name>_HH_MM_SS.jpg"

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QMimeData>
 #include <QUrl>
@@ -105,6 +106,15 @@ TEST_F(MainWindowTest, FailuresAreNamedInOneAlert)
     EXPECT_EQ(alerts.shown[0].title, "Following file(s) load failed!");
     EXPECT_EQ(alerts.shown[0].text, "100%.mp4\n<i>%1<i>.mkv\nb>.avi");
     EXPECT_TRUE(alerts.shown[0].details.contains(sandbox.path("<b>x</b>.avi") + ": ")) << alerts.shown[0].details.toStdString();
+
+    // The real box says it all in its body, where no window title is shown.
+    MessageBoxAlertPresenter real;
+    real.present(window.get(), alerts.shown[0]);
+    auto* box = window->findChild<QMessageBox*>();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), "Following file(s) load failed!\n\n100%.mp4\n<i>%1<i>.mkv\nb>.avi");
+    box->close();
 }
 
 // Files opened from outside land at the top; while a sheet is up they wait

@@ -245,6 +245,11 @@ QString GlobalFun::RealHomeDirectory()
         if (!g_homeOverride.isEmpty())
             return g_homeOverride;
     }
+    // $HOME first, as the settings, the playlists and every other program
+    // of the session read it; the user database only when it is unset.
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty())
+        return QDir::cleanPath(home);
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
     struct passwd entry {};
@@ -255,7 +260,7 @@ QString GlobalFun::RealHomeDirectory()
         buffer.resize(buffer.size() * 2);
     if (rc == 0 && found && found->pw_dir && *found->pw_dir)
         return QString::fromUtf8(found->pw_dir);
-    return QDir::homePath();
+    return QDir::rootPath();
 }
 
 void GlobalFun::setHomeDirectoryOverride(const QString& folder)

@@ -54,8 +54,9 @@ public:
     // "/music/caf\xe9.mp3".
     static QString printableNativePath(const QByteArray& nativePath);
     static QStringList getSupportedFmts(); // the accepted input extensions, lower case
-    // The user's home folder from the user database ($HOME when the user has no
-    // entry), unless a home folder was injected with setHomeDirectoryOverride.
+    // The user's home folder: $HOME, or the user database's entry when HOME
+    // is unset or empty, unless a home folder was injected with
+    // setHomeDirectoryOverride.
     static QString RealHomeDirectory();
     static void setHomeDirectoryOverride(const QString& folder); // empty: no override
     static QString homeDirectoryOverride(); // empty when there is none

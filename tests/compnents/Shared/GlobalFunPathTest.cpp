@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +128,26 @@ TEST(GlobalFunPath, SupportedFormatsAndHome)
     EXPECT_EQ(GlobalFun::RealHomeDirectory(), "/tmp/fake-home");
     GlobalFun::setHomeDirectoryOverride(QString());
     EXPECT_NE(GlobalFun::RealHomeDirectory(), "/tmp/fake-home");
+}
+
+// One home for everything: $HOME as the settings read it, the user
+// database's entry only when HOME is unset or empty.
+TEST(GlobalFunPath, HomeIsTheEnvironmentsFirst)
+{
+    const QByteArray saved = qgetenv("HOME");
+    const bool had = qEnvironmentVariableIsSet("HOME");
+    struct passwd* entry = getpwuid(getuid());
+    ASSERT_TRUE(entry && entry->pw_dir);
+    const QString database = QString::fromUtf8(entry->pw_dir);
+
+    qputenv("HOME", "/tmp/some-other-home/");
+    EXPECT_EQ(GlobalFun::RealHomeDirectory(), "/tmp/some-other-home");
+    qputenv("HOME", "");
+    EXPECT_EQ(GlobalFun::RealHomeDirectory(), database);
+    qunsetenv("HOME");
+    EXPECT_EQ(GlobalFun::RealHomeDirectory(), database);
+    if (had)
+        qputenv("HOME", saved);
 }
 
 TEST(GlobalFunPath, BookmarksAreCleanedFolderPaths)
