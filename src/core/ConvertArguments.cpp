@@ -1,6 +1,7 @@
 #include "ConvertArguments.h"
 
 #include "NumberText.h"
+#include "OutputLimits.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -147,6 +148,10 @@ std::optional<QStringList> ConvertArguments::build(const KTMedia& m, const Paths
     }
     if (const QString missing = missingSetting(m); !missing.isEmpty()) {
         *error = missing;
+        return std::nullopt;
+    }
+    if (const QString outside = OutputLimits::checkItem(m); !outside.isEmpty()) {
+        *error = outside;
         return std::nullopt;
     }
     if (m.strOutFileName().isEmpty()) {

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -336,6 +337,19 @@ TEST(ConvertArgumentsFailure, MissingSettingsFailWithAReason)
         {"SizeWithAnX", [](KTMedia& m) { m.setStrOResolution("1280x720"); }, "\"1280x720\" is not"},
         {"NoAudioCodec", [](KTMedia& m) { m.setVOACodecName(""); }, "no audio codec"},
         {"EmptyKeptRange", [](KTMedia& m) { m.setDTrimLength(0); }, "kept range is empty"},
+        // Values the encoders cannot take, with the allowed range.
+        {"HugeSize", [](KTMedia& m) { m.setStrOResolution("16000*16000"); }, "even numbers from 2 to 8192"},
+        {"OddSizeFor420", [](KTMedia& m) { m.setStrOResolution("641*360"); }, "even numbers from 2 to 8192"},
+        {"FrameRateTooHigh", [](KTMedia& m) { m.setVOFps(241); }, "above 0 and at most 240"},
+        {"FrameRateNotANumber", [](KTMedia& m) { m.setVOFps(std::nan("")); }, "above 0 and at most 240"},
+        {"HugeVideoBitRate", [](KTMedia& m) { m.setDVOBitrate(99999999999.0); }, "from 10 to 100000 kbps"},
+        {"AudioBitRateAboveTheCodecs",
+         [](KTMedia& m) {
+             m.setVOACodecName("aac");
+             m.setDAOBitrate(999);
+         },
+         "for aac must be from 8 to 512 kbps"},
+        {"SampleRateTooHigh", [](KTMedia& m) { m.setDAOSamplerate(1e6); }, "from 8000 to 192000 Hz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
