@@ -95,9 +95,13 @@ bool ConvertArguments::keepsWholeSource(const KTMedia& media)
     // An item that was never given ranges (no part either) keeps all.
     if (media.dTrimStart() == 0 && media.dTrimLength() == 0 && media.dSplitLength() == 0)
         return true;
+    // Of a source of unknown length, a range is cut as asked.
+    const double whole = media.timeLineLength();
+    if (!(whole > 0))
+        return false;
     const double start = media.dTrimStart();
     const double end = start + media.dTrimLength();
-    return start <= kTimeSlack && end >= media.timeLineLength() - kTimeSlack;
+    return start <= kTimeSlack && end >= whole - kTimeSlack;
 }
 
 QString ConvertArguments::keptDisplayRatio(const KTMedia& media)
