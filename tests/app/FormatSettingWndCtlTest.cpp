@@ -590,7 +590,7 @@ TEST_F(FormatSheetConfirm, WritesTheControlsIntoTheItem)
 
 // Values the output cannot take are refused on Done with an alert that
 // names the allowed range: the sheet stays open and the item keeps what it
-// had, until the value is mended.
+// had, until the value is put right.
 TEST_F(FormatSheetConfirm, RefusesValuesTheOutputCannotTake)
 {
     struct Case {
