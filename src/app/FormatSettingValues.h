@@ -26,11 +26,20 @@ struct FormatSettingValues {
     // Writes the choices into the item. The profile named by fmtTitle gives
     // the picture and the destination type (4, audio only, for an audio-only
     // source whatever the profile says); the video settings are written only
-    // for a profile that is not audio only. Numbers are the texts' leading
-    // numbers (0 without one); a video bit rate below 10 kbit/s, or any with
-    // the same-quality flag on, becomes the source's. An empty extension,
-    // codec or size text leaves the item's own in place.
+    // for a profile that is not audio only. An empty box takes the profile's
+    // value (a size turned for an upright picture taller than wide); numbers
+    // are the texts' leading numbers. With the same-quality flag on (or a
+    // video bit rate below 10 kbit/s) the video bit rate is the source's,
+    // held to the codec's range. An empty extension or codec text leaves the
+    // item's own in place.
     void writeInto(const KTMediaPtr& media, const FormatUtils& catalogue) const;
+
+    // The first typed value that the output cannot take, as the alert's
+    // text naming the allowed range; empty when every value may be written.
+    // Checked as writeInto would write them: an empty box stands for the
+    // profile's value, the video settings only where they are written, the
+    // bit-rate box only when the same-quality flag is off.
+    QString invalidValue(const KTMedia& media, const FormatUtils& catalogue) const;
 
     // "W*H" written back from a text that splits at "*" into exactly two
     // parts (" 1280 * 720" gives "1280*720", "640*" gives "640*0"); any other

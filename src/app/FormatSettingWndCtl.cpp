@@ -87,8 +87,17 @@ void FormatSettingWndCtl::wireControls()
 
 void FormatSettingWndCtl::fillBox(QComboBox* box, const QVariantMap& profile, const char* key)
 {
-    box->addItems(FormatSettingValues::parameterValues(profile, key));
-    showValue(box, FormatSettingValues::parameterDefault(profile, key));
+    QStringList values = FormatSettingValues::parameterValues(profile, key);
+    QString preset = FormatSettingValues::parameterDefault(profile, key);
+    if (box == c.pCombResolution && m_mediaSyc) {
+        // Sizes as the loader gives them: turned for an upright picture
+        // that is taller than wide.
+        for (QString& value : values)
+            value = FormatUtils::resolutionForSource(*m_mediaSyc, value);
+        preset = FormatUtils::resolutionForSource(*m_mediaSyc, preset);
+    }
+    box->addItems(values);
+    showValue(box, preset);
 }
 
 // ---- Showing an item ---------------------------------------------------------------
@@ -282,13 +291,32 @@ FormatSettingValues FormatSettingWndCtl::currentValues() const
     return values;
 }
 
-void FormatSettingWndCtl::finishedSettings()
+bool FormatSettingWndCtl::refuseInvalidValues()
 {
+    if (!m_mediaSyc)
+        return false;
+    const QString invalid = currentValues().invalidValue(*m_mediaSyc, m_catalogue);
+    if (invalid.isEmpty())
+        return false;
+    qCInfo(lcFormatSheet) << "refused:" << invalid;
+    if (m_alerts)
+        m_alerts->present(this, {tr("This value cannot be used"), invalid, QString(), {tr("OK")}});
+    return true;
+}
+
+bool FormatSettingWndCtl::finishedSettings()
+{
+    if (refuseInvalidValues())
+        return false;
     currentValues().writeInto(m_mediaSyc, m_catalogue);
+    return true;
 }
 
 void FormatSettingWndCtl::doneDown()
 {
+    // Nothing is stored, and the sheet stays, while a value is refused.
+    if (refuseInvalidValues())
+        return;
     if (c.btnChkDefault->checkState() != Qt::Unchecked && m_mediaSyc) {
         UserDefaults& defaults = UserDefaults::standardUserDefaults();
         const QString title = formatTitle();
@@ -317,14 +345,16 @@ void FormatSettingWndCtl::cancelDown()
 
 void FormatSettingWndCtl::prevDown()
 {
-    finishedSettings();
+    if (!finishedSettings())
+        return;
     if (m_delegate)
         m_delegate->formatWndPrevDown(sender());
 }
 
 void FormatSettingWndCtl::nextDown()
 {
-    finishedSettings();
+    if (!finishedSettings())
+        return;
     if (m_delegate)
         m_delegate->formatWndNextDown(sender());
 }

@@ -16,7 +16,8 @@ class QComboBox;
 // codecs, size, bit rates, frame rate, sample rate and aspect that it
 // proposes, may keep the profile as the default for new files, and may step
 // to the previous or next item. The item is written on Done and on each step
-// (and the same-quality choice at once); Cancel writes nothing.
+// (and the same-quality choice at once); Cancel writes nothing. A value
+// outside what the output takes keeps the sheet where it is, with an alert.
 class FormatSettingWndCtl : public QDialog {
     Q_OBJECT
 public:
@@ -50,8 +51,10 @@ public:
     void profilePBtnDown();
     // The resolution check, run on the user's typing in the resolution box.
     void controlTextDidChange();
-    // Writes the controls into the item.
-    void finishedSettings();
+    // Writes the controls into the item. A value the output cannot take is
+    // refused with an alert naming the allowed range: then nothing is
+    // written and the answer is false.
+    bool finishedSettings();
 
     void doneDown();
     void cancelDown();
@@ -69,6 +72,8 @@ public:
 
 private:
     void wireControls();
+    // Shows the alert for the first value the output cannot take; true then.
+    bool refuseInvalidValues();
     void fillBox(QComboBox* box, const QVariantMap& profile, const char* key);
 
     const FormatUtils& m_catalogue;

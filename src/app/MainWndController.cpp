@@ -388,7 +388,7 @@ QString MainWndController::statusText() const
         return QString();
     double total = 0;
     for (const KTMediaPtr& item : m_model->medias())
-        total += item->duration();
+        total += item->timeLineLength();
     return tr("%n file(s), %1 in all", nullptr, mediasCount()).arg(GlobalFun::getTimeStringBySecond(total));
 }
 

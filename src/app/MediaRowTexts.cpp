@@ -43,7 +43,7 @@ QString MediaRowTexts::summaryText(const KTMedia& media)
 {
     QString text;
     const double kept = media.dTrimLength();
-    if (std::fabs(media.duration() - kept) > 0.1)
+    if (std::fabs(media.timeLineLength() - kept) > 0.1)
         text += tr("Trimed Length : %1\n").arg(GlobalFun::getTimeStringBySecond(kept));
 
     double bitrate = media.dAOBitrate();

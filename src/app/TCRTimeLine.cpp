@@ -37,12 +37,12 @@ Ranges reset(Ranges r)
 
 bool isValidStart(double value, double endSeconds)
 {
-    return value >= 0 && value <= endSeconds;
+    return value >= 0 && value < endSeconds;
 }
 
 bool isValidEnd(double value, double startSeconds, double partLength)
 {
-    return value >= startSeconds && value <= partLength;
+    return value > startSeconds && value <= partLength;
 }
 
 

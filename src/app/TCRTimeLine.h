@@ -5,8 +5,11 @@
 
 // The edit sheet's arithmetic, apart from the widgets. An item has a part
 // (the piece of the source it stands for since a split) and a kept range
-// inside it, both in seconds on the source's time line. The sheet's slider,
-// band and time fields count from the part's start instead ("part time").
+// inside it, both in seconds on the item's time line, which starts at the
+// source's start time (0 is its first picture or sound; see
+// MVMediaInfoItem::timeLineLength). The players use that time line too. The
+// sheet's slider, band and time fields count from the part's start instead
+// ("part time").
 namespace TCRTimeLine {
 
 struct Ranges {
@@ -38,7 +41,8 @@ Ranges withBand(Ranges r, double bandStart, double bandLength);
 Ranges reset(Ranges r);
 
 // Typed times: a start lies between 0 and the end shown; an end between the
-// start shown and the part's end.
+// start shown and the part's end. Start and end differ: an empty kept range
+// would convert nothing.
 bool isValidStart(double value, double endSeconds);
 bool isValidEnd(double value, double startSeconds, double partLength);
 

@@ -1,11 +1,14 @@
 #include "ConvertArguments.h"
 
 #include "NumberText.h"
+#include "OutputLimits.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 Q_DECLARE_LOGGING_CATEGORY(lcConvert)
 
@@ -89,9 +92,48 @@ QString ConvertArguments::cropFilter(const KTMedia& media)
 
 bool ConvertArguments::keepsWholeSource(const KTMedia& media)
 {
-    const double start = media.dTrimStart() - media.startTime();
+    // An item that was never given ranges (no part either) keeps all.
+    if (media.dTrimStart() == 0 && media.dTrimLength() == 0 && media.dSplitLength() == 0)
+        return true;
+    // Of a source of unknown length, a range is cut as asked.
+    const double whole = media.timeLineLength();
+    if (!(whole > 0))
+        return false;
+    const double start = media.dTrimStart();
     const double end = start + media.dTrimLength();
-    return start <= kTimeSlack && end >= media.duration() - kTimeSlack;
+    return start <= kTimeSlack && end >= whole - kTimeSlack;
+}
+
+QString ConvertArguments::keptDisplayRatio(const KTMedia& media)
+{
+    const QRectF kept = media.keptRect();
+    const qint64 w = qRound64(kept.width());
+    const qint64 h = qRound64(kept.height());
+    if (w <= 0 || h <= 0)
+        return QString();
+    // The sample aspect ratio of the (upright) picture, from its display
+    // ratio and its pixel size; square pixels when the source states none.
+    qint64 sarNum = 1, sarDen = 1;
+    const MVRatio dar = media.display_aspect_ratio();
+    if (dar.num > 0 && dar.den > 0 && media.pixWidth() > 0 && media.pixHeight() > 0) {
+        sarNum = qint64(dar.num) * media.pixHeight();
+        sarDen = qint64(dar.den) * media.pixWidth();
+    }
+    qint64 num = w * sarNum;
+    qint64 den = h * sarDen;
+    const qint64 divisor = std::gcd(num, den);
+    num /= divisor;
+    den /= divisor;
+    if (num > 1000000 || den > 1000000) {
+        // ffmpeg reads whole numbers and brings them down to 255 itself.
+        const double ratio = double(num) / double(den);
+        num = qRound64(ratio * 100000);
+        den = 100000;
+        const qint64 d = std::gcd(num, den);
+        num /= d;
+        den /= d;
+    }
+    return ratioText(num, den);
 }
 
 bool ConvertArguments::writesNoVideo(const KTMedia& media)
@@ -112,6 +154,10 @@ std::optional<QStringList> ConvertArguments::build(const KTMedia& m, const Paths
         *error = missing;
         return std::nullopt;
     }
+    if (const QString outside = OutputLimits::checkItem(m); !outside.isEmpty()) {
+        *error = outside;
+        return std::nullopt;
+    }
     if (m.strOutFileName().isEmpty()) {
         *error = QStringLiteral("the item has no output name");
         return std::nullopt;
@@ -126,9 +172,16 @@ std::optional<QStringList> ConvertArguments::build(const KTMedia& m, const Paths
     }
 
     QStringList args{paths.ffmpeg};
-    const double kept = m.dTrimLength();
-    if (kept > 1.0 && !keepsWholeSource(m))
-        args << QStringLiteral("-ss") << fixed(m.dTrimStart() - m.startTime(), 4) << QStringLiteral("-t") << fixed(kept, 4);
+    if (!keepsWholeSource(m)) {
+        // The kept range counts from the source's start time, as -ss does.
+        const double start = std::max(0.0, m.dTrimStart());
+        const double kept = m.dTrimLength();
+        if (!std::isfinite(start) || !std::isfinite(kept) || kept <= 0) {
+            *error = QStringLiteral("the kept range is empty");
+            return std::nullopt;
+        }
+        args << QStringLiteral("-ss") << fixed(start, 4) << QStringLiteral("-t") << fixed(kept, 4);
+    }
     args << QStringLiteral("-i") << QFileInfo(m.filePath()).absoluteFilePath();
 
     if (writesNoVideo(m)) {
@@ -147,28 +200,32 @@ std::optional<QStringList> ConvertArguments::build(const KTMedia& m, const Paths
         const QString crop = cropFilter(m);
         const QRectF rect = m.rcCroped();
         QString aspect = ratioText(m.pixWidth(), m.pixHeight());
+        if (!crop.isEmpty())
+            aspect = ratioText(qRound64(rect.width()), qRound64(rect.height()));
         if (m.hasWaterMark()) {
+            // The mark is made for the kept picture: the crop comes first.
             // png_pipe reads the file as it is named: a '%' in the temporary
             // folder's path is not taken for a numbered image sequence.
-            QString filter = QStringLiteral("movie=filename=%1:format_name=png_pipe [watermark]; [in][watermark] overlay=0:0")
-                                 .arg(escapeFilterPath(paths.watermark));
-            if (!crop.isEmpty()) {
-                filter += QLatin1Char(',') + crop + QStringLiteral(" [out]");
-                aspect = ratioText(qRound64(rect.width()), qRound64(rect.height()));
-            } else {
-                filter += QStringLiteral(" [out]");
-            }
+            const QString movie = QStringLiteral("movie=filename=%1:format_name=png_pipe [watermark]")
+                                      .arg(escapeFilterPath(paths.watermark));
+            const QString filter = crop.isEmpty()
+                ? movie + QStringLiteral("; [in][watermark] overlay=0:0 [out]")
+                : QStringLiteral("[in] %1 [kept]; %2; [kept][watermark] overlay=0:0 [out]").arg(crop, movie);
             args << QStringLiteral("-vf") << filter;
         } else if (!crop.isEmpty()) {
-            aspect = ratioText(qRound64(rect.width()), qRound64(rect.height()));
             args << QStringLiteral("-vf") << crop;
         }
 
         switch (m.aspectOption()) {
         case KTAspectSource: {
             const MVRatio dar = m.display_aspect_ratio();
-            // Without a display aspect ratio the pixel size stands for it.
-            aspect = dar.num != 0 ? ratioText(dar.num, dar.den) : ratioText(m.pixWidth(), m.pixHeight());
+            // A cropped picture keeps the shape the kept region has on
+            // screen. Without a display aspect ratio the pixel size stands
+            // for it.
+            if (!crop.isEmpty())
+                aspect = keptDisplayRatio(m);
+            else
+                aspect = dar.num != 0 ? ratioText(dar.num, dar.den) : ratioText(m.pixWidth(), m.pixHeight());
             break;
         }
         case KTAspectOutputOrCrop:

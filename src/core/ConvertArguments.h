@@ -25,9 +25,15 @@ public:
     // empty text when there is no crop.
     static QString cropFilter(const KTMedia& media);
 
-    // True when the kept range is the whole source: ffmpeg then reads the
-    // file from its start without seeking, which some files cannot do.
+    // True when the kept range is the whole source (or the item was never
+    // given ranges): ffmpeg then reads the file from its start without
+    // seeking, which some files cannot do. Any other kept range, however
+    // short, is cut as it is.
     static bool keepsWholeSource(const KTMedia& media);
+
+    // The display ratio of the kept part ("num:den"): its width and height
+    // in display pixels, the source's sample aspect ratio applied.
+    static QString keptDisplayRatio(const KTMedia& media);
 
     // True when the output gets no video: an audio-only profile, or a source
     // without real video (its cover art is not converted to a video track).

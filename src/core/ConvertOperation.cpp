@@ -78,11 +78,13 @@ double ConvertOperation::now() const
     return m_started.isValid() ? m_started.nsecsElapsed() / 1e9 : 0.0;
 }
 
-// A kept length of one second or less converts the whole source.
 double ConvertOperation::progressBase() const
 {
     const double kept = m_media->dTrimLength();
-    return kept > 1.0 ? kept : m_media->duration();
+    if (kept > 0 && !ConvertArguments::keepsWholeSource(*m_media))
+        return kept;
+    const double whole = m_media->timeLineLength();
+    return whole > 0 ? whole : kept;
 }
 
 quint32 ConvertOperation::getFourCCode() const

@@ -102,9 +102,9 @@ QString ConvertOperation::writeWatermarkPicture(QString* error)
         return QString();
     }
     const QString path = QDir(folder).filePath(QStringLiteral("resultWaterMark%1.png").arg(takeWatermarkNumber()));
-    if (m_media->resultWaterMarkImg().isNull())
-        m_media->buildWatermarkImage();
-    const QByteArray png = GlobalFun::imageDataRepresentationOfType(m_media->resultWaterMarkImg(), QStringLiteral("png"));
+    // Made afresh for the picture the output keeps: the overlay the sheet
+    // shows may be drawn for another size, or predate the last crop.
+    const QByteArray png = GlobalFun::imageDataRepresentationOfType(m_media->keptWatermarkImage(), QStringLiteral("png"));
     m_wmResultImagePath = path;
     QFile file(path);
     if (png.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(png) != png.size()

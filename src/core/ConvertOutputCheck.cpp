@@ -5,27 +5,13 @@
 
 #include <algorithm>
 
-namespace {
-
-// What the source really holds. A container's duration can run from 0 to its
-// last frame although its first frame comes late (an MP4 whose first frame
-// stands at 10 s says 14 s for 4 s of pictures); its streams know better.
-double contentLength(const KTMedia& m)
-{
-    const double streams = std::max(m.videoDuration(), m.audioDuration());
-    return streams > 0 ? std::min(m.duration(), streams) : m.duration();
-}
-
-} // namespace
-
 double ConvertOutputCheck::expectedLength(const KTMedia& m)
 {
-    const double content = contentLength(m);
-    const double kept = m.dTrimLength();
-    if (!(kept > 1.0) || ConvertArguments::keepsWholeSource(m))
+    const double content = m.timeLineLength();
+    if (ConvertArguments::keepsWholeSource(m))
         return content;
-    const double fromStart = std::max(0.0, m.dTrimStart() - m.startTime());
-    return std::min(kept, content - fromStart);
+    const double fromStart = std::max(0.0, m.dTrimStart());
+    return std::max(0.0, std::min(m.dTrimLength(), content - fromStart));
 }
 
 bool ConvertOutputCheck::verify(const KTMedia& m, const QString& outputPath, QString* reason)

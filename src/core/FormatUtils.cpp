@@ -1,6 +1,7 @@
 #include "FormatUtils.h"
 
 #include "NumberText.h"
+#include "OutputLimits.h"
 #include "RegularFileReader.h"
 
 #include <QFile>
@@ -177,22 +178,15 @@ void FormatUtils::fillMediaWithFmtName(const KTMediaPtr& media, const QString& n
         media->setReadableVOCodecName(vcodec);
         media->setVOVCodecName(m_dicCodecMap.value(vcodec));
         media->setDVOBitrate(media->bSampeQuality()
-                                 ? media->videoBitrate() / 1000.0
+                                 ? OutputLimits::sameQualityVideoBitrate(*media, media->vOVCodecName())
                                  : NumberText::leadingDouble(parameterDefault(profile, "vbitrate")));
         media->setVOFps(NumberText::leadingDouble(parameterDefault(profile, "framerate")));
 
-        QString resolution = parameterDefault(profile, "resolution");
+        const QString resolution = resolutionForSource(*media, parameterDefault(profile, "resolution"));
         const qsizetype first = resolution.indexOf(QLatin1Char('*'));
         const qsizetype last = resolution.lastIndexOf(QLatin1Char('*'));
-        int width = NumberText::leadingInt(first < 0 ? resolution : resolution.left(first));
-        int height = NumberText::leadingInt(last < 0 ? resolution : resolution.mid(last + 1));
-        // A portrait picture is not squeezed into a landscape frame: the
-        // profile's size is turned to match the upright source.
-        const QSizeF upright = media->displaySize();
-        if (upright.height() > upright.width() && width > height) {
-            std::swap(width, height);
-            resolution = QStringLiteral("%1*%2").arg(width).arg(height);
-        }
+        const int width = NumberText::leadingInt(first < 0 ? resolution : resolution.left(first));
+        const int height = NumberText::leadingInt(last < 0 ? resolution : resolution.mid(last + 1));
         media->setStrOResolution(resolution);
         media->setIOWidth(width);
         media->setIOHeight(height);
@@ -205,6 +199,22 @@ void FormatUtils::fillMediaWithFmtName(const KTMediaPtr& media, const QString& n
     media->setDAOSamplerate(NumberText::leadingDouble(parameterDefault(profile, "samplerate")));
 
     configureDiscriptionOfMeida(media);
+}
+
+QString FormatUtils::resolutionForSource(const KTMedia& media, const QString& resolution)
+{
+    const qsizetype first = resolution.indexOf(QLatin1Char('*'));
+    const qsizetype last = resolution.lastIndexOf(QLatin1Char('*'));
+    if (first < 0)
+        return resolution;
+    const int width = NumberText::leadingInt(resolution.left(first));
+    const int height = NumberText::leadingInt(resolution.mid(last + 1));
+    // A portrait picture is not squeezed into a landscape frame: the
+    // profile's size is turned to match the upright source.
+    const QSizeF upright = media.displaySize();
+    if (media.eumMediaType() != MVMediaTypeAudio && upright.height() > upright.width() && width > height)
+        return QStringLiteral("%1*%2").arg(height).arg(width);
+    return resolution;
 }
 
 void FormatUtils::configureDiscriptionOfMeida(const KTMediaPtr& media) const

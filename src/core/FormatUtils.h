@@ -46,6 +46,12 @@ public:
     // nothing for a null item or an empty name.
     void fillMediaWithFmtName(const KTMediaPtr& media, const QString& name) const;
 
+    // A profile's size text for the source: turned ("1280*720" becomes
+    // "720*1280") when the upright picture is taller than wide and the size
+    // is wider than tall; any other text unchanged. The loader's filling and
+    // the format sheet both use it.
+    static QString resolutionForSource(const KTMedia& media, const QString& resolution);
+
     // Writes the item's description text from its output settings.
     void configureDiscriptionOfMeida(const KTMediaPtr& media) const;
 

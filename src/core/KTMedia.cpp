@@ -4,6 +4,8 @@
 
 #include <QMutexLocker>
 
+#include <cmath>
+
 KTMedia::KTMedia() = default;
 
 quint64 KTMedia::claimConvertJob()
@@ -77,4 +79,28 @@ void KTMedia::buildWatermarkImage()
         displaySize(), waterMarkType(), waterMartText(), wmTextColor(), wmTextBgColor(), wmTextFontSize(),
         waterMarkImage(), wmTransValue(), wmItemPosition(), QSizeF(pixWidth(), pixHeight()));
     setResultWaterMarkImg(overlay);
+}
+
+QRectF KTMedia::keptRect() const
+{
+    const QRectF crop = rcCroped();
+    if (crop.width() == 0 && crop.height() == 0)
+        return QRectF(0, 0, pixWidth(), pixHeight());
+    return QRectF(std::round(crop.x()), std::round(crop.y()), std::round(crop.width()), std::round(crop.height()));
+}
+
+QSizeF KTMedia::keptDisplaySize() const
+{
+    const QSizeF kept = keptRect().size();
+    const QSizeF display = displaySize();
+    const double xScale = pixWidth() > 0 ? display.width() / pixWidth() : 1.0;
+    return QSizeF(kept.width() * xScale, kept.height());
+}
+
+QImage KTMedia::keptWatermarkImage(const QSizeF& destSize) const
+{
+    const QSizeF dest = destSize.isEmpty() ? keptRect().size() : destSize;
+    return GlobalFun::getOverlayImgWithSize(keptDisplaySize(), waterMarkType(), waterMartText(), wmTextColor(),
+                                            wmTextBgColor(), wmTextFontSize(), waterMarkImage(), wmTransValue(),
+                                            wmItemPosition(), dest);
 }

@@ -135,6 +135,20 @@ public:
     // The picture size once the display aspect ratio is applied to the width.
     QSizeF displaySize() const;
 
+    // The part of the upright picture that the output keeps, in source
+    // pixels: the crop rectangle in whole pixels (as the crop filter gets
+    // it), or the whole picture when there is no crop.
+    QRectF keptRect() const;
+    // The kept part's size in display pixels: its width scaled as the
+    // display aspect ratio scales the whole picture's.
+    QSizeF keptDisplaySize() const;
+    // The watermark overlay for the kept picture: placed on a canvas of the
+    // kept part's display size, so each position is that corner (or the
+    // centre) of what the output shows, then scaled to destSize (the kept
+    // part's pixel size when destSize is empty). Null when there is nothing
+    // to draw. Any thread; resultWaterMarkImg is not touched.
+    QImage keptWatermarkImage(const QSizeF& destSize = QSizeF()) const;
+
     QUrl previewItemURL() const { return QUrl::fromLocalFile(filePath()); }
 
     KTMedia(const KTMedia&) = delete;

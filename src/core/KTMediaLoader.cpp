@@ -153,10 +153,11 @@ void KTMediaLoader::loadMediasThread()
 
 void KTMediaLoader::loadOne(const KTMediaPtr& media)
 {
-    media->setDTrimLength(media->duration());
-    media->setDTrimStart(media->startTime());
+    // Ranges count from the source's start time and cover its time line.
+    media->setDTrimStart(0.0);
+    media->setDTrimLength(media->timeLineLength());
     media->setDSplitStart(0.0);
-    media->setDSplitLength(media->startTime() + media->duration());
+    media->setDSplitLength(media->timeLineLength());
 
     const UserDefaults& defaults = UserDefaults::standardUserDefaults();
     QString profile;
@@ -169,7 +170,7 @@ void KTMediaLoader::loadOne(const KTMediaPtr& media)
         // A video that ends before the grab's position has no frame there
         // (the grab decodes it to its end and writes nothing): skip the run.
         // An unknown duration (0) is tried.
-        const double duration = media->duration();
+        const double duration = media->timeLineLength();
         const bool endsBeforeGrab = duration > 0.0 && duration < kGrabPosition;
         if (m_makesThumbnails && !endsBeforeGrab)
             media->setImgThumbnail(grabThumbnail(media->filePath()));

@@ -133,16 +133,16 @@ void MVPlayer::Private::start(double from)
     session = std::make_shared<MVPlayerSession>(path);
 
     // Until the file is open, the probed facts stand for its time line.
-    timelineStart = item->duration() > 0 ? item->startTime() : 0.0;
-    timelineDuration = item->duration();
-    timelineKnown = item->duration() > 0;
+    timelineStart = item->startTime();
+    timelineDuration = item->timeLineLength();
+    timelineKnown = timelineDuration > 0;
     openReported = false;
     openOk = false;
     clockStarted = false;
     finished = false;
     lastVideoEnd = -std::numeric_limits<double>::infinity();
 
-    const double target = clamp(from);
+    const double target = clamp(from + timelineStart);
     clock.hold();
     clock.set(target);
     session->target = target;
@@ -270,7 +270,10 @@ void MVPlayer::Private::tick()
             emitOpened = true;
             if (openOk) {
                 timelineStart = s->startTime;
-                timelineDuration = s->duration;
+                // The probed time line ends where the pictures and the sound
+                // end; a container can state more.
+                const double probed = item->timeLineLength();
+                timelineDuration = probed > 0 && (s->duration <= 0 || probed < s->duration) ? probed : s->duration;
                 timelineKnown = true;
                 if (!clockStarted)
                     clock.set(clamp(clock.time()));
@@ -348,7 +351,7 @@ void MVPlayer::Private::tick()
     QPointer<MVPlayer> alive(q);
     MVPlayerDisplay* target = liveDisplay();
     if (frame && target && show != Show::Audio)
-        target->presentFrame({frame->image, frame->pts, generation});
+        target->presentFrame({frame->image, frame->pts - timelineStart, generation});
     if (!alive)
         return;
     target = liveDisplay();
@@ -493,7 +496,7 @@ void MVPlayer::seekto(double seconds)
 {
     if (!std::isfinite(seconds))
         return;
-    const double target = d->clamp(seconds);
+    const double target = d->clamp(seconds + d->timelineStart);
     d->clock.hold();
     d->clock.set(target);
     const std::shared_ptr<MVPlayerSession> s = d->session;
@@ -524,7 +527,7 @@ void MVPlayer::seekto(double seconds)
 double MVPlayer::currentPlaybackTime() const
 {
     const double t = d->clock.time();
-    return std::isfinite(t) ? d->clamp(t) : d->timelineStart;
+    return (std::isfinite(t) ? d->clamp(t) : d->timelineStart) - d->timelineStart;
 }
 
 bool MVPlayer::playbackFinished() const

@@ -58,8 +58,11 @@ public:
     // Playing pauses, paused plays; after the end or a stop it plays anew.
     virtual void togglePlayPause();
 
-    // Goes to a time on the source's own time line, accurate to the frame;
-    // held to the source's time line; non-finite values are ignored. Works
+    // Times are on the item's time line: seconds from the source's start
+    // time, 0 to the item's timeLineLength() (the kept and part ranges count
+    // the same way).
+    // Goes to a time, accurate to the frame; held to the time line;
+    // non-finite values are ignored. Works
     // while playing, paused or still opening; after the end it pauses at the
     // target.
     virtual void seekto(double seconds);

@@ -10,7 +10,7 @@ class MVPlayer;
 // player that made it, so a view drops frames of a player it no longer shows.
 struct MVVideoFrame {
     QImage image;            // QImage::Format_RGB888
-    double pts = 0;          // seconds on the source's own time line
+    double pts = 0;          // seconds on the item's time line (0 at the source's start time)
     quint64 generation = 0;  // MVPlayer::generation() of the maker
 };
 

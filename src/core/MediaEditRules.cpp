@@ -14,7 +14,7 @@ QString number(double value)
 
 bool MediaEditRules::setTrim(KTMedia& media, double start, double length, QString* error)
 {
-    const double duration = media.duration();
+    const double duration = media.timeLineLength();
     if (!std::isfinite(start) || !std::isfinite(length) || start < 0 || length <= 0) {
         *error = QStringLiteral("the kept range needs a start of 0 or more and a length above 0");
         return false;
@@ -24,7 +24,7 @@ bool MediaEditRules::setTrim(KTMedia& media, double start, double length, QStrin
                      .arg(number(start), number(duration));
         return false;
     }
-    media.setDTrimStart(media.startTime() + start);
+    media.setDTrimStart(start);
     media.setDTrimLength(std::min(length, duration - start));
     return true;
 }

@@ -52,6 +52,19 @@ public:
     double audioSamplerate() const { return m_facts.audioSamplerate; }
     QMap<QString, QString> metaData() const { return m_facts.metaData; }
 
+    // The length of the item's time line, which runs from startTime(): the
+    // span in which the file holds pictures or sound. A container may state
+    // more (an MP4 whose first picture stands at 10 s states 14 s for 4 s of
+    // pictures); its streams know better. Kept and part ranges, the players
+    // and the conversion's -ss all count seconds from startTime() on this
+    // time line.
+    double timeLineLength() const
+    {
+        const double streams = m_facts.videoDuration > m_facts.audioDuration ? m_facts.videoDuration
+                                                                             : m_facts.audioDuration;
+        return streams > 0 && streams < m_facts.duration ? streams : m_facts.duration;
+    }
+
     // The probed facts as one value, written by probing only.
     struct Facts {
         double duration = 0;

@@ -406,7 +406,7 @@ public:
         click("btnDone");
         EXPECT_FALSE(sheet->isVisible());
         EXPECT_EQ(Snapshot::of(*media), expected);
-        EXPECT_TRUE(alerts.shown.isEmpty());
+        EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.shown.value(0).text.toStdString();
         if (result)
             *result = media;
     }
@@ -461,10 +461,6 @@ TEST_F(FormatSheetConfirm, WritesTheControlsIntoTheItem)
              s.vbitrate = 1500;
              s.sameQuality = false;
          }},
-        {"BitRateBelowTenIsTheSources", Source::Video, kMp4, sameQualityOff, typedBitrate("5"), sourceBitrate},
-        {"BitRateWithoutANumberIsTheSources", Source::Video, kMp4, sameQualityOff, typedBitrate("abc"),
-         sourceBitrate},
-        {"NegativeBitRateIsTheSources", Source::Video, kMp4, sameQualityOff, typedBitrate("-3"), sourceBitrate},
         {"SizeWithBlanks", Source::Video, kMp4, nullptr,
          [](FormatSheetTest& t) { setText(t, "pCombResolution", " 640 * 360"); },
          [](Snapshot& s, const KTMedia&) {
@@ -472,12 +468,23 @@ TEST_F(FormatSheetConfirm, WritesTheControlsIntoTheItem)
              s.width = 640;
              s.height = 360;
          }},
-        {"SizeEndingWithTheStar", Source::Video, kMp4, nullptr,
-         [](FormatSheetTest& t) { setText(t, "pCombResolution", "640*"); },
+        // An emptied box gives the file the profile's value, and the row
+        // says so.
+        {"EmptiedBoxesTakeTheProfilesValues", Source::Video, kMp4,
+         [](KTMedia& m) {
+             m.setDAOSamplerate(22050);
+             m.setDAOBitrate(96);
+             m.setVOFps(12);
+         },
+         [](FormatSheetTest& t) {
+             t.type("pCombSamplerate", "");
+             t.type("pCombABitrate", "");
+             t.type("pCombFps", "");
+         },
          [](Snapshot& s, const KTMedia&) {
-             s.resolution = "640*0";
-             s.width = 640;
-             s.height = 0;
+             s.samplerate = 44100;
+             s.abitrate = 128;
+             s.fps = 25;
          }},
         {"FractionalFrameRate", Source::Video, kMp4, nullptr, [](FormatSheetTest& t) { t.type("pCombFps", "29.97"); },
          [](Snapshot& s, const KTMedia&) { s.fps = 29.97; }},
@@ -579,6 +586,73 @@ TEST_F(FormatSheetConfirm, WritesTheControlsIntoTheItem)
                          [option](Snapshot& s, const KTMedia&) { s.aspect = option; }});
     for (const ConfirmCase& c : cases)
         run(c);
+}
+
+// Values the output cannot take are refused on Done with an alert that
+// names the allowed range: the sheet stays open and the item keeps what it
+// had, until the value is put right.
+TEST_F(FormatSheetConfirm, RefusesValuesTheOutputCannotTake)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FormatSheetTest&)> act;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"HugeSize", [](FormatSheetTest& t) { setText(t, "pCombResolution", "16000*16000"); }, "from 2 to 8192"},
+        {"HugerSize", [](FormatSheetTest& t) { setText(t, "pCombResolution", "99999*99999"); }, "from 2 to 8192"},
+        {"OddSizeForH264", [](FormatSheetTest& t) { setText(t, "pCombResolution", "641*360"); }, "even numbers"},
+        {"SizeEndingWithTheStar", [](FormatSheetTest& t) { setText(t, "pCombResolution", "640*"); }, "from 2 to 8192"},
+        {"FrameRateThatIsNoNumber", [](FormatSheetTest& t) { t.type("pCombFps", "abc"); }, "above 0 and at most 240"},
+        {"FrameRateZero", [](FormatSheetTest& t) { t.type("pCombFps", "0"); }, "above 0 and at most 240"},
+        {"FrameRateTooHigh", [](FormatSheetTest& t) { t.type("pCombFps", "241"); }, "above 0 and at most 240"},
+        {"HugeBitRate", typedBitrate("99999999999"), "from 10 to 100000 kbps"},
+        {"BitRateBelowTen", typedBitrate("5"), "from 10 to 100000 kbps"},
+        {"BitRateThatIsNoNumber", typedBitrate("abc"), "from 10 to 100000 kbps"},
+        {"AudioBitRateAboveTheCodecs", [](FormatSheetTest& t) { t.type("pCombABitrate", "999"); },
+         "for aac must be from 8 to 512 kbps"},
+        {"SampleRateTooLow", [](FormatSheetTest& t) { t.type("pCombSamplerate", "1000"); }, "from 8000 to 192000 Hz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.shown.clear();
+        KTMediaPtr media = item(Source::Video, kMp4, QString::fromLatin1(c.name));
+        open({media, item(Source::Video, kMp4)});
+        c.act(*this);
+        // (The same-quality choice alone is written at once.)
+        const Snapshot before = Snapshot::of(*media);
+        click("btnDone");
+        EXPECT_TRUE(sheet->isVisible());
+        ASSERT_EQ(alerts.shown.size(), 1);
+        EXPECT_TRUE(alerts.shown[0].text.contains(QLatin1String(c.says))) << alerts.shown[0].text.toStdString();
+        EXPECT_EQ(Snapshot::of(*media), before);
+        // Stepping is held too.
+        click("btnNext");
+        EXPECT_EQ(alerts.shown.size(), 2);
+        EXPECT_EQ(sheet->mediaSyc(), media);
+        EXPECT_EQ(Snapshot::of(*media), before);
+        sheet->cancelDown();
+    }
+}
+
+// A landscape profile chosen for an upright picture taller than wide gives
+// the turned size, as the loader does.
+TEST_F(FormatSheetTest, LandscapeProfileOnAPortraitSourceIsTurned)
+{
+    const QString portrait = sandbox.path("portrait.mp4");
+    testsupport::makeMedia(portrait, {"-i", g_sources->video, "-c", "copy", "-metadata:s:v", "rotate=90"});
+    auto media = testsupport::probedItem(portrait, "portrait", QString());
+    ASSERT_GT(media->pixHeight(), media->pixWidth());
+    FormatUtils::sharedInstance()->fillMediaWithFmtName(media, kMkv);
+    open({media});
+    choose(kMp4);
+    EXPECT_EQ(box("pCombResolution")->currentText(), "720*1280");
+    EXPECT_GE(box("pCombResolution")->findText("1080*1920"), 0);
+    click("btnDone");
+    EXPECT_TRUE(alerts.shown.isEmpty());
+    EXPECT_EQ(media->strOResolution(), "720*1280");
+    EXPECT_EQ(media->iOWidth(), 720);
+    EXPECT_EQ(media->iOHeight(), 1280);
 }
 
 // One row as the sheet leaves it converts with the real ffmpeg to what the

@@ -776,8 +776,8 @@ TEST(MainPreviewRealPlayer, ClipPlays)
         MainWndController* window = harness.window.get();
         const KTMediaPtr item = testsupport::probedItem(clip, "clip", "mp4");
         ASSERT_GT(item->duration(), 3.0);
-        item->setDTrimStart(item->startTime());
-        item->setDTrimLength(item->duration());
+        item->setDTrimStart(0);
+        item->setDTrimLength(item->timeLineLength());
         window->aryMedias()->insertMediasAtIndex({item}, 0);
         window->notifyContentChange();
         window->selectMediaAtIndex(0);
@@ -793,6 +793,35 @@ TEST(MainPreviewRealPlayer, ClipPlays)
         EXPECT_TRUE(text.endsWith("/00:00:04")) << text.toStdString();
         EXPECT_NE(text.left(8), "00:00:00") << text.toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&] { return preview->canTakeSnapshot(); }, 10000));
+        preview->stopDown();
+    }
+    MVPlayer::setAudioOutputFactory(nullptr);
+}
+
+// A file whose first picture stands at 10 s and whose container states 14 s
+// for 4 s of pictures: the slider covers the 4 s, and playing moves it from 0.
+TEST(MainPreviewRealPlayer, LateStartingClipShowsItsPictures)
+{
+    testsupport::SettingsSandbox sandbox;
+    MVPlayer::setAudioOutputFactory([] { return std::make_unique<MVNullAudioOutput>(); });
+    {
+        testsupport::MainWindowHarness harness;
+        ASSERT_TRUE(harness.open());
+        MainWndController* window = harness.window.get();
+        const KTMediaPtr item = testsupport::probedItem(
+            testsupport::mediaPath("androidx/bbb_800x640_768kbps_30fps_avc_2b_firstpts_10_sec.mp4"), "bbb", "mp4");
+        window->aryMedias()->insertMediasAtIndex({item}, 0);
+        window->notifyContentChange();
+        window->selectMediaAtIndex(0);
+        MainPreviewCtl* preview = window->previewCtl();
+        auto* prgPlay = window->findChild<ProgressSliderView*>("prgPlay");
+        auto* label = window->findChild<QLabel*>("lblCurTime");
+        ASSERT_TRUE(prgPlay && label);
+        preview->togglePlayDown();
+        EXPECT_NEAR(prgPlay->dLength(), 4.0, 0.05);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prgPlay->dCurValue() >= 1.0; }, 15000));
+        EXPECT_LT(prgPlay->dCurValue(), 4.05);
+        EXPECT_TRUE(label->text().endsWith("/00:00:04")) << label->text().toStdString();
         preview->stopDown();
     }
     MVPlayer::setAudioOutputFactory(nullptr);

@@ -41,8 +41,10 @@ TEST(TCRTimeLine, TypedTimesStayInsideThePart)
         bool valid;
     };
     const Case cases[] = {
-        {true, 0, true},   {true, 30, true},  {true, 31, false}, {true, -1, false},
-        {false, 10, true}, {false, 60, true}, {false, 61, false}, {false, 9, false},
+        {true, 0, true},    {true, 29.9, true}, {true, 31, false},  {true, -1, false},
+        {false, 10.1, true}, {false, 60, true}, {false, 61, false}, {false, 9, false},
+        // An empty kept range converts nothing: start and end must differ.
+        {true, 30, false},  {false, 10, false},
     };
     for (const Case& c : cases) {
         const bool valid = c.start ? isValidStart(c.value, 30) : isValidEnd(c.value, 10, 60);

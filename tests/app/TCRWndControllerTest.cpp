@@ -181,6 +181,26 @@ TEST_F(TCRSheetTest, ShowsThePartOnItsOwnTimeLineAndPlaysFromTheKeptStart)
     EXPECT_EQ(ui().viewSplit->dCurValue(), 10.0);
 }
 
+// A file whose first picture stands at 10 s (its container states 14 s for
+// 4 s of pictures) is shown on the span with pictures: 0 to 4 s, and the
+// jumps go to its real start and end.
+TEST_F(TCRSheetTest, LateStartingFileShowsTheSpanWithPictures)
+{
+    const KTMediaPtr item = testsupport::probedItem(
+        testsupport::mediaPath("androidx/bbb_800x640_768kbps_30fps_avc_2b_firstpts_10_sec.mp4"), "late", "mp4");
+    window->insertMediaAtIndex(item, 0);
+    window->selectMediaAtIndex(0);
+    FakePreviewPlayer* player = openSheet();
+    ASSERT_TRUE(player);
+    EXPECT_NEAR(ui().viewSplit->dLength(), 4.0, 0.05);
+    EXPECT_EQ(ui().viewSplit->selectionStart(), 0.0);
+    EXPECT_NEAR(shown(ui().timeViewEndTime), 4.0, 0.05);
+    EXPECT_EQ(ui().lblCurTime->text(), "00:00:00 / 00:00:04");
+    EXPECT_EQ(player->seeks, (std::vector<double>{0, 0}));
+    QTest::mouseClick(ui().btnJumpEnd, Qt::LeftButton);
+    EXPECT_NEAR(player->seeks.back(), 4.0, 0.05);
+}
+
 TEST_F(TCRSheetTest, TypedTimesTrimThePartOrAreRefused)
 {
     struct Case {

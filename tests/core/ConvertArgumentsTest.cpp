@@ -12,6 +12,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -137,8 +138,6 @@ TEST_P(ConvertArguments, ListIsExact)
             e = job.outputPath();
         else if (e.contains("WM"))
             e.replace("WM", job.wmResultImagePath()); // paths here hold no special characters
-        else if (e == "SS")
-            e = QString::number(12.5 - item->startTime(), 'f', 4);
         else if (e == "LEN")
             e = QString::number(item->duration(), 'f', 4);
         expected << e;
@@ -155,25 +154,34 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"WorkedExample", &Sources::hd, [](KTMedia&) {},
                 join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
                       kExampleAudio})},
-        ArgCase{"KeptLengthOfOneSecondConvertsWhole", &Sources::hd, [](KTMedia& m) { m.setDTrimLength(1.0); },
-                join({{"-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"}, kExampleAudio})},
+        // A short kept range is converted as it is, never the whole file.
+        ArgCase{"KeptLengthOfOneSecondIsKept", &Sources::hd, [](KTMedia& m) { m.setDTrimLength(1.0); },
+                join({{"-ss", "12.5000", "-t", "1.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
+                      kExampleAudio})},
+        ArgCase{"KeptLengthOfHalfASecondIsKept", &Sources::hd,
+                [](KTMedia& m) {
+                    m.setDTrimStart(0.25);
+                    m.setDTrimLength(0.5);
+                },
+                join({{"-ss", "0.2500", "-t", "0.5000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
+                      kExampleAudio})},
         // The whole source is read from its start without seeking: some
         // files cannot seek to 0 and ffmpeg then writes nothing.
         ArgCase{"WholeSourceIsNotSeeked", &Sources::three,
                 [](KTMedia& m) {
-                    m.setDTrimStart(m.startTime());
-                    m.setDTrimLength(m.duration());
+                    m.setDTrimStart(0);
+                    m.setDTrimLength(m.timeLineLength());
                 },
                 join({{"-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"}, kExampleAudio})},
         ArgCase{"WholeSourceOfALateStartIsNotSeeked", &Sources::late,
                 [](KTMedia& m) {
-                    m.setDTrimStart(m.startTime());
-                    m.setDTrimLength(m.duration());
+                    m.setDTrimStart(0);
+                    m.setDTrimLength(m.timeLineLength());
                 },
                 join({{"-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"}, kExampleAudio})},
         ArgCase{"TrimmedEndStillSeeks", &Sources::three,
                 [](KTMedia& m) {
-                    m.setDTrimStart(m.startTime());
+                    m.setDTrimStart(0);
                     m.setDTrimLength(2);
                 },
                 join({{"-ss", "0.0000", "-t", "2.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
@@ -186,8 +194,16 @@ INSTANTIATE_TEST_SUITE_P(
                     m.setRcCroped(QRectF(0, 0, 100, 100));
                 },
                 join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC", "-vn"}, kExampleAudio})},
-        ArgCase{"StartIsMeasuredFromTheSourcesStartTime", &Sources::late, [](KTMedia&) {},
-                join({{"-ss", "SS", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
+        // Kept ranges count from the source's start time, as -ss does.
+        ArgCase{"StartCountsFromTheSourcesStartTime", &Sources::late, [](KTMedia&) {},
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
+                      kExampleAudio})},
+        ArgCase{"StartIsNeverNegative", &Sources::late,
+                [](KTMedia& m) {
+                    m.setDTrimStart(-m.startTime());
+                    m.setDTrimLength(0.5);
+                },
+                join({{"-ss", "0.0000", "-t", "0.5000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
                       kExampleAudio})},
         ArgCase{"AudioOnly", &Sources::hd,
                 [](KTMedia& m) {
@@ -234,10 +250,18 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
                       {"-vf",
-                       "movie=filename=WM:format_name=png_pipe [watermark]; [in][watermark] overlay=0:0,"
-                       "crop=640:360:100:50 [out]",
+                       "[in] crop=640:360:100:50 [kept]; movie=filename=WM:format_name=png_pipe [watermark]; "
+                       "[kept][watermark] overlay=0:0 [out]",
                        "-aspect", "640:360"},
                       kExampleAudio})},
+        // A crop under the source's display ratio keeps the region's shape.
+        ArgCase{"CropUnderAspectZeroIsTheRegionsShape", &Sources::hd,
+                [](KTMedia& m) {
+                    m.setRcCroped(QRectF(10, 20, 300, 200));
+                    m.setAspectOption(0);
+                },
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
+                      {"-vf", "crop=300:200:10:20", "-aspect", "3:2"}, kExampleAudio})},
         ArgCase{"WatermarkAlone", &Sources::hd, [](KTMedia& m) { m.setWaterMartText("Velmo"); },
                 join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
                       {"-vf", "movie=filename=WM:format_name=png_pipe [watermark]; [in][watermark] overlay=0:0 [out]",
@@ -271,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
                     m.setDAOSamplerate(0);
                     m.setDAOBitrate(0);
                 },
-                join({{"-ss", "SS", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
+                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
                       {"-aspect", "16:9", "-ac", "2", "-y", "OUT"}})}),
     [](const testing::TestParamInfo<ArgCase>& info) { return std::string(info.param.name); });
 
@@ -312,6 +336,20 @@ TEST(ConvertArgumentsFailure, MissingSettingsFailWithAReason)
         {"ZeroHeight", [](KTMedia& m) { m.setStrOResolution("640*0"); }, "\"640*0\" is not"},
         {"SizeWithAnX", [](KTMedia& m) { m.setStrOResolution("1280x720"); }, "\"1280x720\" is not"},
         {"NoAudioCodec", [](KTMedia& m) { m.setVOACodecName(""); }, "no audio codec"},
+        {"EmptyKeptRange", [](KTMedia& m) { m.setDTrimLength(0); }, "kept range is empty"},
+        // Values the encoders cannot take, with the allowed range.
+        {"HugeSize", [](KTMedia& m) { m.setStrOResolution("16000*16000"); }, "even numbers from 2 to 8192"},
+        {"OddSizeFor420", [](KTMedia& m) { m.setStrOResolution("641*360"); }, "even numbers from 2 to 8192"},
+        {"FrameRateTooHigh", [](KTMedia& m) { m.setVOFps(241); }, "above 0 and at most 240"},
+        {"FrameRateNotANumber", [](KTMedia& m) { m.setVOFps(std::nan("")); }, "above 0 and at most 240"},
+        {"HugeVideoBitRate", [](KTMedia& m) { m.setDVOBitrate(99999999999.0); }, "from 10 to 100000 kbps"},
+        {"AudioBitRateAboveTheCodecs",
+         [](KTMedia& m) {
+             m.setVOACodecName("aac");
+             m.setDAOBitrate(999);
+         },
+         "for aac must be from 8 to 512 kbps"},
+        {"SampleRateTooHigh", [](KTMedia& m) { m.setDAOSamplerate(1e6); }, "from 8000 to 192000 Hz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

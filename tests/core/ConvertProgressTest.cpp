@@ -101,9 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{"AudioWithoutTime", 4, 0, 120, {{2, kVideoOther, 0, 0}}}),
     [](const testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.name); });
 
-// The job measures against the kept length, or against the whole source when
-// the kept length is a second or less (the whole source converts then).
-TEST(ConvertProgressJob, ShortKeptLengthMeasuresTheWholeSource)
+// The job measures against the kept length, however short: that is what
+// converts.
+TEST(ConvertProgressJob, ShortKeptLengthIsMeasuredAsItIs)
 {
     QTemporaryDir dir;
     const QString source = dir.filePath("four.mp4");
@@ -113,13 +113,15 @@ TEST(ConvertProgressJob, ShortKeptLengthMeasuresTheWholeSource)
     item->setFilePath(source);
     ASSERT_TRUE(MVMediaInfo::dumpMediaInfo(*item));
     item->setVOFps(25);
-    item->setDTrimLength(1.0);
+    item->setDSplitLength(item->timeLineLength());
+    item->setDTrimStart(1.0);
+    item->setDTrimLength(0.8);
 
     ConvertOperation job(item);
     double clock = 0;
     job.setClock([&clock] { return clock; });
     clock = 2;
-    job.appendOutput(QStringLiteral("frame=   50 fps=0"));
+    job.appendOutput(QStringLiteral("frame=   10 fps=0"));
     EXPECT_NEAR(item->dProgress(), 50, 1e-4);
     EXPECT_NEAR(item->dLeftTime(), 2, 1e-6);
 }

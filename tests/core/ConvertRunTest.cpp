@@ -162,7 +162,7 @@ TEST_F(ConvertRun, KeptRangeGivesItsDuration)
     testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=6", "-c:v", "mpeg4"});
     auto item = probedItem(src, "kept", "mp4");
     quickVideo(*item, "160*120");
-    item->setDTrimStart(item->startTime() + 1.0);
+    item->setDTrimStart(1.0);
     item->setDTrimLength(3.0);
     ConvertOperation job(item);
     runJobs({&job}, 1);

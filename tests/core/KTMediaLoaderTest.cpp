@@ -102,10 +102,10 @@ TEST_F(Loader, MixedBatch)
     const KTMediaPtr& v = batch[0];
     EXPECT_EQ(v->strFmtName(), "iPhone4,iPod touch 4");
     EXPECT_FALSE(v->strOutFileExt().isEmpty());
-    EXPECT_DOUBLE_EQ(v->dTrimStart(), v->startTime());
+    EXPECT_DOUBLE_EQ(v->dTrimStart(), 0.0);
     EXPECT_DOUBLE_EQ(v->dTrimLength(), v->duration());
     EXPECT_DOUBLE_EQ(v->dSplitStart(), 0.0);
-    EXPECT_DOUBLE_EQ(v->dSplitLength(), v->startTime() + v->duration());
+    EXPECT_DOUBLE_EQ(v->dSplitLength(), v->duration());
     ASSERT_FALSE(v->imgThumbnail().isNull());
     EXPECT_EQ(v->imgThumbnail().size(), QSize(160, 120));
 
@@ -116,6 +116,37 @@ TEST_F(Loader, MixedBatch)
     const KTMediaPtr& bad = batch[2];
     EXPECT_TRUE(bad->strFmtName().isEmpty());
     EXPECT_EQ(bad->dTrimLength(), 0.0);
+}
+
+// Ranges count from the source's start time and cover where the file has
+// pictures or sound, not what its container states.
+TEST_F(Loader, RangesCoverTheSpanWithPicturesOrSound)
+{
+    struct Case {
+        const char* file;
+        double length;
+    };
+    const Case cases[] = {
+        // First picture at 10 s; 14 s stated, 4 s of pictures.
+        {"androidx/bbb_800x640_768kbps_30fps_avc_2b_firstpts_10_sec.mp4", 4.0},
+        // Starts at 1.47 s; one second.
+        {"androidx/sample_h264.ts", 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QList<KTMediaPtr> batch{newItem(testsupport::mediaPath(c.file))};
+        Recorder rec;
+        auto loader = KTMediaLoader::create();
+        loader->setDelegate(&rec);
+        loader->loadMediasWithMediaArray(batch);
+        loader->waitUntilDone();
+        const KTMediaPtr& m = batch[0];
+        ASSERT_GT(m->startTime(), 1.0);
+        EXPECT_DOUBLE_EQ(m->dTrimStart(), 0.0);
+        EXPECT_NEAR(m->dTrimLength(), c.length, 0.05);
+        EXPECT_DOUBLE_EQ(m->dSplitStart(), 0.0);
+        EXPECT_NEAR(m->dSplitLength(), c.length, 0.05);
+    }
 }
 
 TEST_F(Loader, EmptyBatchCompletesAtOnceOnTheCallersThread)

@@ -2,6 +2,7 @@
 // stops at awkward moments, the volume, and upright pictures of rotated
 // sources. The process has no sound device, so sound goes to a null output
 // that plays at the real rate (or to a recording one).
+#include "MVMediaInfo.h"
 #include "MVPlayer.h"
 #include "PlayerFakes.h"
 #include "TestSupport.h"
@@ -379,19 +380,43 @@ TEST_F(MVPlayerTest, SeekWhileOpeningIsServedOnceOpen)
     EXPECT_DOUBLE_EQ(player.currentPlaybackTime(), 2.5);
 }
 
-TEST_F(MVPlayerTest, ReportsTimesOnTheSourcesOwnTimeLine)
+// Times count from the source's start time, as the item's ranges do: a file
+// whose first picture stands at 10 s starts at 0.
+TEST_F(MVPlayerTest, ReportsTimesFromTheSourcesStart)
 {
     RecordingDisplay display;
     auto player = pausedOn(clip("offset.mp4"), display);
-    EXPECT_NEAR(display.frames.front().pts, 10.0, 1e-6);
-    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 10.0);
+    EXPECT_NEAR(display.frames.front().pts, 0.0, 1e-6);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 0.0);
 
-    player->seekto(3.0); // before the start
-    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 10.0);
-    player->seekto(10.52);
-    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 10.52);
+    player->seekto(-3.0); // before the start
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 0.0);
+    player->seekto(0.52);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), 0.52);
     ASSERT_TRUE(waitFor([&] { return display.frames.size() >= 2; }));
-    EXPECT_NEAR(display.frames.back().pts, 10.52, 1e-6);
+    EXPECT_NEAR(display.frames.back().pts, 0.52, 1e-6);
+}
+
+// A container that states more than its pictures (first picture at 10 s,
+// 14 s stated, 4 s of pictures): the time line is the 4 s with pictures.
+TEST_F(MVPlayerTest, TimeLineIsWhereThePicturesAre)
+{
+    FFMpegInit();
+    auto item = itemFor(testsupport::mediaPath("androidx/bbb_800x640_768kbps_30fps_avc_2b_firstpts_10_sec.mp4"));
+    ASSERT_TRUE(MVMediaInfo::dumpMediaInfo(*item));
+    ASSERT_NEAR(item->timeLineLength(), 4.0, 0.05);
+    RecordingDisplay display;
+    MVPlayer player;
+    player.setDisplay(&display);
+    player.showVideo();
+    ASSERT_TRUE(player.flushWithItem(item));
+    player.setPlaybackState(MVPlayer::MVPlaybackStatePaused);
+    ASSERT_TRUE(waitFor([&] { return !display.frames.empty(); }));
+    EXPECT_NEAR(display.frames.front().pts, 0.0, 1e-6);
+    player.seekto(100);
+    EXPECT_NEAR(player.currentPlaybackTime(), item->timeLineLength(), 1e-6);
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() >= 2; }));
+    EXPECT_GT(display.frames.back().pts, 3.8);
 }
 
 TEST_F(MVPlayerTest, StartsAtTheItemsTrimStart)
@@ -523,7 +548,7 @@ TEST_P(MVPlayerEnd, ReachingTheEndSetsPlaybackFinished)
 
 INSTANTIATE_TEST_SUITE_P(Files, MVPlayerEnd,
                          testing::Values(EndCase{"short.mp4", true, 0.96}, EndCase{"tone.m4a", false, 0.9},
-                                         EndCase{"offset.mp4", true, 10.96}));
+                                         EndCase{"offset.mp4", true, 0.96}));
 
 // --- Sound ---
 

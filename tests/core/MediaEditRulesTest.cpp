@@ -20,7 +20,7 @@ KTMediaPtr source()
 TEST(MediaEditRules, TrimIsCheckedAgainstTheFile)
 {
     const KTMediaPtr probe = source();
-    const double duration = probe->duration();
+    const double duration = probe->timeLineLength();
     ASSERT_GT(probe->startTime(), 0);
     ASSERT_GT(duration, 0.5);
     struct Case {
@@ -45,8 +45,8 @@ TEST(MediaEditRules, TrimIsCheckedAgainstTheFile)
         QString error;
         EXPECT_EQ(MediaEditRules::setTrim(*item, c.start, c.length, &error), c.ok) << c.start << "," << c.length;
         if (c.ok) {
-            // Measured from the beginning of the file, kept on the source's time line.
-            EXPECT_DOUBLE_EQ(item->dTrimStart(), item->startTime() + c.start);
+            // Counted from the source's start time, as the item keeps it.
+            EXPECT_DOUBLE_EQ(item->dTrimStart(), c.start);
             EXPECT_NEAR(item->dTrimLength(), c.keptLength, 1e-9);
         } else {
             EXPECT_TRUE(error.contains(c.says)) << error.toStdString();

@@ -39,6 +39,9 @@ KTMediaPtr probedItem(const QString& path, const QString& outName, const QString
     item->setFilePath(path);
     QString error;
     EXPECT_TRUE(MVMediaInfo::dumpMediaInfo(*item, &error)) << error.toStdString();
+    // The whole source, as the loader keeps it.
+    item->setDTrimLength(item->timeLineLength());
+    item->setDSplitLength(item->timeLineLength());
     item->setStrOutFileName(outName);
     item->setStrOutFileExt(ext);
     return item;

@@ -94,6 +94,42 @@ TEST_F(BatchConvert, DryRunPrintsTheListsAndWritesNothing)
     EXPECT_TRUE(QDir(out()).isEmpty());
 }
 
+// What the list shows for typed edits: a kept range of a second or less is
+// cut as typed (never the whole file), counted from the file's start even
+// when its time line starts late; a crop under the default aspect keeps the
+// region's shape on screen, on turned and on anamorphic sources too.
+TEST_F(BatchConvert, DryRunShowsTheKeptRangeAndTheRegionsShape)
+{
+    const QString plain = clip("plain.mp4");
+    const QString turned = dir.filePath("turned.mp4"); // upright 120 by 160
+    testsupport::makeMedia(turned, {"-i", plain, "-c", "copy", "-metadata:s:v", "rotate=90"});
+    const QString wide = dir.filePath("wide.mp4"); // 160 by 120 shown as 240 by 120
+    testsupport::makeMedia(wide, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-vf",
+                                  "setsar=3/2", "-c:v", "mpeg4"});
+    struct Case {
+        const char* name;
+        QStringList options;
+        QString source;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"half a second", {"--trim", "1,0.5"}, plain, " -ss 1.0000 -t 0.5000 -i "},
+        {"late start", {"--trim", "0,0.5"}, testsupport::mediaPath("androidx/sample_h264.ts"),
+         " -ss 0.0000 -t 0.5000 -i "},
+        {"turned 4:3", {"--crop", "0,0,120,90"}, turned, " -vf crop=120:90:0:0 -aspect 4:3 "},
+        {"turned 9:16", {"--crop", "0,0,90,160"}, turned, " -vf crop=90:160:0:0 -aspect 9:16 "},
+        {"anamorphic 4:3", {"--crop", "0,0,80,90"}, wide, " -vf crop=80:90:0:0 -aspect 4:3 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = testsupport::run(kBatch, QStringList{"--dry-run", "--out", out()} + c.options + QStringList{c.source});
+        ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+        const QStringList shown = lines(r.output, "/");
+        ASSERT_EQ(shown.size(), 1) << r.output.toStdString();
+        EXPECT_TRUE(shown[0].contains(QLatin1String(c.shows))) << shown[0].toStdString();
+    }
+}
+
 // Files and a folder converted two at a time; a file that is not media is
 // named with its reason, and the exit status says something failed.
 TEST_F(BatchConvert, ConvertsAndReportsEveryItem)
