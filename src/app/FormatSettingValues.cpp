@@ -34,10 +34,14 @@ void FormatSettingValues::writeInto(const KTMediaPtr& media, const FormatUtils& 
             m.setStrOResolution(normalisedResolution(resolution));
         }
         m.setVOFps(NumberText::leadingDouble(fps));
-        const double source = m.videoBitrate() / 1000.0;
-        double bitrate = m.bSampeQuality() ? source : NumberText::leadingDouble(vBitrate);
+        const double source = FormatUtils::sameQualityVideoKbps(m);
+        const double box = NumberText::leadingDouble(vBitrate);
+        double bitrate = m.bSampeQuality() ? source : box;
         if (bitrate < 10.0)
             bitrate = source;
+        // A source rate that is not known leaves the rate the box shows.
+        if (bitrate < FormatUtils::kMinSourceVideoKbps && box >= FormatUtils::kMinSourceVideoKbps)
+            bitrate = box;
         m.setDVOBitrate(bitrate);
     }
 

@@ -20,6 +20,16 @@ public:
     // failure.
     static bool dumpMediaInfo(MVMediaInfoItem& item, QString* error = nullptr, int timeoutMs = kProbeTimeoutMs);
 
+    // Where the file's content really ends: the seconds from its start time
+    // to the end of the last packet of the video and audio streams ffmpeg
+    // would convert, found by seeking near the end and reading the packets
+    // to the end (without decoding). A container can state more than it
+    // holds (a file cut short, a header written before the end was known).
+    // Returns false and sets *error when the file cannot be read or holds no
+    // such packet.
+    static bool contentEnd(const QString& path, double* seconds, QString* error = nullptr,
+                           int timeoutMs = kProbeTimeoutMs);
+
     // Longest time one probe may take before it gives up, in milliseconds.
     static constexpr int kProbeTimeoutMs = 20000;
 };
