@@ -41,18 +41,6 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The owner mark of another process, read while it runs.
-QString markOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    // Field 3 (the state) is the first after the command name; field 22 is the start time.
-    return fields.size() > 19 ? QStringLiteral("%1-%2").arg(pid).arg(QString::fromLatin1(fields[19])) : QString();
-}
-
 // A process that runs until the object goes.
 struct Sleeper {
     QProcess process;
@@ -66,7 +54,7 @@ struct Sleeper {
         process.kill();
         process.waitForFinished();
     }
-    QString mark() { return markOf(process.processId()); }
+    QString mark() { return testsupport::ownerMarkOf(process.processId()); }
 };
 
 void quickVideo(KTMedia& m, const QString& size = QStringLiteral("160*120"))
