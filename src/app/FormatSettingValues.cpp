@@ -39,8 +39,9 @@ void FormatSettingValues::writeInto(const KTMediaPtr& media, const FormatUtils& 
         double bitrate = m.bSampeQuality() ? source : box;
         if (bitrate < 10.0)
             bitrate = source;
-        // A source rate that is not known leaves the rate the box shows.
-        if (bitrate < FormatUtils::kMinSourceVideoKbps && box >= FormatUtils::kMinSourceVideoKbps)
+        // A video source whose rate is not known keeps the rate the box shows.
+        if (bitrate < FormatUtils::kMinSourceVideoKbps && box >= FormatUtils::kMinSourceVideoKbps
+            && m.eumMediaType() != MVMediaTypeAudio)
             bitrate = box;
         m.setDVOBitrate(bitrate);
     }

@@ -408,11 +408,10 @@ bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error, int timeo
     estimateMissingBitrates(f, ctx.get(), video != nullptr);
     // A header can state far more than the file holds (a fragmented MP4
     // whose length field says "unknown" with all bits set): the packets tell.
+    // When they cannot be read in time, the stated facts stand.
     PacketEnds ends;
     if (statesMoreThanItHolds(ctx.get(), video, audio, f) && readPacketEnds(ctx.get(), video, audio, bound, &ends))
         believeThePackets(f, ctx.get(), video != nullptr, ends, int64_t(info.st_size));
-    if (bound.fired)
-        return gaveUp();
 
     item.m_facts = std::move(f);
     return true;

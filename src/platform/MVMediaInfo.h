@@ -17,7 +17,10 @@ public:
     // needs (a video stream without a pixel format or a picture size, an audio
     // stream with a negative sample rate or channel count), and when probing
     // takes longer than timeoutMs. The item's facts are left untouched on
-    // failure.
+    // failure. A length the header states far beyond what the streams' own
+    // index (or the streams' lengths) supports is not believed: the packets
+    // are read from near the end (see contentEnd) and the lengths, and the
+    // bit rates worked out from them, follow what the file holds.
     static bool dumpMediaInfo(MVMediaInfoItem& item, QString* error = nullptr, int timeoutMs = kProbeTimeoutMs);
 
     // Where the file's content really ends: the seconds from its start time
