@@ -72,7 +72,8 @@ public:
     // The output's name: reserved while the job runs, the finished file's
     // once it has finished.
     QString outputPath() const { return m_outputPath; }
-    // The hidden file ffmpeg writes while the job runs; empty before and after.
+    // The hidden file ffmpeg writes while the job runs; empty before and after
+    // (other threads read it while the child runs or once the job has ended).
     QString workingOutputPath() const { return m_outputFile.workingPath(); }
     // The running child's process id, 0 when none runs.
     qint64 childProcessId() const;

@@ -14,7 +14,6 @@
 #include <QMutex>
 #include <QStandardPaths>
 
-
 // What a job prepares before it starts its child: the output file, the
 // watermark picture and the argument list.
 
