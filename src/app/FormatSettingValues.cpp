@@ -67,9 +67,14 @@ void FormatSettingValues::writeInto(const KTMediaPtr& media, const FormatUtils& 
         }
         m.setVOFps(NumberText::leadingDouble(orDefault(fps, profile, "framerate")));
         const double source = OutputLimits::sameQualityVideoBitrate(m, m.vOVCodecName());
-        double bitrate = m.bSampeQuality() ? source : NumberText::leadingDouble(orDefault(vBitrate, profile, "vbitrate"));
+        const double box = NumberText::leadingDouble(orDefault(vBitrate, profile, "vbitrate"));
+        double bitrate = m.bSampeQuality() ? source : box;
         if (bitrate < 10.0)
             bitrate = source;
+        // A video source whose rate is not known keeps the rate the box shows.
+        if (bitrate < FormatUtils::kMinSourceVideoKbps && box >= FormatUtils::kMinSourceVideoKbps
+            && m.eumMediaType() != MVMediaTypeAudio)
+            bitrate = box;
         m.setDVOBitrate(bitrate);
     }
 

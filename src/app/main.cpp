@@ -2,6 +2,7 @@
 #include "AlertPresenter.h"
 #include "AppController.h"
 #include "AppPreferences.h"
+#include "ConvertOutputFile.h"
 #include "ConvertWndCtl.h"
 #include "FileChooser.h"
 #include "FileHelper.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv)
     MainWndServices services{&alerts, &workspace, &chooser};
 
     MainWndController main(services);
+    // Unfinished outputs of runs that were killed go before this one converts.
+    ConvertOutputFile::removeLeftoversInOutputFolders();
     MacAppHelper helper(&workspace);
     AppController controller(&main, &helper);
     TolvaneAppDelegate delegate(&main, &alerts);

@@ -284,14 +284,23 @@ void ConvertOperation::finishStates()
         removeTemporaryFiles(true);
         return;
     }
-    // ffmpeg can end well and still have written nothing usable.
+    // ffmpeg can end well and still have written nothing usable. Only a
+    // checked output takes its name.
     QString shortfall;
-    if (!ConvertOutputCheck::verify(*m_media, m_outputPath, &shortfall)) {
+    if (!ConvertOutputCheck::verify(*m_media, m_outputFile.workingPath(), &shortfall)) {
         qCWarning(lcConvert).noquote() << "Incomplete output" << m_outputPath << ":" << shortfall;
         fail(shortfall);
         removeTemporaryFiles(true);
         return;
     }
+    QString namingError;
+    if (!m_outputFile.commit(&namingError)) {
+        qCWarning(lcConvert).noquote() << "Cannot keep the output" << m_outputPath << ":" << namingError;
+        fail(namingError);
+        removeTemporaryFiles(true);
+        return;
+    }
+    m_outputPath = m_outputFile.finalPath();
     const QString ext = m_media->strOutFileExt();
     const bool qualifies = m_media->eumDestFmtType() == 0 || ext.compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0
         || ext.compare(QLatin1String("m4a"), Qt::CaseInsensitive) == 0;
@@ -332,7 +341,7 @@ void ConvertOperation::removeTemporaryFiles(bool dropReservation)
 {
     if (!m_wmResultImagePath.isEmpty())
         FileHelper::deleteFileWithPath(m_wmResultImagePath);
-    // The empty file that held the output name is ours, not ffmpeg's output.
-    if (dropReservation && m_outputReserved && QFileInfo(m_outputPath).size() == 0)
-        QFile::remove(m_outputPath);
+    // An output that did not finish goes, and the name it held with it.
+    if (dropReservation)
+        m_outputFile.discard();
 }

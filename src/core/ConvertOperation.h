@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConvertOutputFile.h"
 #include "ConvertProgressReader.h"
 #include "KTMedia.h"
 #include "TaskWrapper.h"
@@ -47,10 +48,12 @@ public:
     // empty text when there is no crop.
     QString getMediaCropString() const;
 
-    // What the job does when it starts: reserves the output name, writes the
-    // watermark picture when the item has one, and answers the ffmpeg
-    // argument list (element 0 the executable). On failure answers nothing,
-    // says why in *error and leaves nothing behind.
+    // What the job does when it starts: reserves the output name, makes the
+    // hidden working file ffmpeg writes (it takes the output name once the
+    // output has been checked), writes the watermark picture when the item
+    // has one, and answers the ffmpeg argument list (element 0 the
+    // executable). On failure answers nothing, says why in *error and leaves
+    // nothing behind.
     std::optional<QStringList> buildArguments(QString* error);
 
     // The list the job would run now, to show it: the output is the name that
@@ -66,7 +69,12 @@ public:
     // Why the job failed, in a few words (empty while it has not failed).
     QString failureReason() const;
 
+    // The output's name: reserved while the job runs, the finished file's
+    // once it has finished.
     QString outputPath() const { return m_outputPath; }
+    // The hidden file ffmpeg writes while the job runs; empty before and after
+    // (other threads read it while the child runs or once the job has ended).
+    QString workingOutputPath() const { return m_outputFile.workingPath(); }
     // The running child's process id, 0 when none runs.
     qint64 childProcessId() const;
     QString wmResultImagePath() const { return m_wmResultImagePath; }
@@ -108,7 +116,6 @@ public:
 private:
     double progressBase() const;
     QString outputFolder(QString* error) const;
-    QString reserveOutputPath(QString* error);
     QString writeWatermarkPicture(QString* error);
     void removeTemporaryFiles(bool dropReservation);
     void handOffToPlaylist(const QString& playlist, const QString& file);
@@ -135,7 +142,7 @@ private:
     QString m_outPutDir;
     QString m_failureReason;
     QString m_lastOutputLine;
-    bool m_outputReserved = false;
+    ConvertOutputFile m_outputFile;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_failed{false};

@@ -14,12 +14,6 @@
 #include <QMutex>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 // What a job prepares before it starts its child: the output file, the
 // watermark picture and the argument list.
 
@@ -68,32 +62,6 @@ QString ConvertOperation::outputFolder(QString* error) const
     return QDir(folderText).absolutePath();
 }
 
-QString ConvertOperation::reserveOutputPath(QString* error)
-{
-    const QString folder = outputFolder(error);
-    if (folder.isEmpty())
-        return QString();
-    const QString ext = m_media->strOutFileExt();
-    const QString wanted = QDir(folder).filePath(m_media->strOutFileName() + QLatin1Char('.') + ext);
-    // Another job may take the same free name at the same moment: claim it by
-    // creating the file exclusively, and look again when someone was first.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const QString candidate = GlobalFun::makeSureFullPathIdenticalAndHaveExtention(wanted, ext);
-        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            m_outputReserved = true;
-            return candidate;
-        }
-        if (errno != EEXIST) {
-            *error = QStringLiteral("cannot create \"%1\": %2").arg(candidate, QString::fromLocal8Bit(std::strerror(errno)));
-            return QString();
-        }
-    }
-    *error = QStringLiteral("no free output name for \"%1\"").arg(wanted);
-    return QString();
-}
-
 QString ConvertOperation::writeWatermarkPicture(QString* error)
 {
     const QString folder = FileHelper::getTemporaryPath();
@@ -139,14 +107,15 @@ std::optional<QStringList> ConvertOperation::buildArguments(QString* error)
     } else {
         paths.watermark.clear();
     }
-    m_outputPath = reserveOutputPath(error);
-    if (m_outputPath.isEmpty()) {
+    const QString folder = outputFolder(error);
+    if (folder.isEmpty() || !m_outputFile.prepare(folder, m_media->strOutFileName(), m_media->strOutFileExt(), error)) {
         removeTemporaryFiles(true);
         return std::nullopt;
     }
-    paths.output = m_outputPath;
+    m_outputPath = m_outputFile.finalPath();
+    paths.output = m_outputFile.workingPath();
     const std::optional<QStringList> args = ConvertArguments::build(*m_media, paths, error);
-    qCDebug(lcConvert).noquote() << "output:" << m_outputPath;
+    qCDebug(lcConvert).noquote() << "output:" << m_outputPath << "written as" << paths.output;
     if (args)
         qCDebug(lcConvert).noquote() << "args:" << args->join(QLatin1Char(' '));
     return args;

@@ -7,7 +7,11 @@
 
 double ConvertOutputCheck::expectedLength(const KTMedia& m)
 {
-    const double content = m.timeLineLength();
+    return expectedLength(m, m.timeLineLength());
+}
+
+double ConvertOutputCheck::expectedLength(const KTMedia& m, double content)
+{
     if (ConvertArguments::keepsWholeSource(m))
         return content;
     const double fromStart = std::max(0.0, m.dTrimStart());
@@ -35,9 +39,18 @@ bool ConvertOutputCheck::verify(const KTMedia& m, const QString& outputPath, QSt
         *reason = QStringLiteral("output holds no audio");
         return false;
     }
-    const double expected = expectedLength(m);
     const double got = output.duration();
-    if (expected > 0 && got < expected * kMinShare && expected - got > kMaxShortfall) {
+    const auto isShort = [got](double expected) {
+        return expected > 0 && got < expected * kMinShare && expected - got > kMaxShortfall;
+    };
+    double expected = expectedLength(m);
+    // The source may hold less than it states (a header that promises more,
+    // a file cut short, also while it was converted): what it holds now is
+    // what the output can have.
+    double held = 0;
+    if (isShort(expected) && MVMediaInfo::contentEnd(m.filePath(), &held) && held > 0)
+        expected = expectedLength(m, std::min(m.timeLineLength(), held));
+    if (isShort(expected)) {
         *reason = QStringLiteral("output is %1 s of %2 s")
                       .arg(QString::number(got, 'f', 1), QString::number(expected, 'f', 1));
         return false;

@@ -12,10 +12,14 @@ public:
     // The seconds the output should last: the kept range, held to what the
     // source has after the range's start.
     static double expectedLength(const KTMedia& media);
+    // The same for a source whose content lasts the given seconds.
+    static double expectedLength(const KTMedia& media, double content);
 
     // True when the output holds every stream the profile promises for this
     // source and lasts about as long as expected. Otherwise false with a
     // short reason ("output holds no video", "output is 19.9 s of 40.0 s").
+    // A short output is judged against where the source's packets really
+    // end, read from the source at this moment.
     static bool verify(const KTMedia& media, const QString& outputPath, QString* reason);
 
     // An output shorter than this share of the expected length, and more

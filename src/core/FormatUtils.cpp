@@ -161,6 +161,12 @@ QImage FormatUtils::profileImage(const QString& imageName)
     return *it;
 }
 
+double FormatUtils::sameQualityVideoKbps(const KTMedia& media)
+{
+    const double kbps = media.videoBitrate() / 1000.0;
+    return kbps >= kMinSourceVideoKbps ? kbps : 0.0;
+}
+
 void FormatUtils::fillMediaWithFmtName(const KTMediaPtr& media, const QString& name) const
 {
     if (!media || name.isEmpty())
@@ -177,9 +183,10 @@ void FormatUtils::fillMediaWithFmtName(const KTMediaPtr& media, const QString& n
         const QString vcodec = parameterDefault(profile, "vcodec");
         media->setReadableVOCodecName(vcodec);
         media->setVOVCodecName(m_dicCodecMap.value(vcodec));
-        media->setDVOBitrate(media->bSampeQuality()
-                                 ? OutputLimits::sameQualityVideoBitrate(*media, media->vOVCodecName())
-                                 : NumberText::leadingDouble(parameterDefault(profile, "vbitrate")));
+        const double source = media->bSampeQuality()
+                                  ? OutputLimits::sameQualityVideoBitrate(*media, media->vOVCodecName())
+                                  : 0.0;
+        media->setDVOBitrate(source > 0 ? source : NumberText::leadingDouble(parameterDefault(profile, "vbitrate")));
         media->setVOFps(NumberText::leadingDouble(parameterDefault(profile, "framerate")));
 
         const QString resolution = resolutionForSource(*media, parameterDefault(profile, "resolution"));

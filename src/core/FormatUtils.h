@@ -55,6 +55,13 @@ public:
     // Writes the item's description text from its output settings.
     void configureDiscriptionOfMeida(const KTMediaPtr& media) const;
 
+    // The source's video bit rate in kbit/s for "same quality", or 0 when it
+    // is unknown: a rate below kMinSourceVideoKbps is far below what any
+    // encoder is given and comes from a false length or size, so it counts
+    // as unknown too. An unknown rate leaves the profile's in force.
+    static double sameQualityVideoKbps(const KTMedia& media);
+    static constexpr double kMinSourceVideoKbps = 10.0;
+
     // A profile's "formattype" (a number or a decimal text); 0 when it has none.
     static int formatType(const QVariantMap& profile);
 

@@ -39,6 +39,13 @@ QString uniqueName(const QString& base, const QSet<QString>& taken)
 }
 } // namespace
 
+QString KTMediaAdder::outputNameForFile(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
 QString KTMediaAdder::uniqueOutputName(const QString& base, const QStringList& taken)
 {
     return uniqueName(base, QSet<QString>(taken.cbegin(), taken.cend()));
@@ -99,7 +106,7 @@ int KTMediaAdder::addPaths(const QStringList& paths, const QStringList& takenNam
     for (const QString& file : files) {
         auto item = KTMedia::create();
         item->setFilePath(file);
-        const QString name = uniqueName(QFileInfo(file).completeBaseName(), taken);
+        const QString name = uniqueName(outputNameForFile(file), taken);
         item->setStrOutFileName(name);
         taken.insert(name);
         batch << item;

@@ -55,6 +55,11 @@ public:
     // GlobalFun::printableNativePath shows it.
     static QStringList carriedPaths(const QList<QByteArray>& nativePaths, QList<KTMediaAddFailure>* failures);
 
+    // The output name a file gives: its name without the extension (what
+    // follows its last dot). A leading dot belongs to the name: ".mp4" gives
+    // ".mp4", ".clip.mkv" gives ".clip".
+    static QString outputNameForFile(const QString& path);
+
     // base, else "base(n)" with the smallest n from 1 that no taken name
     // equals (case counts).
     static QString uniqueOutputName(const QString& base, const QStringList& taken);

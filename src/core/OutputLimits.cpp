@@ -1,5 +1,6 @@
 #include "OutputLimits.h"
 
+#include "FormatUtils.h"
 #include "NumberText.h"
 
 #include <algorithm>
@@ -146,7 +147,7 @@ QString OutputLimits::checkItem(const KTMedia& m)
 
 double OutputLimits::sameQualityVideoBitrate(const KTMedia& media, const QString& videoCodec)
 {
-    const double source = media.videoBitrate() / 1000.0;
+    const double source = FormatUtils::sameQualityVideoKbps(media);
     if (!std::isfinite(source) || source <= 0)
         return 0.0;
     const Range r = videoBitrateRange(videoCodec);

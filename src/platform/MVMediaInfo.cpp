@@ -17,6 +17,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 void FFMpegInit()
 {
@@ -229,6 +230,113 @@ void estimateMissingBitrates(MVMediaInfoItem::Facts& f, const AVFormatContext* c
         f.audioBitrate = f.bitrate;
 }
 
+// The ends of the video and audio streams' packets, in seconds after the
+// container's start time; 0 for a stream without packets.
+struct PacketEnds {
+    double video = 0;
+    double audio = 0;
+    double latest() const { return std::max(video, audio); }
+};
+
+// Reads the packets of the two streams from the position of a seek to the
+// end, and answers whether any of them was read. The seek is tried at the
+// stated end, then ever earlier, then from the start: a seek past what the
+// file holds finds nothing.
+bool readPacketEnds(AVFormatContext* ctx, const AVStream* video, const AVStream* audio, const ProbeBound& bound,
+                    PacketEnds* ends)
+{
+    const int64_t start = ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0;
+    const int64_t stated = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0 ? ctx->duration : 0;
+    std::vector<int64_t> targets;
+    if (stated > 0) {
+        targets.push_back(start + std::max<int64_t>(0, stated - 10 * int64_t(AV_TIME_BASE)));
+        for (int64_t part : {4, 2, 1})
+            targets.push_back(start + stated * part / 8);
+    }
+    targets.push_back(INT64_MIN); // the start of the file
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return false;
+    bool found = false;
+    for (const int64_t target : targets) {
+        const int rc = target == INT64_MIN ? avformat_seek_file(ctx, -1, INT64_MIN, start, start, 0)
+                                           : avformat_seek_file(ctx, -1, INT64_MIN, target, target, 0);
+        if (rc < 0 && target != INT64_MIN)
+            continue;
+        while (!bound.fired && av_read_frame(ctx, packet) >= 0) {
+            const AVStream* st = ctx->streams[packet->stream_index];
+            if (st == video || st == audio) {
+                const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+                if (pts != AV_NOPTS_VALUE) {
+                    const double end = (pts + std::max<int64_t>(0, packet->duration)) * av_q2d(st->time_base)
+                        - double(start) / AV_TIME_BASE;
+                    double& slot = st == video ? ends->video : ends->audio;
+                    slot = std::max(slot, end);
+                    found = true;
+                }
+            }
+            av_packet_unref(packet);
+        }
+        if (found || bound.fired)
+            break;
+    }
+    av_packet_free(&packet);
+    return found && !bound.fired;
+}
+
+// The seconds after the container's start time at which a stream's index
+// ends (its last entry), or -1 when the index has fewer than two entries.
+double indexedEnd(const AVFormatContext* ctx, const AVStream* constSt)
+{
+    auto* st = const_cast<AVStream*>(constSt);
+    const int count = avformat_index_get_entries_count(st);
+    if (count < 2)
+        return -1;
+    const AVIndexEntry* last = avformat_index_get_entry(st, count - 1);
+    const int64_t start = ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0;
+    return last ? last->timestamp * av_q2d(st->time_base) - double(start) / AV_TIME_BASE : -1;
+}
+
+// A stated length the packets cannot support: far beyond the end of the
+// stream's own index, or the container's far beyond its longest stream's.
+bool farBeyond(double stated, double supported)
+{
+    return supported >= 0 && stated > 2 * supported + 10;
+}
+
+bool statesMoreThanItHolds(const AVFormatContext* ctx, const AVStream* video, const AVStream* audio,
+                           const MVMediaInfoItem::Facts& f)
+{
+    if (video && farBeyond(f.videoDuration, indexedEnd(ctx, video)))
+        return true;
+    if (audio && farBeyond(f.audioDuration, indexedEnd(ctx, audio)))
+        return true;
+    const double longest = std::max(video ? f.videoDuration : 0.0, audio ? f.audioDuration : 0.0);
+    return longest > 0 && farBeyond(f.duration, longest);
+}
+
+// Holds the stated lengths to what the packets hold, and the bit rates that
+// were worked out from the false length to the true one.
+void believeThePackets(MVMediaInfoItem::Facts& f, AVFormatContext* ctx, bool hasVideo, const PacketEnds& ends,
+                       int64_t fileSize)
+{
+    if (hasVideo && ends.video > 0)
+        f.videoDuration = std::min(f.videoDuration, ends.video);
+    if (!f.audioCodecName.isEmpty() && ends.audio > 0)
+        f.audioDuration = std::min(f.audioDuration, ends.audio);
+    const double held = ends.latest();
+    if (!(held > 0) || !(held < f.duration))
+        return;
+    f.duration = held;
+    f.bitrate = fileSize * 8.0 / held;
+    // A rate below any real one came from the false length: estimated anew.
+    if (hasVideo && f.videoBitrate < 10000)
+        f.videoBitrate = 0;
+    if (!hasVideo && f.audioBitrate < 1000)
+        f.audioBitrate = 0;
+    estimateMissingBitrates(f, ctx, hasVideo);
+}
+
 } // namespace
 
 bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error, int timeoutMs)
@@ -298,7 +406,48 @@ bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error, int timeo
     if (audio)
         fillAudio(f, audio);
     estimateMissingBitrates(f, ctx.get(), video != nullptr);
+    // A header can state far more than the file holds (a fragmented MP4
+    // whose length field says "unknown" with all bits set): the packets tell.
+    // When they cannot be read in time, the stated facts stand.
+    PacketEnds ends;
+    if (statesMoreThanItHolds(ctx.get(), video, audio, f) && readPacketEnds(ctx.get(), video, audio, bound, &ends))
+        believeThePackets(f, ctx.get(), video != nullptr, ends, int64_t(info.st_size));
 
     item.m_facts = std::move(f);
+    return true;
+}
+
+bool MVMediaInfo::contentEnd(const QString& path, double* seconds, QString* error, int timeoutMs)
+{
+    auto fail = [error](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (path.isEmpty() || ::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return fail(QStringLiteral("\"%1\" is not a regular file that can be read.").arg(path));
+    ProbeBound bound;
+    bound.limitMs = std::max(0, timeoutMs);
+    bound.clock.start();
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return fail(QStringLiteral("Out of memory while opening \"%1\".").arg(path));
+    raw->interrupt_callback.callback = interruptWhenLate;
+    raw->interrupt_callback.opaque = &bound;
+    int rc = avformat_open_input(&raw, native.constData(), nullptr, nullptr);
+    if (rc < 0)
+        return fail(QStringLiteral("\"%1\" cannot be opened as media: %2.").arg(path, avErrorText(rc)));
+    FormatPtr ctx(raw);
+    rc = avformat_find_stream_info(ctx.get(), nullptr);
+    if (rc < 0 || bound.fired)
+        return fail(QStringLiteral("\"%1\" cannot be read as media.").arg(path));
+    PacketEnds ends;
+    if (!readPacketEnds(ctx.get(), pickVideo(ctx.get()), pickAudio(ctx.get()), bound, &ends))
+        return fail(bound.fired ? QStringLiteral("reading \"%1\" gave up after %2 s.")
+                                      .arg(path, QString::number(bound.limitMs / 1000.0))
+                                : QStringLiteral("\"%1\" holds no audio or video packet.").arg(path));
+    *seconds = ends.latest();
     return true;
 }

@@ -17,8 +17,21 @@ public:
     // needs (a video stream without a pixel format or a picture size, an audio
     // stream with a negative sample rate or channel count), and when probing
     // takes longer than timeoutMs. The item's facts are left untouched on
-    // failure.
+    // failure. A length the header states far beyond what the streams' own
+    // index (or the streams' lengths) supports is not believed: the packets
+    // are read from near the end (see contentEnd) and the lengths, and the
+    // bit rates worked out from them, follow what the file holds.
     static bool dumpMediaInfo(MVMediaInfoItem& item, QString* error = nullptr, int timeoutMs = kProbeTimeoutMs);
+
+    // Where the file's content really ends: the seconds from its start time
+    // to the end of the last packet of the video and audio streams ffmpeg
+    // would convert, found by seeking near the end and reading the packets
+    // to the end (without decoding). A container can state more than it
+    // holds (a file cut short, a header written before the end was known).
+    // Returns false and sets *error when the file cannot be read or holds no
+    // such packet.
+    static bool contentEnd(const QString& path, double* seconds, QString* error = nullptr,
+                           int timeoutMs = kProbeTimeoutMs);
 
     // Longest time one probe may take before it gives up, in milliseconds.
     static constexpr int kProbeTimeoutMs = 20000;

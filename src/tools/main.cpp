@@ -1,6 +1,7 @@
 // velmo-batch: Velmo Converter without windows.
 #include "BatchConverter.h"
 #include "BatchOptions.h"
+#include "ConvertOutputFile.h"
 #include "FormatUtils.h"
 #include "GlobalFun.h"
 #include "GlobalRes.h"
@@ -142,6 +143,8 @@ int main(int argc, char** argv)
         options.outDir = dir.absoluteFilePath();
     }
 
+    // Unfinished outputs of runs that were killed go before this one starts.
+    ConvertOutputFile::removeLeftoversInOutputFolders(options.outDir.isEmpty() ? QStringList() : QStringList{options.outDir});
     BatchConverter converter(options);
     QMetaObject::invokeMethod(&converter, [&converter] { converter.start(); }, Qt::QueuedConnection);
     return app.exec();

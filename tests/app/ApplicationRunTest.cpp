@@ -11,6 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 using appruntest::isolated;
@@ -102,4 +103,62 @@ TEST(ApplicationRun, OpenedFolderBecomesTrusted)
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(20000));
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+// Unfinished outputs of a run that was killed are removed when the
+// application starts; those of a process that still runs stay.
+TEST(ApplicationRun, StartRemovesUnfinishedOutputsOfEndedRuns)
+{
+    ASSERT_TRUE(QFileInfo(kVelmo).isExecutable()) << "velmo is not built";
+    QTemporaryDir dir;
+    for (const char* sub : {"home", "config", "data", "cache", "run", "video", "audio"})
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(sub)));
+    QFile::setPermissions(dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    {
+        QSettings store(dir.filePath("config/Velmo/Velmo Converter.ini"), QSettings::IniFormat);
+        store.setValue("AppVideoOutputFolderKey", dir.filePath("video"));
+        store.setValue("AppAudioOutputFolderKey", dir.filePath("audio"));
+    }
+    auto markOfNew = [](QProcess& p) {
+        p.start("sleep", {"300"});
+        EXPECT_TRUE(p.waitForStarted());
+        return testsupport::ownerMarkOf(p.processId());
+    };
+    QProcess gone, alive;
+    const QString deadMark = markOfNew(gone);
+    const QString liveMark = markOfNew(alive);
+    gone.kill();
+    gone.waitForFinished();
+    const auto stopAlive = qScopeGuard([&alive] {
+        alive.kill();
+        alive.waitForFinished();
+    });
+    auto make = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    const QStringList dead{dir.filePath("video/clip.mp4"), dir.filePath("video/.velmo-" + deadMark + "-abc123-clip.mp4"),
+                           dir.filePath("audio/.velmo-" + deadMark + "-abc123-song.m4a")};
+    const QStringList live{dir.filePath("video/.velmo-" + liveMark + "-abc123-live.mp4"), dir.filePath("video/live.mp4")};
+    for (const QString& path : dead + live)
+        make(path);
+
+    QProcess app;
+    app.setProcessEnvironment(isolated(dir));
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(kVelmo);
+    ASSERT_TRUE(app.waitForStarted());
+    const auto stop = qScopeGuard([&app] {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished();
+        }
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::none_of(dead.begin(), dead.end(), [](const QString& p) { return QFileInfo::exists(p); });
+    }, 30000)) << app.readAll().toStdString();
+    for (const QString& path : live)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(20000));
 }

@@ -135,7 +135,7 @@ TEST_P(ConvertArguments, ListIsExact)
         if (e == "SRC")
             e = item->filePath();
         else if (e == "OUT")
-            e = job.outputPath();
+            e = job.workingOutputPath();
         else if (e.contains("WM"))
             e.replace("WM", job.wmResultImagePath()); // paths here hold no special characters
         else if (e == "LEN")
@@ -144,6 +144,10 @@ TEST_P(ConvertArguments, ListIsExact)
     }
     EXPECT_EQ(args->mid(1), expected);
     EXPECT_TRUE(QFileInfo(job.outputPath()).isAbsolute());
+    // ffmpeg writes a hidden file beside the output, with the output's extension.
+    EXPECT_EQ(QFileInfo(job.workingOutputPath()).absolutePath(), QFileInfo(job.outputPath()).absolutePath());
+    EXPECT_TRUE(QFileInfo(job.workingOutputPath()).fileName().startsWith('.'));
+    EXPECT_TRUE(job.workingOutputPath().endsWith("-" + QFileInfo(job.outputPath()).fileName()));
     const QString folder = item->eumDestFmtType() == 4 ? sandbox.audioFolder() : sandbox.videoFolder();
     EXPECT_EQ(QFileInfo(job.outputPath()).absolutePath(), QDir(folder).absolutePath());
 }

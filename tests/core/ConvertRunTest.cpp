@@ -355,46 +355,59 @@ TEST_F(ConvertRun, PlaylistHandOff)
 }
 
 // ffmpeg can end with status 0 and still have written nothing usable: the
-// item then fails and says why, and nothing goes to the playlist.
+// item then fails and says why, and nothing goes to the playlist. A source
+// that states more than it holds (or holds less by the time it has been
+// converted) is judged by what it holds: its output is whole.
 TEST_F(ConvertRun, OutputIsCheckedAfterASuccessfulExit)
 {
     testsupport::ScopedBridgeFakes fakes;
+    const testsupport::DisturbedFfmpeg stand(sandbox.path(""));
     setSync(true);
     // 40 s of video in a file cut in half: its header still says 40 s.
     const QString whole = sandbox.path("whole.mkv");
     testsupport::makeMedia(whole, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=40", "-c:v", "mpeg4",
                                    "-g", "25"});
+    auto cutCopy = [](const QString& from, const QString& to, int part) {
+        QFile in(from), out(to);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(in.size() / part));
+    };
     const QString cut = sandbox.path("cut.mkv");
-    {
-        QFile in(whole), out(cut);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
-        out.write(in.read(in.size() / 2));
-    }
+    cutCopy(whole, cut, 2);
+    // The same whole file, cut in half after it was probed, while it converts.
+    const QString shrinks = sandbox.path("shrinks.mkv");
+    cutCopy(whole, shrinks, 1);
     // An MP4 with its index in front, which states 40 s of sound, cut to
     // a third: the stated duration is longer than the content.
     const QString indexed = sandbox.path("indexed.m4a");
     testsupport::makeMedia(indexed, {"-f", "lavfi", "-i", "sine=duration=40", "-c:a", "aac", "-movflags", "+faststart"});
     const QString stated = sandbox.path("stated.m4a");
-    {
-        QFile in(indexed), out(stated);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
-        out.write(in.read(in.size() / 3));
-    }
+    cutCopy(indexed, stated, 3);
+    // An Ogg Theora clip whose pictures end well before its sound.
+    const QString ogg = sandbox.path("theora.ogg");
+    testsupport::makeMedia(ogg, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=8", "-f", "lavfi", "-i",
+                                 "sine=duration=8", "-c:v", "libtheora", "-c:a", "libvorbis"});
+    const QString oggCut = sandbox.path("theora-cut.ogg");
+    cutCopy(ogg, oggCut, 2);
 
     struct Case {
         const char* name;
         QString source;
+        QString outName;
         bool video;
+        double minLength; // of the output; 0 when it fails
         const char* reason; // empty: finishes
     };
     const Case cases[] = {
-        {"flv that cannot seek to 0", testsupport::mediaPath("androidx/sample.flv"), true, ""},
-        {"source cut in half", cut, true, "output is "},
-        {"stated duration longer than the content", stated, false, "output is "},
+        {"flv that cannot seek to 0", testsupport::mediaPath("androidx/sample.flv"), "flv", true, 1, ""},
+        {"source cut in half", cut, "cut", true, 15, ""},
+        {"source cut while it converts", shrinks, "shrinks", true, 15, ""},
+        {"stated duration longer than the content", stated, "stated", false, 8, ""},
+        {"ogg cut in half", oggCut, "ogg", true, 2, ""},
+        {"output cut short", whole, "short", true, 0, "output is 1.0 s of 40.0 s"},
     };
-    int n = 0;
     for (const Case& c : cases) {
-        auto item = probedItem(c.source, QStringLiteral("checked%1").arg(n++), c.video ? "mp4" : "m4a");
+        auto item = probedItem(c.source, c.outName, c.video ? "mp4" : "m4a");
         if (c.video) {
             quickVideo(*item);
         } else {
@@ -404,16 +417,23 @@ TEST_F(ConvertRun, OutputIsCheckedAfterASuccessfulExit)
         ConvertOperation job(item);
         runJobs({&job}, 1);
         EXPECT_EQ(job.iExitCode(), 0) << c.name;
+        QCoreApplication::processEvents();
+        const QString output = c.video ? QDir(sandbox.videoFolder()).filePath(c.outName + ".mp4")
+                                       : QDir(sandbox.audioFolder()).filePath(c.outName + ".m4a");
         if (!*c.reason) {
             EXPECT_EQ(item->eumCvtState(), KTStateFinished) << c.name << ": " << job.failureReason().toStdString();
-            EXPECT_GT(videoStream(job.outputPath())["nb_frames"].toString().toInt(), 0) << c.name;
-            EXPECT_EQ(fakes.playlistLines("Velmo Converter").count(job.outputPath()), 1) << c.name;
+            EXPECT_EQ(job.outputPath(), output) << c.name;
+            EXPECT_GE(formatDuration(output), c.minLength) << c.name;
+            if (c.video) {
+                EXPECT_GT(videoStream(output)["nb_frames"].toString().toInt(), 0) << c.name;
+            }
+            EXPECT_EQ(fakes.playlistLines("Velmo Converter").count(output), 1) << c.name;
         } else {
             EXPECT_EQ(item->eumCvtState(), KTStateCancelled) << c.name;
             EXPECT_TRUE(job.failureReason().startsWith(c.reason)) << c.name << ": " << job.failureReason().toStdString();
             EXPECT_TRUE(job.hasFailed()) << c.name;
-            QCoreApplication::processEvents();
-            EXPECT_EQ(fakes.playlistLines("Velmo Converter").count(job.outputPath()), 0) << c.name;
+            EXPECT_FALSE(QFileInfo::exists(output)) << c.name;
+            EXPECT_EQ(fakes.playlistLines("Velmo Converter").count(output), 0) << c.name;
         }
     }
 }

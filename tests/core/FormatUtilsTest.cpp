@@ -304,6 +304,23 @@ TEST_F(FixtureCatalogue, SameQualityTakesTheSourceBitRate)
     EXPECT_LT(item->dVOBitrate(), 450.0);
 }
 
+// A source rate far below any encoder's (a still picture stored at a few
+// hundred bit/s, or a rate worked out from a false length) is not taken: the
+// profile's rate stands, as for a source without a rate.
+TEST_F(FixtureCatalogue, SameQualityIgnoresARateNoEncoderTakes)
+{
+    const FormatUtils utils(path);
+    auto item = probedItem({"-f", "lavfi", "-i", "color=c=black:size=32x32:rate=1:duration=30", "-c:v", "libx264"},
+                           "still.mp4");
+    ASSERT_GT(item->videoBitrate(), 0.0);
+    ASSERT_LT(item->videoBitrate() / 1000.0, FormatUtils::kMinSourceVideoKbps);
+    ASSERT_TRUE(item->bSampeQuality());
+    utils.fillMediaWithFmtName(item, "Shared");
+    EXPECT_DOUBLE_EQ(item->dVOBitrate(), 1500.0);
+    EXPECT_EQ(FormatUtils::sameQualityVideoKbps(*item), 0.0);
+    EXPECT_DOUBLE_EQ(FormatUtils::sameQualityVideoKbps(*videoItem()), videoItem()->videoBitrate() / 1000.0);
+}
+
 TEST_F(FixtureCatalogue, LeadingNumbersAndSizesWithoutAStar)
 {
     const FormatUtils utils(path);

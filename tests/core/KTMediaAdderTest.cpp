@@ -56,6 +56,22 @@ TEST(KTMediaAdderNames, UniqueWithinTheListAndTheBatch)
         EXPECT_EQ(KTMediaAdder::uniqueOutputName(c.base, c.taken), c.name) << c.taken.join(',').toStdString();
 }
 
+TEST(KTMediaAdderNames, TheNameIsTheFileNameWithoutItsExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/in/clip.mp4", "clip"},
+        {"/in/a.b.mkv", "a.b"},
+        {"/in/.mp4", ".mp4"}, // a leading dot is part of the name
+        {"/in/.clip.mov", ".clip"},
+        {"/in/..mp4", "."},
+        {"/in/noext", "noext"},
+        {"/in/trailing.", "trailing"},
+        {"/in.d/clip", "clip"}, // a dot in the folder is not an extension
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(KTMediaAdder::outputNameForFile(QString::fromUtf8(path)), QString::fromUtf8(name)) << path;
+}
+
 // A folder and a file given together: the folder gives its media files at any
 // depth, the file is taken whatever its extension; the failures say why, and
 // two files named alike get names of their own.

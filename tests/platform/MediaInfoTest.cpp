@@ -294,3 +294,105 @@ INSTANTIATE_TEST_SUITE_P(
                     // ffmpeg turns other angles inside the stored frame.
                     Turn{"Tag45", nullptr, "45", "1", 0, false}),
     [](const testing::TestParamInfo<Turn>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A copy of the first share of a file's bytes.
+QString cutCopy(const QString& from, const QString& to, double share)
+{
+    QFile in(from), out(to);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+    out.write(in.read(qint64(in.size() * share)));
+    return to;
+}
+
+} // namespace
+
+// A fragmented MP4 whose video track states "unknown" with every bit of its
+// length set (2^32 ticks of 1/30000 s, 39:46:05): the streams' packets end at
+// 6 s, and the length and bit rates follow them, not the header.
+TEST(MediaInfoProbeLength, AHeaderThatStatesFarMoreIsNotBelieved)
+{
+    QTemporaryDir dir;
+    const QString made = dir.filePath("made.mp4");
+    testsupport::makeMedia(made, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30000/1001:duration=6", "-f",
+                                  "lavfi", "-i", "sine=duration=6", "-c:v", "libx264", "-c:a", "aac",
+                                  "-video_track_timescale", "30000", "-movflags", "frag_keyframe+empty_moov"});
+    QFile in(made);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    // The first media header is the video track's: its 32-bit length follows
+    // the box type, version and flags, two dates and the time scale.
+    const qsizetype mdhd = bytes.indexOf("mdhd");
+    ASSERT_GT(mdhd, 0);
+    ASSERT_EQ(bytes.at(mdhd + 4), 0); // version 0: 32-bit fields
+    bytes.replace(mdhd + 20, 4, QByteArray(4, char(0xff)));
+    const QString path = dir.filePath("fragmented.mp4");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    ASSERT_GT(number(ffprobe(path)["format"].toObject()["duration"]), 143000.0); // what the header states
+
+    MVMediaInfoItem item;
+    QString error;
+    ASSERT_TRUE(probe(item, path, &error)) << error.toStdString();
+    EXPECT_NEAR(item.duration(), 6.0, 0.2);
+    EXPECT_NEAR(item.videoDuration(), 6.0, 0.2);
+    EXPECT_NEAR(item.audioDuration(), 6.0, 0.2);
+    EXPECT_NEAR(item.bitrate(), bytes.size() * 8.0 / item.duration(), 1.0);
+    EXPECT_GT(item.videoBitrate(), 10000.0);
+    EXPECT_LT(item.videoBitrate(), item.bitrate());
+
+    // The same file unaltered is probed as ffprobe sees it.
+    MVMediaInfoItem plain;
+    ASSERT_TRUE(probe(plain, made));
+    EXPECT_NEAR(plain.duration(), number(ffprobe(made)["format"].toObject()["duration"]), 0.001);
+}
+
+// Where a file's content really ends, whatever its header states.
+TEST(MediaInfoContentEnd, ReadsTheLastPackets)
+{
+    QTemporaryDir dir;
+    const QString mkv = dir.filePath("whole.mkv");
+    testsupport::makeMedia(mkv, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=40", "-f", "lavfi", "-i",
+                                 "sine=duration=40", "-c:v", "mpeg4", "-g", "25", "-c:a", "mp2"});
+    const QString m4a = dir.filePath("indexed.m4a");
+    testsupport::makeMedia(m4a, {"-f", "lavfi", "-i", "sine=duration=40", "-c:a", "aac", "-movflags", "+faststart"});
+    const QString text = dir.filePath("notes.mp4");
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not media at all");
+    notes.close();
+
+    struct Case {
+        QString path;
+        double stated; // what the header says
+        double low, high; // where the content ends; low > high: no answer
+    };
+    const Case cases[] = {
+        {mkv, 40, 39.9, 40.1},
+        {cutCopy(mkv, dir.filePath("half.mkv"), 0.5), 40, 15, 25},
+        {m4a, 40, 39.9, 40.1},
+        {cutCopy(m4a, dir.filePath("third.m4a"), 1.0 / 3), 40, 8, 18},
+        {text, 0, 1, 0},
+        {dir.filePath("missing.mkv"), 0, 1, 0},
+    };
+    FFMpegInit();
+    for (const Case& c : cases) {
+        double end = -1;
+        QString error;
+        const bool known = MVMediaInfo::contentEnd(c.path, &end, &error);
+        if (c.low > c.high) {
+            EXPECT_FALSE(known) << c.path.toStdString();
+            EXPECT_FALSE(error.isEmpty()) << c.path.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(known) << c.path.toStdString() << ": " << error.toStdString();
+        EXPECT_GE(end, c.low) << c.path.toStdString();
+        EXPECT_LE(end, c.high) << c.path.toStdString();
+        MVMediaInfoItem item;
+        ASSERT_TRUE(probe(item, c.path));
+        EXPECT_NEAR(item.duration(), c.stated, 0.1) << c.path.toStdString();
+    }
+}

@@ -3,6 +3,9 @@
 #include "MVMediaInfo.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -53,6 +56,32 @@ QImage firstFrame(const QString& path)
     const QString png = dir.filePath("frame.png");
     makeMedia(png, {"-i", path, "-frames:v", "1", "-update", "1"});
     return QImage(png).convertToFormat(QImage::Format_RGB888);
+}
+
+DisturbedFfmpeg::DisturbedFfmpeg(const QString& folder)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    const QString script = QDir(folder).filePath(QStringLiteral("disturbed-ffmpeg"));
+    QFile file(script);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("#!/bin/bash\n"
+                              "out=\"${@: -1}\"\n"
+                              "for ((i = 1; i < $#; i++)); do\n"
+                              "  if [ \"${!i}\" = -i ]; then j=$((i + 1)); in=\"${!j}\"; fi\n"
+                              "done\n"
+                              "case \"$in\" in *shrinks*) truncate -s $(( $(stat -c %s \"$in\") / 2 )) \"$in\";; esac\n"
+                              "case \"$out\" in *short*) set -- \"${@:1:$#-1}\" -t 1 \"$out\";; esac\n"
+                              "exec '%1' \"$@\"\n")
+                   .arg(ffmpeg)
+                   .toUtf8());
+    file.close();
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ConvertOperation::setFfmpegLaunchPath(script);
+}
+
+DisturbedFfmpeg::~DisturbedFfmpeg()
+{
+    ConvertOperation::setFfmpegLaunchPath(QString());
 }
 
 } // namespace testsupport

@@ -24,4 +24,16 @@ KTMediaPtr probedItem(const QString& path, const QString& outName, const QString
 // The first video frame of a file as an RGB picture.
 QImage firstFrame(const QString& path);
 
+// Puts a stand-in in ffmpeg's place for the life of the object (in folder):
+// real ffmpeg, but an output whose name holds "short" gets only one second,
+// and an input whose name holds "shrinks" loses the second half of its
+// bytes just before ffmpeg starts.
+class DisturbedFfmpeg {
+public:
+    explicit DisturbedFfmpeg(const QString& folder);
+    ~DisturbedFfmpeg();
+    DisturbedFfmpeg(const DisturbedFfmpeg&) = delete;
+    DisturbedFfmpeg& operator=(const DisturbedFfmpeg&) = delete;
+};
+
 } // namespace testsupport

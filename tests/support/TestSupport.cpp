@@ -161,6 +161,13 @@ char processState(qint64 pid)
     return fields.isEmpty() || fields[0].isEmpty() ? 0 : fields[0].at(0);
 }
 
+QString ownerMarkOf(qint64 pid)
+{
+    // Field 3 (the state) comes first after the name; field 22 is the start time.
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.size() > 19 ? QStringLiteral("%1-%2").arg(pid).arg(QString::fromLatin1(fields[19])) : QString();
+}
+
 QList<qint64> childProcessIds(qint64 parent, const QByteArray& name)
 {
     QList<qint64> pids;

@@ -44,6 +44,10 @@ QJsonObject streamOf(const QJsonObject& probe, const QString& type);
 // The one-letter state of a process (R, S, T, Z...), or 0 when it is gone.
 char processState(qint64 pid);
 
+// The mark that names a running process as the owner of its files,
+// "<pid>-<start time>" (see FileHelper::processOwnerMark); empty when it is gone.
+QString ownerMarkOf(qint64 pid);
+
 // The live children of a process whose command name is `name`.
 QList<qint64> childProcessIds(qint64 parent, const QByteArray& name);
 

@@ -200,6 +200,57 @@ TEST_P(BatchInterrupt, CancelsCleanly)
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))) << pid;
     const QByteArray output = batch.readAll();
     EXPECT_EQ(lines(output, "FAILED ").size(), 2) << output.toStdString();
+    // Nothing unfinished stays, under its name or a hidden one.
+    EXPECT_TRUE(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+}
+
+// A run that is killed leaves its unfinished files, none under a final name
+// with content; the next start removes them, but never those of a run that
+// is still converting.
+TEST_F(BatchConvert, LeftoversOfAKilledRunGoAtTheNextStart)
+{
+    const QString src = dir.filePath("long.mp4");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=300", "-c:v", "mpeg4"});
+    const QString a = clip("a.mp4", 1);
+    const auto all = [&] {
+        return QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    QProcess batch;
+    batch.setProcessChannelMode(QProcess::MergedChannels);
+    batch.start(kBatch, {"--profile", "MKV Matroska (mkv)", "--out", out(), src});
+    ASSERT_TRUE(batch.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::childProcessIds(batch.processId(), "ffmpeg").size() == 1; },
+                                30000));
+    const QStringList running = all();
+    ASSERT_EQ(running.size(), 2) << running.join(' ').toStdString();
+    EXPECT_TRUE(running.contains("long.mkv"));
+    EXPECT_EQ(QFileInfo(QDir(out()).filePath("long.mkv")).size(), 0);
+
+    // Another run beside a live one leaves its files alone.
+    auto r = testsupport::run(kBatch, {"--dry-run", "--out", out(), a});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(all(), running);
+
+    const QList<qint64> children = testsupport::childProcessIds(batch.processId(), "ffmpeg");
+    batch.kill();
+    ASSERT_TRUE(batch.waitForFinished(20000));
+    for (qint64 pid : children)
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, 20000));
+    EXPECT_EQ(all(), running);
+
+    r = testsupport::run(kBatch, {"--out", out(), a});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(all(), QStringList{"a.mp4"});
+}
+
+// A file named only ".mp4" is named ".mp4": its leading dot is not an extension.
+TEST_F(BatchConvert, ALeadingDotIsPartOfTheName)
+{
+    const QString dotted = clip(".mp4", 1);
+    const auto r = testsupport::run(kBatch, {"--profile", "MKV Matroska (mkv)", "--out", out(), dotted});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(QDir(out()).entryList(QDir::Files | QDir::Hidden), QStringList{".mp4.mkv"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BatchInterrupt, testing::Values(SIGINT, SIGHUP),

@@ -219,6 +219,32 @@ int FileHelper::removeStaleTemporaryFolders(const QString& parent)
     return removed;
 }
 
+QString FileHelper::processOwnerMark()
+{
+    unsigned long long start = 0;
+    if (processStartTime(::getpid(), &start) != ProcessLookup::Found)
+        return QString();
+    return QStringLiteral("%1-%2").arg(::getpid()).arg(start);
+}
+
+bool FileHelper::ownerMarkHasEnded(const QByteArray& mark)
+{
+    const QList<QByteArray> parts = mark.split('-');
+    if (parts.size() != 2 || !allDigits(parts[0]) || !allDigits(parts[1]))
+        return false;
+    bool okPid = false, okStart = false;
+    const long long pid = parts[0].toLongLong(&okPid);
+    const unsigned long long start = parts[1].toULongLong(&okStart);
+    if (!okPid || !okStart || pid <= 0)
+        return false;
+    unsigned long long ownStart = 0;
+    if (processStartTime(::getpid(), &ownStart) != ProcessLookup::Found)
+        return false; // no /proc: no owner can be proven gone
+    unsigned long long running = 0;
+    const ProcessLookup owner = processStartTime(pid, &running);
+    return owner == ProcessLookup::Gone || (owner == ProcessLookup::Found && running != start);
+}
+
 QString FileHelper::makeTemporaryFile(const QString& prefix, const QString& suffix)
 {
     const QString folder = temporaryFolder();

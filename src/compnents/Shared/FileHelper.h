@@ -25,6 +25,14 @@ public:
     // another start time, and whose lock no one holds. Anything else is kept.
     // Answers how many were removed.
     static int removeStaleTemporaryFolders(const QString& parent);
+    // The mark that names this process as the owner of a file or folder,
+    // "<pid>-<start time>" as in the folder name above; empty when the start
+    // time cannot be read (then nothing is marked as ours).
+    static QString processOwnerMark();
+    // True when the process a mark names no longer runs: no such pid, or the
+    // pid now names a process with another start time. False for a running
+    // owner, a text that is not a mark, and when it cannot be told.
+    static bool ownerMarkHasEnded(const QByteArray& mark);
     // The same folder under its traditional name.
     static QString getTemporaryPath() { return temporaryFolder(); }
     // Makes a new empty file with a name of its own in the temporary folder,
