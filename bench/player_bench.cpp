@@ -1,19 +1,34 @@
-// The player on generated 1080p H.264 clips, with sound going wherever the
-// machine sends it (a null output that plays at the real rate when there is
-// no device):
-//  - playback of a 10 s 1080p60 clip: pictures presented on time against
-//    pictures due, and the share of one core the process used;
+// The player on clips generated here, with sound going to a null output that
+// plays at the real rate (and counts the time it ran dry):
+//  - playback, per clip (Ogg Theora/Vorbis, Matroska, MP4, MPEG-TS, 1080p60
+//    and 4K30 H.264): the real-time factor, gaps in the sound, pictures late
+//    against the player's own clock, and the CPU of the player's threads per
+//    second of playback against the decode-only CPU of
+//    `ffmpeg -i CLIP -f null -` on the same clip (the floor);
 //  - seeks: the time from seekto to the target picture on the display, over
 //    50 random targets in a clip with a key frame every 250 pictures, and the
 //    CPU time the process spent per seek (steadier on a shared machine);
-//  - opening: the time to the first picture, against ffplay (and ffmpeg)
-//    run on the same file.
-// Arguments pick the parts: bench_player [play] [seek] [open] (all by default).
-#include "MVPlayer.h"
+//  - opening: the time to the first picture on the display, against an
+//    in-process open and decode of the first picture (FFmpeg, to RGB);
+//  - painting: the time the video view takes to paint, playing the 1080p60
+//    clip into a 640 by 360 view.
+// Arguments pick the parts: bench_player [play] [seek] [open] [paint] (all by
+// default); `play` may be narrowed to clips whose name contains a word, e.g.
+// bench_player play 4k.
+#include "KTVideoPlayView.h"
 #include "MVMediaInfo.h"
+#include "MVNullAudioOutput.h"
+#include "MVPlayer.h"
 #include "MVPlayerDisplay.h"
 
-#include <QCoreApplication>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -24,11 +39,15 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -120,42 +139,166 @@ KTMediaPtr itemFor(const QString& path)
     return item;
 }
 
-void benchPlayback(const QString& path, double fps, double seconds)
+// CPU seconds of this process's threads whose name starts with a prefix
+// (the player names its threads; FFmpeg's decoding workers take the name of
+// the thread that made them). Read from /proc, so the bench's own main-thread
+// work is left out.
+double threadsCpu(const QByteArray& prefix)
 {
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open || !line.mid(open + 1, close - open - 1).startsWith(prefix))
+            continue;
+        // After the name: state, then fields 4..; utime and stime are fields 14 and 15.
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 12)
+            total += (fields[11].toDouble() + fields[12].toDouble()) / tick;
+    }
+    return total;
+}
+
+double mainThreadCpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// CPU of waited-for children so far.
+double childrenCpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+// A null output that remembers how long it had run dry between its first and
+// its last write: the gaps in the sound.
+struct SoundGaps {
+    std::mutex lock;
+    int rate = 0;
+    qint64 atFirst = -1, atLast = 0, written = 0;
+};
+
+class GapCountingOutput : public MVNullAudioOutput {
+public:
+    explicit GapCountingOutput(std::shared_ptr<SoundGaps> gaps)
+        : m_gaps(std::move(gaps))
+    {
+    }
+    bool open(int sampleRate, int channels) override
+    {
+        std::lock_guard<std::mutex> lock(m_gaps->lock);
+        m_gaps->rate = sampleRate;
+        return MVNullAudioOutput::open(sampleRate, channels);
+    }
+    qint64 write(const float* samples, qint64 frames) override
+    {
+        const qint64 took = MVNullAudioOutput::write(samples, frames);
+        if (took > 0) {
+            std::lock_guard<std::mutex> lock(m_gaps->lock);
+            if (m_gaps->atFirst < 0)
+                m_gaps->atFirst = missedFrames();
+            m_gaps->atLast = missedFrames();
+            m_gaps->written += took;
+        }
+        return took;
+    }
+
+private:
+    std::shared_ptr<SoundGaps> m_gaps;
+};
+
+// Runs the event loop until the player reports its end or the time is up
+// (no polling: the bench's main thread stays idle but for the player).
+void waitForTheEnd(MVPlayer& player, int timeoutMs)
+{
+    if (player.playbackFinished())
+        return;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&player, &MVPlayer::stateChanged, &loop, [&] {
+        if (player.playbackFinished() || player.playbackState() == MVPlayer::MVPlaybackStateInterrupted)
+            loop.quit();
+    });
+    timeout.start(timeoutMs);
+    loop.exec();
+}
+
+struct Clip {
+    QString label;
+    QString path;
+    double fps;
+    double seconds;
+    bool play = false;
+};
+
+void benchPlayback(const Clip& clip)
+{
+    auto gaps = std::make_shared<SoundGaps>();
+    MVPlayer::setAudioOutputFactory(
+        [gaps] { return std::unique_ptr<MVAudioOutput>(std::make_unique<GapCountingOutput>(gaps)); });
     QElapsedTimer clock;
     clock.start();
     TimingDisplay display(clock);
-    MVPlayer player;
-    player.setDisplay(&display);
-    player.showVideo();
-    const double cpuBefore = cpuSeconds();
-    const qint64 wallBefore = clock.nsecsElapsed();
-    player.flushWithItem(itemFor(path));
-    runUntil([&] { return player.playbackFinished(); }, int(seconds * 1000) + 30000);
-    const double wall = (clock.nsecsElapsed() - wallBefore) / 1e9;
-    const double cpu = cpuSeconds() - cpuBefore;
-
-    const int due = int(std::llround(seconds * fps));
-    const double period = 1.0 / fps;
-    std::vector<double> lateness;
-    int onTime = 0;
-    if (!display.shown.empty()) {
-        // Each picture is due when the clock reaches its time, counted from the first.
-        const Presented first = display.shown.front();
-        for (const Presented& p : display.shown) {
-            const double late = (p.atNs - first.atNs) / 1e9 - (p.pts - first.pts);
-            lateness.push_back(late * 1000);
-            if (std::fabs(late) <= period / 2)
-                ++onTime;
+    std::vector<double> lateness; // against the player's own clock, ms
+    {
+        MVPlayer player;
+        display.onFrame = [&] { lateness.push_back((player.currentPlaybackTime() - display.shown.back().pts) * 1000); };
+        player.setDisplay(&display);
+        player.showVideo();
+        const double mainBefore = mainThreadCpu();
+        player.flushWithItem(itemFor(clip.path));
+        waitForTheEnd(player, int(clip.seconds * 1000) + 60000);
+        const qint64 endNs = clock.nsecsElapsed();
+        // Before the player goes: its threads end with it.
+        const double cpu = threadsCpu("MVPlayer") + (mainThreadCpu() - mainBefore);
+        display.onFrame = nullptr;
+        if (!player.playbackFinished() || display.shown.empty()) {
+            std::printf("  %-22s did not play to its end\n", qPrintable(clip.label));
+            MVPlayer::setAudioOutputFactory({});
+            return;
         }
+
+        const double period = 1.0 / clip.fps;
+        const double media = clip.seconds;
+        const double wall = (endNs - display.shown.front().atNs) / 1e9;
+        int late = 0;
+        for (double ms : lateness)
+            if (ms > period * 500)
+                ++late;
+        const int due = int(std::llround(clip.seconds * clip.fps));
+
+        // The floor: decoding alone, by ffmpeg.
+        const double childBefore = childrenCpu();
+        QProcess ffmpeg;
+        ffmpeg.setStandardInputFile(QProcess::nullDevice());
+        ffmpeg.setStandardOutputFile(QProcess::nullDevice());
+        ffmpeg.setStandardErrorFile(QProcess::nullDevice());
+        ffmpeg.start(QStringLiteral(VELMO_FFMPEG),
+                     {"-hide_banner", "-nostats", "-i", clip.path, "-f", "null", "-"});
+        ffmpeg.waitForFinished(600000);
+        const double floor = childrenCpu() - childBefore;
+
+        std::lock_guard<std::mutex> lock(gaps->lock);
+        const double gapSeconds = gaps->rate > 0 && gaps->atFirst >= 0 ? double(gaps->atLast - gaps->atFirst) / gaps->rate : 0;
+        std::printf("  %-22s real time x%.3f  sound gaps %.3f s  pictures %zu of %d, late %d (lateness ms: median"
+                    " %.1f, 95th %.1f, worst %.1f)\n",
+                    qPrintable(clip.label), media / wall, gapSeconds, display.shown.size(), due, late,
+                    percentile(lateness, 0.5), percentile(lateness, 0.95), percentile(lateness, 1.0));
+        std::printf("  %-22s CPU per second of playback %.3f s, decode-only floor %.3f s: x%.2f\n", "",
+                    cpu / clip.seconds, floor / clip.seconds, floor > 0 ? cpu / floor : 0.0);
     }
-    std::printf("playback of %.0f s at %.0f fps (1920x1080 H.264):\n", seconds, fps);
-    std::printf("  pictures due %d, presented %zu, on time (within half a picture) %d, dropped %d\n", due,
-                display.shown.size(), onTime, due - int(display.shown.size()));
-    std::printf("  lateness ms: median %.2f, 95th %.2f, worst %.2f\n", percentile(lateness, 0.5),
-                percentile(lateness, 0.95), percentile(lateness, 1.0));
-    std::printf("  wall %.2f s, CPU %.2f s: %.0f%% of one core (decoding, conversion to RGB, sound, clock)\n", wall,
-                cpu, 100 * cpu / wall);
+    MVPlayer::setAudioOutputFactory({});
 }
 
 void benchSeeks(const QString& path, double fps, double seconds)
@@ -204,24 +347,65 @@ void benchSeeks(const QString& path, double fps, double seconds)
     std::printf("  pictures other than the target: %d\n", wrong);
 }
 
-double runWall(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+// Opening a file and decoding its first picture to RGB in this process,
+// with FFmpeg alone: what the player's open cannot beat.
+double decodeFirstPicture(const QString& path)
 {
-    QProcess proc;
-    proc.setProcessEnvironment(env);
-    proc.setStandardInputFile(QProcess::nullDevice());
-    proc.setStandardOutputFile(QProcess::nullDevice());
-    proc.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    proc.start(program, args);
-    if (!proc.waitForFinished(60000) || proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
+    AVFormatContext* format = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (avformat_open_input(&format, name.constData(), nullptr, nullptr) < 0)
         return -1;
-    return clock.nsecsElapsed() / 1e6;
+    double ms = -1;
+    AVCodecContext* decoder = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const AVCodec* codec = nullptr;
+    int index = -1;
+    if (avformat_find_stream_info(format, nullptr) >= 0
+        && (index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0)) >= 0
+        && (decoder = avcodec_alloc_context3(codec))
+        && avcodec_parameters_to_context(decoder, format->streams[index]->codecpar) >= 0) {
+        decoder->thread_count = 0;
+        bool got = false;
+        if (avcodec_open2(decoder, codec, nullptr) >= 0) {
+            while (!got) {
+                const int rc = av_read_frame(format, packet);
+                if (rc >= 0 && packet->stream_index != index) {
+                    av_packet_unref(packet);
+                    continue;
+                }
+                avcodec_send_packet(decoder, rc >= 0 ? packet : nullptr);
+                av_packet_unref(packet);
+                got = avcodec_receive_frame(decoder, frame) >= 0;
+                if (rc < 0)
+                    break;
+            }
+        }
+        if (got) {
+            SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                                             frame->height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+            QImage image(frame->width, frame->height, QImage::Format_RGB888);
+            uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+            int stride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+            if (sws)
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+            sws_freeContext(sws);
+            ms = clock.nsecsElapsed() / 1e6;
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return ms;
 }
 
-void benchOpening(const QString& path, double fps)
+void benchOpening(const QString& path)
 {
     std::vector<double> ours;
+    std::vector<double> alone;
     for (int i = 0; i < kOpenRuns; ++i) {
         QElapsedTimer clock;
         clock.start();
@@ -233,72 +417,139 @@ void benchOpening(const QString& path, double fps)
         runUntil([&] { return !display.shown.empty(); }, 30000);
         if (!display.shown.empty())
             ours.push_back(display.shown.front().atNs / 1e6);
+        player.stop();
+        const double ms = decodeFirstPicture(path);
+        if (ms >= 0)
+            alone.push_back(ms);
     }
     std::printf("opening %s (1920x1080 H.264), median of %d runs:\n", qPrintable(QFileInfo(path).fileName()),
                 kOpenRuns);
     std::printf("  MVPlayer, flushWithItem to the first picture on the display: %.1f ms\n", percentile(ours, 0.5));
+    std::printf("  FFmpeg in this process, open and decode the first picture to RGB: %.1f ms (x%.2f)\n",
+                percentile(alone, 0.5), percentile(alone, 0.5) > 0 ? percentile(ours, 0.5) / percentile(alone, 0.5) : 0.0);
+}
 
-    // ffplay has no way to stop after one picture: it plays one picture's
-    // length and ends, so its time is an upper bound that includes starting
-    // the process, SDL and its window.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SDL_VIDEODRIVER"), QStringLiteral("dummy"));
-    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-    const QString ffplay = QStandardPaths::findExecutable(QStringLiteral("ffplay"));
-    std::vector<double> theirs;
-    for (int i = 0; ffplay.size() && i < kOpenRuns; ++i) {
-        const double ms = runWall(ffplay,
-                                  {"-hide_banner", "-loglevel", "error", "-autoexit", "-t",
-                                   QString::number(1.0 / fps, 'f', 4), path},
-                                  env);
-        if (ms >= 0)
-            theirs.push_back(ms);
-    }
-    if (theirs.empty())
-        std::printf("  ffplay -autoexit: not usable here\n");
-    else
-        std::printf("  ffplay -autoexit -t <one picture> (SDL dummy driver), whole run: %.1f ms\n",
-                    percentile(theirs, 0.5));
+// Times each paint of a view by handing its paint events to it from a filter.
+class PaintTimer : public QObject {
+public:
+    std::vector<double> ms;
 
-    std::vector<double> decoded;
-    for (int i = 0; i < kOpenRuns; ++i) {
-        const double ms = runWall(QStringLiteral(VELMO_FFMPEG),
-                                  {"-hide_banner", "-loglevel", "error", "-i", path, "-frames:v", "1", "-f", "null",
-                                   "-"},
-                                  QProcessEnvironment::systemEnvironment());
-        if (ms >= 0)
-            decoded.push_back(ms);
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        watched->event(event);
+        ms.push_back(clock.nsecsElapsed() / 1e6);
+        return true;
     }
-    std::printf("  ffmpeg -frames:v 1 -f null -, whole run: %.1f ms\n", percentile(decoded, 0.5));
+};
+
+void benchPaint(const Clip& clip)
+{
+    KTVideoPlayView view;
+    view.resize(640, 360);
+    view.setImgSize(QSizeF(1920, 1080));
+    PaintTimer timer;
+    view.installEventFilter(&timer);
+    view.show();
+    MVPlayer player;
+    view.setMvPlayer(&player);
+    player.showVideo();
+    player.flushWithItem(itemFor(clip.path));
+    waitForTheEnd(player, int(clip.seconds * 1000) + 60000);
+    std::printf("painting %s into a 640x360 video view (%s platform): %zu paints, ms: median %.2f, 95th %.2f,"
+                " worst %.2f\n",
+                qPrintable(clip.label), qPrintable(QGuiApplication::platformName()), timer.ms.size(),
+                percentile(timer.ms, 0.5), percentile(timer.ms, 0.95), percentile(timer.ms, 1.0));
+    view.removeEventFilter(&timer);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // A real view needs a platform: the screen when there is one.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     FFMpegInit();
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    const QString playClip = dir.filePath(QStringLiteral("play1080p60.mp4"));
-    const QString seekClip = dir.filePath(QStringLiteral("seek1080p30.mp4"));
+    QStringList parts = app.arguments().mid(1);
+    QStringList words;
+    for (const QString& part : parts)
+        if (!QStringList{"play", "seek", "open", "paint"}.contains(part))
+            words << part;
+    if (parts.size() == words.size())
+        parts << QStringList{"play", "seek", "open", "paint"};
+
     std::printf("making the clips...\n");
     std::fflush(stdout);
     const QStringList x264{"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"};
-    if (!makeClip(playClip, QStringList{"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=60:duration=10", "-f",
-                                        "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=10"}
-                                + x264 + QStringList{"-c:a", "aac"})
-        || !makeClip(seekClip, QStringList{"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=20"} + x264
+    const QStringList theora{"-c:v", "libtheora", "-q:v", "7", "-c:a", "libvorbis"};
+    const QStringList aac{"-c:a", "aac"};
+    const auto sources = [](const QString& size, int fps) {
+        return QStringList{"-f", "lavfi", "-i",
+                           QStringLiteral("testsrc2=size=%1:rate=%2:duration=10").arg(size).arg(fps), "-f", "lavfi",
+                           "-i", "sine=frequency=440:sample_rate=48000:duration=10"};
+    };
+    std::vector<Clip> clips{
+        {"Ogg Theora/Vorbis 720p30", dir.filePath("play720p30.ogg"), 30, 10},
+        {"Matroska Theora/Vorbis", dir.filePath("play720p30.mkv"), 30, 10},
+        {"MP4 H.264/AAC 720p30", dir.filePath("play720p30.mp4"), 30, 10},
+        {"MPEG-TS H.264/AAC", dir.filePath("play720p30.ts"), 30, 10},
+        {"MP4 H.264 1080p60", dir.filePath("play1080p60.mp4"), 60, 10},
+        {"MP4 H.264 4K30", dir.filePath("play4k30.mp4"), 30, 10},
+    };
+    const std::vector<QStringList> recipes{sources("1280x720", 30) + theora, sources("1280x720", 30) + theora,
+                                           sources("1280x720", 30) + x264 + aac, sources("1280x720", 30) + x264 + aac,
+                                           sources("1920x1080", 60) + x264 + aac,
+                                           sources("3840x2160", 30) + x264 + aac};
+    const bool play = parts.contains(QStringLiteral("play"));
+    const bool needsPlayClip = parts.contains(QStringLiteral("open")) || parts.contains(QStringLiteral("paint"));
+    for (size_t i = 0; i < clips.size(); ++i) {
+        bool matches = words.isEmpty();
+        for (const QString& word : words)
+            matches = matches || clips[i].label.contains(word, Qt::CaseInsensitive);
+        clips[i].play = play && matches;
+        if (!clips[i].play && !(i == 4 && needsPlayClip))
+            continue;
+        if (!makeClip(clips[i].path, recipes[i]))
+            return 1;
+    }
+    const QString seekClip = dir.filePath(QStringLiteral("seek1080p30.mp4"));
+    if (parts.contains(QStringLiteral("seek"))
+        && !makeClip(seekClip, QStringList{"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=20"} + x264
                                    + QStringList{"-g", "250", "-keyint_min", "250", "-sc_threshold", "0"}))
         return 1;
 
-    const QStringList parts = argc > 1 ? app.arguments().mid(1) : QStringList{"play", "seek", "open"};
-    if (parts.contains(QStringLiteral("play")))
-        benchPlayback(playClip, 60, 10);
+    if (play) {
+        std::printf("playback (sound to a null output at the real rate; lateness against the player's clock,"
+                    " late = over half a picture; CPU of the player's threads):\n");
+        for (const Clip& clip : clips) {
+            if (clip.play)
+                benchPlayback(clip);
+            std::fflush(stdout);
+        }
+        // A real file from other projects: Theora and Vorbis in long runs.
+        const QString multiplex = QStringLiteral(VELMO_MEDIA_DIR "/taglib/multiplex.ogg");
+        if (words.isEmpty() && QFileInfo::exists(multiplex)) {
+            MVMediaInfoItem info;
+            info.setFilePath(multiplex);
+            if (MVMediaInfo::dumpMediaInfo(info) && info.duration() > 0)
+                benchPlayback({"taglib/multiplex.ogg", multiplex, 1, info.duration(), true});
+        }
+    }
     if (parts.contains(QStringLiteral("seek")))
         benchSeeks(seekClip, 30, 20);
     if (parts.contains(QStringLiteral("open")))
-        benchOpening(playClip, 60);
+        benchOpening(clips[4].path);
+    if (parts.contains(QStringLiteral("paint")))
+        benchPaint(clips[4]);
     return 0;
 }

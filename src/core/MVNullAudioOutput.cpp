@@ -13,6 +13,7 @@ bool MVNullAudioOutput::open(int sampleRate, int channels)
     m_paused = false;
     m_buffered = 0;
     m_played = 0;
+    m_missed = 0;
     m_credit = 0;
     m_last = Clock::now();
     return true;
@@ -27,6 +28,7 @@ void MVNullAudioOutput::advance() const
         const qint64 taken = std::min(m_buffered, whole);
         m_buffered -= taken;
         m_played += taken;
+        m_missed += whole - taken;
         // Time with an empty buffer is lost, as on a device that ran dry.
         m_credit = taken < whole ? 0.0 : due - double(whole);
     }

@@ -17,6 +17,13 @@ public:
     void close() override;
 
     int sampleRate() const { return m_rate; }
+    // Sample frames of time it had nothing to play while not paused, as a
+    // device that ran dry: gaps in the sound.
+    qint64 missedFrames() const
+    {
+        advance();
+        return m_missed;
+    }
     int channels() const { return m_channels; }
 
     // How much it buffers, like a sound card's queue.
@@ -33,6 +40,7 @@ private:
     bool m_paused = false;
     mutable qint64 m_buffered = 0;
     mutable qint64 m_played = 0;
+    mutable qint64 m_missed = 0;
     mutable double m_credit = 0; // a part of a sample frame due but not played yet
     mutable Clock::time_point m_last;
 };

@@ -74,6 +74,8 @@ void MVPlayerAudio::loop()
             m_haveChunk = false;
             m_silence = 0;
             m_ended = false;
+            m_wrote = false;
+            m_dry = false;
             lock.unlock();
             m_output->discard();
             m_written = m_output->playedFrames();
@@ -86,6 +88,7 @@ void MVPlayerAudio::loop()
         // The sound of a serial waits for its clock, and for the play command.
         const bool hold = s.paused || s.clockSerial != m_serial;
         if (hold != outputPaused) {
+            m_dry = false; // a pause is no gap
             lock.unlock();
             m_output->setPaused(hold);
             lock.lock();
@@ -109,6 +112,8 @@ void MVPlayerAudio::loop()
             s.audioQueued -= m_chunk.frames();
             m_chunkOffset = 0;
             m_haveChunk = true;
+            if (m_dry)
+                resumeAfterDry();
             const double gap = m_chunk.pts - m_expectedPts;
             if (gap > kJitterSeconds)
                 m_silence = std::llround(gap * m_rate);
@@ -120,7 +125,10 @@ void MVPlayerAudio::loop()
             m_ended = true;
             m_endFrames = m_written;
             m_endPts = m_expectedPts;
-            m_silence = std::llround(kTailSeconds * m_rate);
+            // A tail only behind sound still playing: an output that ran dry
+            // has nothing left to play out, and silence there would set the
+            // clock back.
+            m_silence = m_dry ? 0 : std::llround(kTailSeconds * m_rate);
         }
         lock.unlock();
         const qint64 took = writeSome();
@@ -155,6 +163,8 @@ qint64 MVPlayerAudio::writeSome()
     const qint64 took = frames > 0 ? m_output->write(m_scratch.data(), frames) : 0;
     keepScope(from, took, false);
     m_chunkOffset += took;
+    if (took > 0)
+        m_wrote = true;
     m_written += took;
     m_expectedPts = m_chunk.pts + double(m_chunkOffset) / m_rate;
     if (m_chunkOffset >= m_chunk.frames())
@@ -183,6 +193,18 @@ void MVPlayerAudio::keepScope(const float* samples, qint64 frames, bool silent)
     s.scopeEnd += frames;
 }
 
+// The output played everything and ran dry (the sound stopped for a while,
+// or came late): the player's clock went on at the wall time's pace, so the
+// sound goes on from where that clock is now, and what lies before it is cut.
+void MVPlayerAudio::resumeAfterDry()
+{
+    const double dryFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_dryAt).count();
+    m_segmentPts = m_expectedPts + dryFor;
+    m_segmentFrames = m_written;
+    m_expectedPts = m_segmentPts;
+    m_dry = false;
+}
+
 // Called with the session locked.
 void MVPlayerAudio::publish()
 {
@@ -203,6 +225,10 @@ void MVPlayerAudio::publish()
         clock.running = false;
         clock.drained = false;
         return;
+    }
+    if (!m_dry && m_wrote && !m_haveChunk && m_silence == 0 && played >= m_written) {
+        m_dry = true;
+        m_dryAt = now;
     }
     clock.pts = m_segmentPts + double(played - m_segmentFrames) / m_rate;
     clock.running = played < m_written && now - m_movedAt < kStuckAfter;

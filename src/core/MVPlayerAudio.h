@@ -31,6 +31,7 @@ private:
     qint64 writeSome();
     void keepScope(const float* samples, qint64 frames, bool silent);
     void publish();
+    void resumeAfterDry();
 
     std::shared_ptr<MVPlayerSession> m_session;
     OutputFactory m_factory;
@@ -53,5 +54,8 @@ private:
     double m_endPts = 0;
     qint64 m_lastPlayed = -1;  // to tell a moving output from a stuck one
     std::chrono::steady_clock::time_point m_movedAt;
+    bool m_wrote = false;      // sound of this serial went out
+    bool m_dry = false;        // ...and the output has played all of it...
+    std::chrono::steady_clock::time_point m_dryAt; // ...since then
     std::vector<float> m_scratch;
 };

@@ -44,6 +44,11 @@ int pickVideo(const AVFormatContext* ctx)
 
 // Sound this far past the last video packet means the video stream stopped.
 constexpr double kVideoGapSeconds = 3.0;
+// Packets read ahead of the decoders: a few seconds or a few megabytes, and
+// at most this many bytes even while a stream starves.
+constexpr double kPacketSeconds = 2.0;
+constexpr int64_t kPacketBytes = 8 << 20;
+constexpr int64_t kPacketHardBytes = 64 << 20;
 // Paused on a picture just sought, the decoder waits this long before it
 // decodes the pictures after it: the user may well seek again at once (a
 // slider being dragged), and work in flight makes that seek wait.
@@ -214,8 +219,8 @@ void MVPlayerDecoder::run()
         // holds comes out now, not at the end of the file, and when no
         // picture reached the target, the last one before it is the one
         // showing.
-        const bool videoStopped =
-            m_video && m_soundRead && !m_videoDrained && m_nextAudioPts > m_videoPacketEnd + kVideoGapSeconds;
+        const bool videoStopped = m_video && m_soundRead && !m_videoDrained && m_videoPackets.empty()
+            && m_nextAudioPts > m_videoPacketEnd + kVideoGapSeconds;
         if (videoStopped || (m_video && !m_videoTaken && soundAtHardBound())) {
             if (!m_videoDrained)
                 drainVideo();
@@ -223,37 +228,80 @@ void MVPlayerDecoder::run()
                 m_videoTaken = true;
             av_frame_unref(m_held);
         }
-        if (!waitForRoom())
-            continue;
-        const int rc = av_read_frame(m_format, m_packet);
-        if (rc == AVERROR(EAGAIN))
-            continue;
-        if (rc < 0) {
-            finishStreams();
-            m_atEnd = true;
-            continue;
+        switch (waitForWork()) {
+        case Work::Read:
+            readPacket();
+            break;
+        case Work::DecodeAudio:
+            if (m_audioPackets.pop(m_packet))
+                decode(m_audio, m_packet);
+            av_packet_unref(m_packet);
+            break;
+        case Work::DecodeVideo:
+            if (m_videoPackets.pop(m_packet))
+                decodeVideoPacket();
+            av_packet_unref(m_packet);
+            break;
+        case Work::Finish:
+            m_atEnd = finishStreams();
+            break;
+        case Work::None:
+            break;
         }
-        if (m_packet->stream_index == m_videoIndex) {
-            const AVRational base = m_format->streams[m_videoIndex]->time_base;
-            if (m_packet->pts != AV_NOPTS_VALUE)
-                m_videoPacketEnd = seconds(m_packet->pts + std::max<int64_t>(0, m_packet->duration), base);
-            const int64_t dts = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : m_packet->pts;
-            if (dts != AV_NOPTS_VALUE)
-                m_lastVideoDts = std::max(m_lastVideoDts, dts);
-            m_videoDrained = false;
-            // On the way to a target, pictures that no other picture refers to
-            // need not be decoded at all.
-            const bool early = !m_videoTaken && m_packet->pts != AV_NOPTS_VALUE
-                && seconds(m_packet->pts, base) + 2 * m_frameStep <= m_target;
-            m_video->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-            if (early)
-                m_skipEnd = std::max(m_skipEnd, m_videoPacketEnd);
-            decode(m_video, m_packet);
-        }
-        else if (m_packet->stream_index == m_audioIndex)
-            decode(m_audio, m_packet);
-        av_packet_unref(m_packet);
     }
+}
+
+// Reads one packet into the queue of its stream.
+void MVPlayerDecoder::readPacket()
+{
+    const int rc = av_read_frame(m_format, m_packet);
+    if (rc == AVERROR(EAGAIN))
+        return;
+    if (rc < 0) {
+        m_demuxEnded = true;
+        return;
+    }
+    const int index = m_packet->stream_index;
+    if (index != m_videoIndex && index != m_audioIndex) {
+        av_packet_unref(m_packet);
+        return;
+    }
+    const AVRational base = m_format->streams[index]->time_base;
+    const int64_t dts = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : m_packet->pts;
+    const double at = dts != AV_NOPTS_VALUE ? seconds(dts, base) : std::nan("");
+    if (m_packet->pts != AV_NOPTS_VALUE) {
+        const double end = seconds(m_packet->pts + std::max<int64_t>(0, m_packet->duration), base);
+        (index == m_videoIndex ? m_videoPacketEnd : m_audioPacketEnd) = end;
+    }
+    if (index == m_videoIndex) {
+        if (dts != AV_NOPTS_VALUE)
+            m_lastVideoDts = std::max(m_lastVideoDts, dts);
+        m_videoPackets.push(m_packet, at);
+    } else {
+        m_audioPackets.push(m_packet, at);
+    }
+    av_packet_unref(m_packet);
+}
+
+void MVPlayerDecoder::decodeVideoPacket()
+{
+    const AVRational base = m_format->streams[m_videoIndex]->time_base;
+    m_videoDrained = false;
+    // On the way to a target, pictures that no other picture refers to
+    // need not be decoded at all.
+    const bool early = !m_videoTaken && m_packet->pts != AV_NOPTS_VALUE
+        && seconds(m_packet->pts, base) + 2 * m_frameStep <= m_target;
+    m_video->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    if (early)
+        m_skipEnd = std::max(m_skipEnd, seconds(m_packet->pts, base) + 2 * m_frameStep);
+    decode(m_video, m_packet);
+}
+
+void MVPlayerDecoder::clearPackets()
+{
+    m_videoPackets.clear();
+    m_audioPackets.clear();
+    m_demuxEnded = false;
 }
 
 void MVPlayerDecoder::startSerial(int serial, double target)
@@ -278,6 +326,7 @@ void MVPlayerDecoder::startSerial(int serial, double target)
     m_reseek = false;
     m_videoDrained = false;
     m_videoPacketEnd = target;
+    m_audioPacketEnd = target;
     m_soundRead = false;
     m_nextVideoPts = target;
     m_nextAudioPts = target;
@@ -342,6 +391,8 @@ void MVPlayerDecoder::seekBefore(double at)
     m_soundRead = false;
     m_videoDrained = false;
     m_videoPacketEnd = at;
+    m_audioPacketEnd = at;
+    clearPackets();
     m_lastVideoDts = INT64_MIN;
     m_skipEnd = -1e300;
     m_firstPicture = true;
@@ -373,24 +424,46 @@ bool MVPlayerDecoder::soundAtHardBound() const
     return m_audio && m_session->audioQueued >= qint64(MVPlayerSession::kAudioHardSeconds * m_outRate);
 }
 
-bool MVPlayerDecoder::waitForRoom()
+// What the thread does next: decode where a queue of decoded data has room
+// (the sound first: it is cheap and must never run dry), read where a stream
+// has nothing left to decode, or wait. Reading stops at a few seconds or a
+// few megabytes of packets, unless a stream with room starves (an
+// interleaving with long runs of one stream); sound whose packets stopped
+// long before the pictures' does not count as starving. A hard bound on the
+// bytes holds in any case.
+MVPlayerDecoder::Work MVPlayerDecoder::waitForWork()
 {
     std::unique_lock<std::mutex> lock(m_session->lock);
     MVPlayerSession& s = *m_session;
     for (;;) {
         if (s.abort || s.serial != m_serial)
-            return false;
-        const bool videoFull = m_video && s.video.size() >= MVPlayerSession::kVideoFrames;
+            return Work::None;
+        const bool videoRoom = m_video && s.video.size() < MVPlayerSession::kVideoFrames;
         // While no picture waits, sound may pile up to the hard bound: a
         // paused seek must reach its picture, and playback its next one,
         // whatever the interleaving. Past the hard bound the picture is late
         // (a video stream that stopped): the player then goes on without it.
         const bool videoStarving = m_video && s.video.empty() && !m_videoDrained;
         const bool hardFull = m_audio && s.audioQueued >= qint64(MVPlayerSession::kAudioHardSeconds * m_outRate);
-        const bool audioFull = m_audio && s.audioQueued >= qint64(MVPlayerSession::kAudioSeconds * m_outRate)
-            && !videoStarving;
-        if (!videoFull && !audioFull && !hardFull)
-            return true;
+        const bool audioRoom = m_audio && !hardFull
+            && (s.audioQueued < qint64(MVPlayerSession::kAudioSeconds * m_outRate) || videoStarving);
+        if (audioRoom && !m_audioPackets.empty())
+            return Work::DecodeAudio;
+        if (videoRoom && !m_videoPackets.empty())
+            return Work::DecodeVideo;
+        if (m_demuxEnded) {
+            if (m_audioPackets.empty() && m_videoPackets.empty())
+                return Work::Finish;
+        } else {
+            const int64_t bytes = m_videoPackets.bytes() + m_audioPackets.bytes();
+            const bool audioStarves = audioRoom && m_audioPackets.empty()
+                && (!m_video || m_videoPacketEnd < m_audioPacketEnd + kVideoGapSeconds);
+            const bool videoStarves = videoRoom && m_videoPackets.empty();
+            const bool underBound = bytes < kPacketBytes
+                && std::max(m_videoPackets.seconds(), m_audioPackets.seconds()) < kPacketSeconds;
+            if (bytes < kPacketHardBytes && (underBound || audioStarves || videoStarves))
+                return Work::Read;
+        }
         if (hardFull && m_video && !m_videoTaken && !s.videoLate) {
             s.videoLate = true;
             s.changed.notify_all();
@@ -428,13 +501,16 @@ void MVPlayerDecoder::decode(AVCodecContext* decoder, const AVPacket* packet)
     }
 }
 
+// A picture shows from its own time up to the next picture's (for the last
+// one, the frame rate's interval), whatever its packet's duration says: some
+// files give every packet one tick. So on the way to a target, a picture
+// before it is held until the next one tells whether it covers the target.
 void MVPlayerDecoder::onVideoFrame(AVFrame* frame)
 {
     const AVRational base = m_format->streams[m_videoIndex]->time_base;
     const double pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? seconds(frame->best_effort_timestamp, base)
                                                                       : m_nextVideoPts;
-    const double duration = frame->pkt_duration > 0 ? seconds(frame->pkt_duration, base) : m_frameStep;
-    m_nextVideoPts = pts + duration;
+    m_nextVideoPts = pts + m_frameStep;
     if (!m_videoTaken) {
         const bool first = m_firstPicture;
         m_firstPicture = false;
@@ -442,18 +518,28 @@ void MVPlayerDecoder::onVideoFrame(AVFrame* frame)
             m_reseek = true;
             return;
         }
+        if (pts < m_target - 1e-6) {
+            hold(frame, pts);
+            return; // not there yet, or this is the one: the next picture tells
+        }
+        if (pts > m_target + 1e-6 && m_held->buf[0] && m_heldPts < pts && isCurrent()
+            && pushVideo({toImage(m_held), m_heldPts, pts - m_heldPts}))
+            m_videoTaken = true; // the picture before covers the target
     }
     // Kept in case the file ends before the target (or before the next one).
+    hold(frame, pts);
+    if (!isCurrent())
+        return;
+    if (pushVideo({toImage(frame), pts, m_frameStep}))
+        m_videoTaken = true;
+}
+
+void MVPlayerDecoder::hold(AVFrame* frame, double pts)
+{
     av_frame_unref(m_held);
     av_frame_ref(m_held, frame);
     m_heldPts = pts;
-    m_heldDuration = duration;
-    if (!m_videoTaken && pts + duration <= m_target + 1e-6)
-        return; // not there yet
-    if (!isCurrent())
-        return;
-    if (pushVideo({toImage(frame), pts, duration}))
-        m_videoTaken = true;
+    m_heldDuration = m_frameStep;
 }
 
 void MVPlayerDecoder::onAudioFrame(AVFrame* frame)
@@ -518,7 +604,7 @@ void MVPlayerDecoder::onAudioFrame(AVFrame* frame)
         m_audioTaken = true;
 }
 
-void MVPlayerDecoder::finishStreams()
+bool MVPlayerDecoder::finishStreams()
 {
     if (m_video) {
         decode(m_video, nullptr);
@@ -529,6 +615,13 @@ void MVPlayerDecoder::finishStreams()
         avcodec_flush_buffers(m_audio);
     }
     m_reseek = false;
+    if (m_video && !m_videoTaken && !m_held->buf[0] && m_sought && m_seekPoint > m_startTime + 1e-6
+        && m_retries < 4) {
+        // The demuxer was sent past every picture (a file without an index
+        // may land at its end): go further back.
+        m_reseek = true;
+        return false;
+    }
     // A target past the last picture shows the last picture.
     if (m_video && !m_videoTaken && m_held->buf[0] && isCurrent()
         && pushVideo({toImage(m_held), m_heldPts, m_heldDuration}))
@@ -543,6 +636,7 @@ void MVPlayerDecoder::finishStreams()
     }
     m_session->changed.notify_all();
     wakeMain();
+    return true;
 }
 
 QImage MVPlayerDecoder::toImage(const AVFrame* frame)

@@ -2,6 +2,7 @@
 
 #include "MVFrameBufferPool.h"
 #include "MVFrameOrientation.h"
+#include "MVPlayerPacketQueue.h"
 #include "MVPlayerSession.h"
 
 extern "C" {
@@ -39,14 +40,19 @@ private:
     bool canDecodeOnTo(double target) const;
     void seekBefore(double seconds);
     bool restWhilePaused();
-    bool waitForRoom();
+    enum class Work { None, Read, DecodeAudio, DecodeVideo, Finish };
+    Work waitForWork();
+    void readPacket();
+    void decodeVideoPacket();
+    void clearPackets();
     bool soundAtHardBound() const;
     void drainVideo();
     void waitForRequest();
     void decode(AVCodecContext* decoder, const AVPacket* packet);
     void onVideoFrame(AVFrame* frame);
     void onAudioFrame(AVFrame* frame);
-    void finishStreams();
+    void hold(AVFrame* frame, double pts);
+    bool finishStreams(); // false when it seeks back instead
     QImage toImage(const AVFrame* frame);
     bool pushVideo(MVPlayerSession::VideoFrame frame);
     bool pushAudio(MVPlayerSession::AudioChunk chunk);
@@ -63,6 +69,10 @@ private:
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
     AVFrame* m_held = nullptr; // the latest picture out of the decoder: what shows when no later one comes
+
+    MVPlayerPacketQueue m_videoPackets; // read, not decoded yet
+    MVPlayerPacketQueue m_audioPackets;
+    bool m_demuxEnded = false;          // the last packet was read
 
     int m_videoIndex = -1;
     int m_audioIndex = -1;
@@ -90,6 +100,7 @@ private:
     bool m_reseek = false;
     bool m_videoDrained = false; // the decoder gave up what it held: no more pictures came
     double m_videoPacketEnd = 0; // end of the latest video packet read (or where reading began)
+    double m_audioPacketEnd = 0; // the same for the sound
     bool m_soundRead = false;    // sound was decoded since reading began
     int64_t m_lastVideoDts = INT64_MIN; // of the latest video packet read since the last seek
     double m_skipEnd = -1e300;   // end of the latest packet whose unreferenced picture may have been skipped

@@ -9,11 +9,14 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -67,6 +70,23 @@ QString clip(const QString& name)
             args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000:duration=6" << "-c:a" << "aac";
         args << "-c:v" << "libx264" << "-pix_fmt" << "yuv420p" << "-g" << "100" << "-keyint_min" << "100"
              << "-sc_threshold" << "0" << "-bf" << "3";
+    }
+    else if (name.startsWith("real.")) {
+        // 6 s of pictures and a tone, in each container's own interleaving.
+        args << testsrc("6") << tone.mid(0, 3) << tone.last() + "6";
+        if (name == "real.ogg" || name == "real.mkv")
+            args << "-c:v" << "libtheora" << "-q:v" << "7" << "-c:a" << "libvorbis";
+        else
+            args << h264 << "-c:a" << "aac";
+    } else if (name.startsWith("cut.")) {
+        // 6 s of pictures, the sound breaks off after 3 s.
+        args << testsrc("6") << tone.mid(0, 3) << tone.last() + "3";
+        if (name == "cut.ogg")
+            args << "-c:v" << "libtheora" << "-q:v" << "7" << "-c:a" << "libvorbis";
+        else if (name == "cut.webm")
+            args << "-c:v" << "libvpx" << "-deadline" << "realtime" << "-cpu-used" << "8" << "-c:a" << "libopus";
+        else
+            args << h264 << "-c:a" << "aac";
     }
     else if (name == "offset.mp4") // a time line that starts at 10 s
         args << testsrc("1") << h264 << "-output_ts_offset" << "10";
@@ -170,46 +190,98 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Seeks ---
 
-struct SeekCase {
-    double target;
-    double time;  // currentPlaybackTime at once
-    int picture;  // the picture shown (25 a second)
+// The times of a file's pictures as ffprobe reads them, and its time line.
+struct FrameTimes {
+    double start = 0, end = 0;
+    std::vector<double> pts;
+
+    // The picture that shows at a time: the last one at or before it.
+    int at(double t) const
+    {
+        int index = 0;
+        for (int i = 0; i < int(pts.size()); ++i)
+            if (pts[size_t(i)] <= t + 1e-6)
+                index = i;
+        return index;
+    }
 };
 
-class MVPlayerSeek : public MVPlayerTest, public testing::WithParamInterface<SeekCase> {};
+FrameTimes frameTimes(const QString& path)
+{
+    FrameTimes times;
+    const QJsonObject format = testsupport::ffprobe(path).value("format").toObject();
+    times.start = format.value("start_time").toString().toDouble();
+    times.end = times.start + format.value("duration").toString().toDouble();
+    const testsupport::ProcessResult r = testsupport::run(
+        VELMO_FFPROBE, {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=best_effort_timestamp_time",
+                        "-of", "csv=p=0", path});
+    for (const QByteArray& line : r.output.split('\n'))
+        if (!line.trimmed().isEmpty())
+            times.pts.push_back(line.trimmed().replace(",", "").toDouble());
+    return times;
+}
 
+struct SeekSource {
+    const char* file; // a clip made here, or a file of the shared collection
+    bool shared;
+};
+
+class MVPlayerSeek : public MVPlayerTest, public testing::WithParamInterface<std::tuple<SeekSource, double>> {};
+
+// Paused, a seek shows the picture that covers the target: the last one at
+// or before it, however short its packet says it lasts.
 TEST_P(MVPlayerSeek, WhilePausedShowsThePictureAtTheTarget)
 {
-    const SeekCase c = GetParam();
-    const QString path = clip("clip.mp4");
-    static const QList<QImage> refs = playertest::referenceFrames(path, 320, 240);
-    ASSERT_EQ(refs.size(), 100);
+    const auto [source, target] = GetParam();
+    const QString path = source.shared ? testsupport::mediaPath(source.file) : clip(source.file);
+    static std::map<QString, FrameTimes> allTimes;
+    static std::map<QString, QList<QImage>> allRefs;
+    if (!allTimes.count(path))
+        allTimes[path] = frameTimes(path);
+    const FrameTimes& times = allTimes[path];
+    ASSERT_GT(times.pts.size(), 20u);
 
     RecordingDisplay display;
     auto player = pausedOn(path, display);
+    ASSERT_FALSE(display.frames.empty());
+    const QSize size = display.frames.front().image.size();
+    if (!allRefs.count(path))
+        allRefs[path] = playertest::referenceFrames(path, size.width(), size.height());
+    const QList<QImage>& refs = allRefs[path];
+    ASSERT_EQ(refs.size(), int(times.pts.size()));
+
     // Somewhere else first, so that the seek under test has to move.
-    player->seekto(2.02);
+    const double elsewhere = times.start + 0.75;
+    player->seekto(elsewhere);
     ASSERT_TRUE(waitFor([&] { return display.frames.size() >= 2; }));
-    ASSERT_NEAR(display.frames.back().pts, 2.0, 1e-6);
+    ASSERT_NEAR(display.frames.back().pts, times.pts[size_t(times.at(elsewhere))], 1e-6);
 
     const size_t before = display.frames.size();
-    player->seekto(c.target);
-    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), c.time);
+    const double time = std::clamp(target, times.start, times.end);
+    const int picture = times.at(time);
+    player->seekto(target);
+    EXPECT_NEAR(player->currentPlaybackTime(), time, 1e-9);
     ASSERT_TRUE(waitFor([&] { return display.frames.size() > before; }));
     const MVVideoFrame& shown = display.frames.back();
-    EXPECT_NEAR(shown.pts, c.picture / 25.0, 1e-6);
-    EXPECT_EQ(playertest::closestFrame(shown.image, refs), c.picture);
+    EXPECT_NEAR(shown.pts, times.pts[size_t(picture)], 1e-6);
+    EXPECT_EQ(playertest::closestFrame(shown.image, refs), picture);
     EXPECT_EQ(player->playbackState(), MVPlayer::MVPlaybackStatePaused);
-    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), c.time);
+    EXPECT_NEAR(player->currentPlaybackTime(), time, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, MVPlayerSeek,
-                         testing::Values(SeekCase{0.5, 0.5, 12},   // between two pictures: the one showing
-                                         SeekCase{0.48, 0.48, 12}, // on a picture
-                                         SeekCase{1.0, 1.0, 25},   // on a key frame
-                                         SeekCase{1.39, 1.39, 34}, // just before a key frame
-                                         SeekCase{0.0, 0.0, 0},
-                                         SeekCase{-3.0, 0.0, 0}));  // held to the time line
+INSTANTIATE_TEST_SUITE_P(
+    Targets, MVPlayerSeek,
+    testing::Combine(
+        // clip.mp4: 25 pictures a second, a key frame every 10; the shared
+        // files: about 30 a second from 0.067 s, every packet one tick long.
+        testing::Values(SeekSource{"clip.mp4", false}, SeekSource{"androidx/sample.mkv", true},
+                        SeekSource{"androidx/sample.flv", true}),
+        testing::Values(0.5,   // between two pictures: the one showing
+                        0.48,  // on a picture (clip.mp4)
+                        1.0,   // on a key frame (clip.mp4)
+                        1.39,  // just before a key frame (clip.mp4), past the end (the others)
+                        0.263, // just before a picture: the one at 0.234 in the shared files
+                        0.0, -3.0))); // held to the time line
 
 // Seeks in a clip with few key frames. Each step seeks to its targets one
 // after the other without waiting (the last one wins), then waits for the
@@ -549,6 +621,91 @@ TEST_P(MVPlayerEnd, ReachingTheEndSetsPlaybackFinished)
 INSTANTIATE_TEST_SUITE_P(Files, MVPlayerEnd,
                          testing::Values(EndCase{"short.mp4", true, 0.96}, EndCase{"tone.m4a", false, 0.9},
                                          EndCase{"offset.mp4", true, 0.96}));
+
+// The longest stretch of silence in the sound, in seconds.
+double longestSilence(const std::vector<float>& samples, int channels, int rate)
+{
+    qint64 run = 0, longest = 0;
+    for (size_t i = 0; i + size_t(channels) <= samples.size(); i += size_t(channels)) {
+        run = std::fabs(samples[i]) < 1e-3f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return double(longest) / rate;
+}
+
+class MVPlayerRealTime : public MVPlayerTest, public testing::WithParamInterface<const char*> {};
+
+// However the container interleaves its streams, the playback keeps to the
+// clock and the sound never runs dry: the clip takes its own length from the
+// first sample out to the end, every sample goes out, and the output never
+// waits for sound while the file has some.
+TEST_P(MVPlayerRealTime, PlaysInRealTimeWithNoGapInTheSound)
+{
+    constexpr double kLength = 6.0;
+    auto record = recordSound();
+    RecordingDisplay display;
+    MVPlayer player;
+    player.setDisplay(&display);
+    ASSERT_TRUE(player.flushWithItem(itemFor(clip(GetParam()))));
+    ASSERT_TRUE(waitFor([&] { return player.playbackFinished(); }));
+    const auto end = std::chrono::steady_clock::now();
+
+    EXPECT_GT(record->seconds(), kLength - 0.1);
+    // The output ran dry for well under 5% of the clip (a loaded machine
+    // may hold the sound's thread back now and then).
+    EXPECT_LT(record->gapSeconds(), 0.05 * kLength);
+    const double took = std::chrono::duration<double>(end - record->firstWrite).count();
+    EXPECT_NEAR(took / kLength, 1.0, 0.05);
+    // Nor was silence put in while the tone went on (leaving out the
+    // encoders' ramps at both ends and the output's tail).
+    std::vector<float> sound = record->copy();
+    const size_t frame = size_t(record->channels);
+    ASSERT_GT(sound.size(), size_t(0.5 * record->rate) * frame);
+    sound.resize(sound.size() - size_t(0.3 * record->rate) * frame);
+    sound.erase(sound.begin(), sound.begin() + size_t(0.05 * record->rate) * frame);
+    EXPECT_LT(longestSilence(sound, record->channels, record->rate), 0.005);
+    // The pictures came to the end.
+    ASSERT_FALSE(display.frames.empty());
+    EXPECT_NEAR(display.frames.back().pts - display.frames.front().pts, kLength - 0.04, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, MVPlayerRealTime,
+                         testing::Values("real.ogg", "real.mkv", "real.mp4", "real.ts"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return QString(info.param).replace('.', '_').toStdString();
+                         });
+
+class MVPlayerSoundBreaksOff : public MVPlayerTest, public testing::WithParamInterface<const char*> {};
+
+// The sound stops at half of the pictures: the pictures play on to their
+// end and the playback finishes then, with no silence written past it.
+TEST_P(MVPlayerSoundBreaksOff, PlaybackFinishesWithThePictures)
+{
+    auto record = recordSound();
+    RecordingDisplay display;
+    MVPlayer player;
+    player.setDisplay(&display);
+    ASSERT_TRUE(player.flushWithItem(itemFor(clip(GetParam()))));
+    ASSERT_TRUE(waitFor([&] { return !display.frames.empty(); }));
+    const auto start = std::chrono::steady_clock::now();
+    const double first = display.frames.front().pts;
+    ASSERT_TRUE(waitFor([&] { return player.playbackFinished(); }));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    ASSERT_FALSE(display.frames.empty());
+    const double videoLength = display.frames.back().pts + 0.04 - first;
+    EXPECT_NEAR(videoLength, 6.0, 0.05);
+    EXPECT_LT(took, videoLength + 1.0);
+    EXPECT_GT(took, videoLength - 0.5);
+    // The sound: its 3 s and the output's short tail, no more.
+    EXPECT_GT(record->seconds(), 2.9);
+    EXPECT_LT(record->seconds(), 3.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, MVPlayerSoundBreaksOff, testing::Values("cut.ogg", "cut.webm", "cut.mp4"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return QString(info.param).replace('.', '_').toStdString();
+                         });
 
 // --- Sound ---
 

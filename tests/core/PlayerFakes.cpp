@@ -20,6 +20,8 @@ QList<QImage> referenceFrames(const QString& path, int width, int height, const 
         args << QStringLiteral("-vf") << filter;
     if (count > 0)
         args << QStringLiteral("-frames:v") << QString::number(count);
+    // Every picture once, whatever the stream's frame rate says.
+    args << QStringLiteral("-fps_mode") << QStringLiteral("passthrough");
     args << QStringLiteral("-f") << QStringLiteral("rawvideo") << QStringLiteral("-pix_fmt") << QStringLiteral("rgb24")
          << QStringLiteral("-");
     QProcess ffmpeg;

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,22 @@ struct SoundRecord {
     int rate = 0;
     int channels = 0;
     std::vector<float> samples; // interleaved, as written
+    // When the output first and last took samples, and how long it had run
+    // dry (sample frames) by then: its gaps in between.
+    std::chrono::steady_clock::time_point firstWrite, lastWrite;
+    qint64 missedAtFirstWrite = -1;
+    qint64 missedAtLastWrite = 0;
+
+    double seconds()
+    {
+        QMutexLocker locker(&lock);
+        return rate > 0 && channels > 0 ? double(samples.size()) / channels / rate : 0.0;
+    }
+    double gapSeconds()
+    {
+        QMutexLocker locker(&lock);
+        return rate > 0 && missedAtFirstWrite >= 0 ? double(missedAtLastWrite - missedAtFirstWrite) / rate : 0.0;
+    }
 
     std::vector<float> copy()
     {
@@ -80,6 +97,15 @@ public:
         const qint64 took = MVNullAudioOutput::write(samples, frames);
         QMutexLocker locker(&m_record->lock);
         m_record->samples.insert(m_record->samples.end(), samples, samples + took * channels());
+        if (took > 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (m_record->missedAtFirstWrite < 0) {
+                m_record->missedAtFirstWrite = missedFrames();
+                m_record->firstWrite = now;
+            }
+            m_record->missedAtLastWrite = missedFrames();
+            m_record->lastWrite = now;
+        }
         return took;
     }
 
