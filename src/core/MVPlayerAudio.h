@@ -30,6 +30,7 @@ private:
     // sample frames the output took.
     qint64 writeSome();
     void keepScope(const float* samples, qint64 frames, bool silent);
+    void publishScope(qint64 played);
     void publish();
 
     std::shared_ptr<MVPlayerSession> m_session;
@@ -54,4 +55,6 @@ private:
     qint64 m_lastPlayed = -1;  // to tell a moving output from a stuck one
     std::chrono::steady_clock::time_point m_movedAt;
     std::vector<float> m_scratch;
+    std::vector<float> m_ring; // mono values written, for the audio view
+    qint64 m_ringEnd = 0;      // output position after the last of them
 };

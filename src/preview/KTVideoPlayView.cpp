@@ -64,6 +64,7 @@ void KTVideoPlayView::updateAspectRatio()
     rasWidth = fit->rasWidth;
     rasHeight = fit->rasHeight;
     fZoomValue = fit->fZoomValue;
+    tellDrawSize();
     update();
 }
 
@@ -131,9 +132,10 @@ void KTVideoPlayView::setWaterMarkImage(const QImage& image)
 
 QImage KTVideoPlayView::curDisplayingImage() const
 {
-    if (curData.isNull())
+    const QImage frame = fullFrame();
+    if (frame.isNull())
         return QImage();
-    return curData.convertToFormat(QImage::Format_RGB32);
+    return frame.convertToFormat(QImage::Format_RGB32);
 }
 
 QByteArray KTVideoPlayView::curDisplayingImageData() const
@@ -146,7 +148,8 @@ QByteArray KTVideoPlayView::curDisplayingImageData() const
 
 QByteArray KTVideoPlayView::curDrawingImgDataWithWidthHeight(int* width, int* height) const
 {
-    const QImage frame = curData.isNull() ? QImage() : curData.convertToFormat(QImage::Format_RGB888);
+    const QImage whole = fullFrame();
+    const QImage frame = whole.isNull() ? QImage() : whole.convertToFormat(QImage::Format_RGB888);
     if (width)
         *width = frame.width();
     if (height)

@@ -54,7 +54,8 @@ public:
     void setWaterMarkImage(const QImage& image);
     QImage waterMarkImage() const { return m_waterMark; }
 
-    // The current frame with its own size, opaque; null without one.
+    // The current frame whole, at the picture's own size, opaque; null
+    // without one.
     QImage curDisplayingImage() const;
     // The same frame as JPEG; empty without one.
     QByteArray curDisplayingImageData() const;
