@@ -23,8 +23,13 @@ QSize MVFrameScaler::scaledSize(QSize stored, QSize box, const MVFrameOrientatio
         return stored;
     if (orientation.swapsSize())
         box.transpose();
-    return QSize(std::clamp(box.width(), 1, std::max(1, stored.width())),
-                 std::clamp(box.height(), 1, std::max(1, stored.height())));
+    const QSize out(std::clamp(box.width(), 1, std::max(1, stored.width())),
+                    std::clamp(box.height(), 1, std::max(1, stored.height())));
+    // Converting at the picture's own size takes the converter's direct
+    // path; scaling costs less only when it drops most of the pixels.
+    if (qint64(out.width()) * out.height() * kMinReduction > qint64(stored.width()) * stored.height())
+        return stored;
+    return out;
 }
 
 QImage MVFrameScaler::convert(const AVFrame* frame, const MVFrameOrientation& orientation, QSize box, Filter filter)
@@ -33,10 +38,11 @@ QImage MVFrameScaler::convert(const AVFrame* frame, const MVFrameOrientation& or
         return {};
     const QSize out = scaledSize(QSize(frame->width, frame->height), box, orientation);
     const bool scaled = out != QSize(frame->width, frame->height);
-    // Unscaled, the filter only touches the colour planes; scaled while
-    // playing, bilinear costs a fraction of bicubic and looks alike at the
-    // drawn size.
-    const int flags = filter == Filter::Fine ? SWS_BICUBIC : (scaled ? SWS_BILINEAR : SWS_BICUBIC);
+    // Unscaled, the converter takes a direct path whatever the filter.
+    // Scaled while playing, the fast bilinear filter costs a quarter of
+    // bicubic (less than converting the picture whole), and a picture that
+    // stays is made again with bicubic.
+    const int flags = filter == Filter::Fine || !scaled ? SWS_BICUBIC : SWS_FAST_BILINEAR;
     const Key key{frame->width, frame->height, frame->format, frame->colorspace, frame->color_range,
                   out.width(),  out.height(),  flags};
     if (!m_sws || !(key == m_key)) {

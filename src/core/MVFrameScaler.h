@@ -32,8 +32,11 @@ public:
     // the picture cannot be converted or memory runs out.
     QImage convert(const AVFrame* frame, const MVFrameOrientation& orientation, QSize box, Filter filter);
 
-    // The size the stored picture is converted to, before it is turned.
+    // The size the stored picture is converted to, before it is turned: its
+    // own, unless fitting the box leaves at most 1/kMinReduction of its
+    // pixels (a smaller cut costs more than the direct unscaled conversion).
     static QSize scaledSize(QSize stored, QSize box, const MVFrameOrientation& orientation);
+    static constexpr int kMinReduction = 4;
 
 private:
     std::shared_ptr<MVFrameBufferPool> m_pool;
