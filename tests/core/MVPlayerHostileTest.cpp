@@ -3,6 +3,7 @@
 // switching never holds up the caller (the window) for long.
 #include "MVFullFrame.h"
 #include "MVPlayer.h"
+#include "MVPlayerSession.h"
 #include "MVThreadReaper.h"
 #include "PlayerFakes.h"
 #include "TestSupport.h"
@@ -43,6 +44,8 @@ QString fixture(const QString& name)
         testsupport::makeWavClaimingRate(path, 1000000000u);
     else if (name == "largest.wav")
         testsupport::makeWavClaimingRate(path, 2147483647u);
+    else if (name == "fastest.wav")
+        testsupport::makeWavClaimingRate(path, 768000u);
     else if (name == "huge.mkv") // beyond any video: refused
         testsupport::makeSolidPngMkv(path, 16000, 16000);
     else if (name == "big.mkv") // at the bound: played, a quarter second a picture to decode
@@ -75,6 +78,24 @@ TEST_F(MVPlayerHostile, SoundAtAnAbsurdRateIsNotPlayed)
         EXPECT_EQ(player.playbackState(), MVPlayer::MVPlaybackStateInterrupted) << name;
         EXPECT_TRUE(display.samples.empty()) << name;
     }
+}
+
+// Sound at the highest rate a codec uses plays, and the audio view gets the
+// same few hundred values as at any other rate.
+TEST_F(MVPlayerHostile, SoundAtTheHighestRealRatePlaysWithAFixedHistory)
+{
+    const QString path = fixture("fastest.wav");
+    RecordingDisplay display;
+    MVPlayer player;
+    player.setDisplay(&display);
+    player.showAudio();
+    QSignalSpy opened(&player, &MVPlayer::opened);
+    ASSERT_TRUE(player.flushWithItem(itemFor(path)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(opened.front().front().toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.playbackFinished(); }, kWaitMs));
+    for (const QVector<float>& values : display.samples)
+        EXPECT_EQ(values.size(), MVPlayerSession::kScopeValues);
 }
 
 struct Ending {
