@@ -12,6 +12,7 @@
 #include "MVMediaInfo.h"
 #include "MVPreferGeneralViewCtl.h"
 #include "MVPreferencesWindow.h"
+#include "MVThreadReaper.h"
 #include "MVTrustedPathViewCtl.h"
 #include "MacAppHelper.h"
 #include "MainTableView.h"
@@ -34,6 +35,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Player threads still ending are joined before the application goes.
+    MVThreadReaper::Guard playerThreads;
     QApplication::setApplicationName(GlobalFun::getProductName());
     QApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.velmo.VelmoConverter"));

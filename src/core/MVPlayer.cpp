@@ -6,6 +6,7 @@
 #include "MVPlayerDecoder.h"
 #include "MVPlayerSession.h"
 #include "MVQtAudioOutput.h"
+#include "MVThreadReaper.h"
 
 #include <QAudioDevice>
 #include <QFile>
@@ -30,12 +31,14 @@ MVPlayer::AudioOutputFactory g_factory;
 
 // A frame is shown once the clock is this close to its time.
 constexpr double kDueSlack = 0.002;
-// How many sample values the audio view gets, and how often.
-constexpr int kScopeValues = 512;
+// How often the audio view gets its sample values.
 constexpr auto kScopeInterval = std::chrono::milliseconds(33);
 constexpr int kIdleTickMs = 20;
 constexpr double kSoundEndGrace = 0.5;
 constexpr int kPlayingTickMs = 10;
+// How long a stop waits for the threads to end before it leaves them to the
+// reaper: they usually end at once, and the window must never wait long.
+constexpr auto kStopGrace = std::chrono::milliseconds(30);
 
 MVPlayer::AudioOutputFactory currentFactory()
 {
@@ -49,6 +52,13 @@ MVPlayer::AudioOutputFactory currentFactory()
     if (device.isNull())
         return {}; // the audio thread keeps time with a null output
     return [device] { return std::unique_ptr<MVAudioOutput>(std::make_unique<MVQtAudioOutput>(device)); };
+}
+
+uint64_t packDrawSize(QSize size)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return 0;
+    return (uint64_t(uint32_t(size.width())) << 32) | uint32_t(size.height());
 }
 
 void nameThisThread(const char* name)
@@ -81,6 +91,14 @@ struct MVPlayer::Private {
     bool destroying = false;
     // A wake-up from the decoder is on its way to the main thread.
     std::atomic<bool> wakePosted{false};
+    // How the decoder reaches this object: cut when the session is let go,
+    // since its threads may outlive it.
+    struct WakeLink {
+        std::mutex lock;
+        Private* target = nullptr;
+    };
+    std::shared_ptr<WakeLink> wakeLink;
+    QSize drawSize;
 
     std::shared_ptr<MVPlayerSession> session;
     std::thread decoder;
@@ -147,21 +165,30 @@ void MVPlayer::Private::start(double from)
     clock.set(target);
     session->target = target;
     session->gain = float(volume / 128.0);
-    // The decoder's threads are joined before this object goes, so a posted
-    // wake-up never outlives it.
-    session->wake = [this] {
-        if (!wakePosted.exchange(true))
-            QMetaObject::invokeMethod(q, [this] { woken(); }, Qt::QueuedConnection);
+    session->drawSize = packDrawSize(drawSize);
+    // The link is cut before this object goes: a wake-up is posted only
+    // while it lives, and a posted one dies with it.
+    wakeLink = std::make_shared<WakeLink>();
+    wakeLink->target = this;
+    session->wake = [link = wakeLink] {
+        std::lock_guard<std::mutex> guard(link->lock);
+        Private* p = link->target;
+        if (p && !p->wakePosted.exchange(true))
+            QMetaObject::invokeMethod(p->q, [p] { p->woken(); }, Qt::QueuedConnection);
     };
 
     auto s = session;
+    s->threadsRunning = 2;
     decoder = std::thread([s] {
         nameThisThread("MVPlayer decode");
         MVPlayerDecoder(s).run();
+        s->threadEnded();
     });
-    audio = std::thread([s, factory = currentFactory()] {
+    audio = std::thread([s, factory = currentFactory()]() mutable {
         nameThisThread("MVPlayer audio");
-        MVPlayerAudio(s, factory).run();
+        MVPlayerAudio(s, std::move(factory)).run();
+        factory = {};
+        s->threadEnded();
     });
     schedule(0);
 }
@@ -177,10 +204,25 @@ void MVPlayer::Private::shutdown()
         std::lock_guard<std::mutex> lock(session->lock);
     }
     session->changed.notify_all();
-    if (decoder.joinable())
-        decoder.join();
-    if (audio.joinable())
-        audio.join();
+    {
+        std::lock_guard<std::mutex> guard(wakeLink->lock);
+        wakeLink->target = nullptr;
+    }
+    // Threads deep in a slow call (a huge picture being decoded) end on
+    // their own; the reaper joins them, not the window.
+    bool ended = false;
+    {
+        std::unique_lock<std::mutex> lock(session->lock);
+        ended = session->changed.wait_for(lock, kStopGrace, [this] { return session->threadsRunning == 0; });
+    }
+    for (std::thread* thread : {&decoder, &audio}) {
+        if (!thread->joinable())
+            continue;
+        if (ended)
+            thread->join();
+        else
+            MVThreadReaper::instance().adopt(std::move(*thread));
+    }
     session.reset();
     clockStarted = false;
     clock.hold();
@@ -227,19 +269,13 @@ void MVPlayer::Private::followSound(const MVPlayerSession& s)
     clock.set(a.pts + std::min(since, 0.1));
 }
 
-// Called with the session locked.
+// Called with the session locked: a copy of what the audio thread handed over.
 QVector<float> MVPlayer::Private::scopeValues(const MVPlayerSession& s) const
 {
-    QVector<float> values(kScopeValues, 0.0f);
-    const qint64 size = qint64(s.scope.size());
-    if (size == 0 || s.audioClock.serial != s.serial)
+    QVector<float> values(MVPlayerSession::kScopeValues, 0.0f);
+    if (s.audioClock.serial != s.serial)
         return values;
-    const qint64 end = std::min(s.audioClock.played, s.scopeEnd);
-    for (int i = 0; i < kScopeValues; ++i) {
-        const qint64 at = end - kScopeValues + i;
-        if (at >= 0 && at >= s.scopeEnd - size)
-            values[i] = s.scope[size_t(at % size)];
-    }
+    std::copy_n(s.scope.begin(), std::min<qsizetype>(values.size(), qsizetype(s.scope.size())), values.begin());
     return values;
 }
 
@@ -351,7 +387,7 @@ void MVPlayer::Private::tick()
     QPointer<MVPlayer> alive(q);
     MVPlayerDisplay* target = liveDisplay();
     if (frame && target && show != Show::Audio)
-        target->presentFrame({frame->image, frame->pts - timelineStart, generation});
+        target->presentFrame({frame->image, frame->pts - timelineStart, generation, frame->full});
     if (!alive)
         return;
     target = liveDisplay();
@@ -541,6 +577,18 @@ void MVPlayer::setDisplay(MVPlayerDisplay* display)
     QObject* object = dynamic_cast<QObject*>(display);
     d->displayObject = object;
     d->displayIsObject = object != nullptr;
+}
+
+void MVPlayer::setDrawSize(QSize size)
+{
+    d->drawSize = size;
+    if (d->session)
+        d->session->drawSize = packDrawSize(size);
+}
+
+QSize MVPlayer::drawSize() const
+{
+    return d->drawSize;
 }
 
 MVPlayerDisplay* MVPlayer::display() const

@@ -4,6 +4,7 @@
 #include "MVPlayerDisplay.h"
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -42,9 +43,11 @@ public:
     virtual void showAudio();
     virtual void showVideo();
 
-    // Ends playback: joins the thread and frees every decoder before it
-    // returns, then clears the display. Safe to call at any time, also
-    // before the open has finished, and more than once.
+    // Ends playback and clears the display; returns at once. The threads end
+    // within a moment and free every decoder; one deep in a slow call (a
+    // huge picture) is left to MVThreadReaper, so the caller never waits for
+    // it, and nothing of it reaches the display. Safe to call at any time,
+    // also before the open has finished, and more than once.
     virtual void stop();
     // Stops the timer that hands frames over; nothing reaches the display
     // afterwards.
@@ -76,6 +79,13 @@ public:
     // called once destroyed; any other must detach itself (nullptr) first.
     void setDisplay(MVPlayerDisplay* display);
     MVPlayerDisplay* display() const;
+
+    // The size, in device pixels, the display draws the whole upright
+    // picture at; pictures are scaled down to it (never up), which costs far
+    // less than converting them whole. An empty size: the picture's own size.
+    // Takes effect at once, also while playing.
+    void setDrawSize(QSize size);
+    QSize drawSize() const;
 
     // A number no other player of this process has: frames carry it.
     quint64 generation() const;

@@ -20,6 +20,9 @@ constexpr double kTailSeconds = 0.25;
 // An output whose position has not moved for this long counts as stuck: the
 // player's clock then goes on without it.
 constexpr auto kStuckAfter = std::chrono::milliseconds(250);
+// Mono values kept between writing and playing, for the audio view: a fixed
+// amount, whatever the sample rate.
+constexpr size_t kRingValues = size_t(1) << 16;
 } // namespace
 
 MVPlayerAudio::MVPlayerAudio(std::shared_ptr<MVPlayerSession> session, OutputFactory factory)
@@ -59,6 +62,7 @@ void MVPlayerAudio::run()
     }
     if (!openOutput())
         return;
+    m_ring.assign(kRingValues, 0.0f);
     loop();
 }
 
@@ -79,9 +83,9 @@ void MVPlayerAudio::loop()
             lock.unlock();
             m_output->discard();
             m_written = m_output->playedFrames();
+            std::fill(m_ring.begin(), m_ring.end(), 0.0f);
+            m_ringEnd = m_written;
             lock.lock();
-            s.scope.assign(s.scope.size(), 0.0f);
-            s.scopeEnd = m_written;
             publish();
             continue;
         }
@@ -172,15 +176,12 @@ qint64 MVPlayerAudio::writeSome()
     return took;
 }
 
+// Only this thread touches the ring: no lock.
 void MVPlayerAudio::keepScope(const float* samples, qint64 frames, bool silent)
 {
-    if (frames <= 0)
+    if (frames <= 0 || m_ring.empty())
         return;
-    std::lock_guard<std::mutex> lock(m_session->lock);
-    MVPlayerSession& s = *m_session;
-    if (s.scope.empty())
-        s.scope.assign(size_t(std::max(1.0, m_rate * MVPlayerSession::kScopeSeconds)), 0.0f);
-    const size_t size = s.scope.size();
+    const size_t size = m_ring.size();
     for (qint64 i = 0; i < frames; ++i) {
         float mono = 0;
         if (!silent) {
@@ -188,9 +189,24 @@ void MVPlayerAudio::keepScope(const float* samples, qint64 frames, bool silent)
                 mono += samples[i * m_channels + c];
             mono /= float(m_channels);
         }
-        s.scope[size_t(s.scopeEnd + i) % size] = mono;
+        m_ring[size_t(m_ringEnd + i) % size] = mono;
     }
-    s.scopeEnd += frames;
+    m_ringEnd += frames;
+}
+
+// Called with the session locked: hands the values that end where the output
+// has played to (a fixed few hundred) to the session.
+void MVPlayerAudio::publishScope(qint64 played)
+{
+    MVPlayerSession& s = *m_session;
+    const qint64 count = MVPlayerSession::kScopeValues;
+    s.scope.resize(size_t(count));
+    const qint64 size = qint64(m_ring.size());
+    const qint64 end = std::min(played, m_ringEnd);
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 at = end - count + i;
+        s.scope[size_t(i)] = (size > 0 && at >= 0 && at >= m_ringEnd - size) ? m_ring[size_t(at % size)] : 0.0f;
+    }
 }
 
 // The output played everything and ran dry (the sound stopped for a while,
@@ -219,6 +235,7 @@ void MVPlayerAudio::publish()
     clock.serial = m_serial;
     clock.stamp = now;
     clock.played = played;
+    publishScope(played);
     clock.ended = m_ended;
     clock.endPts = m_endPts;
     if (!m_started || s.paused) {

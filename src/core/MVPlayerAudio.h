@@ -30,6 +30,7 @@ private:
     // sample frames the output took.
     qint64 writeSome();
     void keepScope(const float* samples, qint64 frames, bool silent);
+    void publishScope(qint64 played);
     void publish();
     void resumeAfterDry();
 
@@ -58,4 +59,6 @@ private:
     bool m_dry = false;        // ...and the output has played all of it...
     std::chrono::steady_clock::time_point m_dryAt; // ...since then
     std::vector<float> m_scratch;
+    std::vector<float> m_ring; // mono values written, for the audio view
+    qint64 m_ringEnd = 0;      // output position after the last of them
 };

@@ -1,12 +1,14 @@
 #include "MVPlayerDecoder.h"
 
+#include "MVFullFrame.h"
+#include "MVMediaLimits.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <sys/stat.h>
@@ -14,6 +16,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -63,13 +66,11 @@ double seconds(int64_t value, AVRational base)
 
 MVPlayerDecoder::MVPlayerDecoder(std::shared_ptr<MVPlayerSession> session)
     : m_session(std::move(session))
-    , m_pool(MVFrameBufferPool::create())
 {
 }
 
 MVPlayerDecoder::~MVPlayerDecoder()
 {
-    sws_freeContext(m_sws);
     swr_free(&m_swr);
     avcodec_free_context(&m_video);
     avcodec_free_context(&m_audio);
@@ -95,6 +96,7 @@ bool MVPlayerDecoder::openDecoder(int index, AVCodecContext** decoder)
     }
     ctx->pkt_timebase = st->time_base;
     ctx->thread_count = 0; // as many as the machine has
+    ctx->max_pixels = MVMediaLimits::kMaxPicturePixels;
     if (avcodec_open2(ctx, codec, nullptr) < 0) {
         avcodec_free_context(&ctx);
         return false;
@@ -130,16 +132,40 @@ bool MVPlayerDecoder::open(QString* error)
         *error = QStringLiteral("cannot be opened as media");
         return false;
     }
-    if (avformat_find_stream_info(m_format, nullptr) < 0 || m_session->abort) {
+    // Pictures larger than any video are not decoded, not even to learn
+    // their format: that alone can take the machine for seconds.
+    std::vector<std::pair<int, int>> stated;
+    for (unsigned i = 0; i < m_format->nb_streams; ++i)
+        stated.emplace_back(m_format->streams[i]->codecpar->width, m_format->streams[i]->codecpar->height);
+    std::vector<AVDictionary*> options(m_format->nb_streams, nullptr);
+    for (AVDictionary*& streamOptions : options)
+        av_dict_set_int(&streamOptions, "max_pixels", MVMediaLimits::kMaxPicturePixels, 0);
+    const int found = avformat_find_stream_info(m_format, options.empty() ? nullptr : options.data());
+    for (AVDictionary*& streamOptions : options)
+        av_dict_free(&streamOptions);
+    if (found < 0 || m_session->abort) {
         *error = QStringLiteral("cannot be read as media");
         return false;
     }
 
     const int video = pickVideo(m_format);
-    if (video >= 0 && openDecoder(video, &m_video))
-        m_videoIndex = video;
+    if (video >= 0) {
+        // A refused decoding may have cleared the size the header stated.
+        const AVCodecParameters* par = m_format->streams[video]->codecpar;
+        const auto [statedWidth, statedHeight] =
+            size_t(video) < stated.size() ? stated[size_t(video)] : std::pair<int, int>(0, 0);
+        if (!MVMediaLimits::pictureWithinBounds(par->width, par->height)
+            || !MVMediaLimits::pictureWithinBounds(statedWidth, statedHeight)) {
+            *error = QStringLiteral("its pictures are larger than any video");
+            return false;
+        }
+        if (openDecoder(video, &m_video))
+            m_videoIndex = video;
+    }
+    // Sound at a rate no codec uses is a broken header: it is not played.
     const int audio = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (audio >= 0 && openDecoder(audio, &m_audio))
+    if (audio >= 0 && MVMediaLimits::sampleRateWithinBounds(m_format->streams[audio]->codecpar->sample_rate)
+        && openDecoder(audio, &m_audio))
         m_audioIndex = audio;
     if (m_videoIndex < 0 && m_audioIndex < 0) {
         *error = QStringLiteral("holds neither audio nor video that can be decoded");
@@ -224,7 +250,7 @@ void MVPlayerDecoder::run()
         if (videoStopped || (m_video && !m_videoTaken && soundAtHardBound())) {
             if (!m_videoDrained)
                 drainVideo();
-            if (!m_videoTaken && m_held->buf[0] && pushVideo({toImage(m_held), m_heldPts, m_heldDuration}))
+            if (!m_videoTaken && m_held->buf[0] && pushVideo(picture(m_held, m_heldPts, m_heldDuration)))
                 m_videoTaken = true;
             av_frame_unref(m_held);
         }
@@ -523,14 +549,14 @@ void MVPlayerDecoder::onVideoFrame(AVFrame* frame)
             return; // not there yet, or this is the one: the next picture tells
         }
         if (pts > m_target + 1e-6 && m_held->buf[0] && m_heldPts < pts && isCurrent()
-            && pushVideo({toImage(m_held), m_heldPts, pts - m_heldPts}))
+            && pushVideo(picture(m_held, m_heldPts, pts - m_heldPts)))
             m_videoTaken = true; // the picture before covers the target
     }
     // Kept in case the file ends before the target (or before the next one).
     hold(frame, pts);
     if (!isCurrent())
         return;
-    if (pushVideo({toImage(frame), pts, m_frameStep}))
+    if (pushVideo(picture(frame, pts, m_frameStep)))
         m_videoTaken = true;
 }
 
@@ -624,7 +650,7 @@ bool MVPlayerDecoder::finishStreams()
     }
     // A target past the last picture shows the last picture.
     if (m_video && !m_videoTaken && m_held->buf[0] && isCurrent()
-        && pushVideo({toImage(m_held), m_heldPts, m_heldDuration}))
+        && pushVideo(picture(m_held, m_heldPts, m_heldDuration)))
         m_videoTaken = true;
     av_frame_unref(m_held);
     {
@@ -639,27 +665,24 @@ bool MVPlayerDecoder::finishStreams()
     return true;
 }
 
-QImage MVPlayerDecoder::toImage(const AVFrame* frame)
+MVPlayerSession::VideoFrame MVPlayerDecoder::picture(const AVFrame* frame, double pts, double duration)
 {
-    const ScaleKey key{frame->width, frame->height, frame->format, frame->colorspace, frame->color_range};
-    if (!m_sws || !(key == m_scaleKey)) {
-        sws_freeContext(m_sws);
-        m_sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height,
-                               AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!m_sws)
-            return {};
-        const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-        sws_setColorspaceDetails(m_sws, sws_getCoefficients(frame->colorspace), fullRange,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        m_scaleKey = key;
+    const uint64_t packed = m_session->drawSize.load();
+    const QSize box(int(packed >> 32), int(packed & 0xffffffffu));
+    bool paused = false;
+    {
+        std::lock_guard<std::mutex> lock(m_session->lock);
+        paused = m_session->paused;
     }
-    QImage image = m_pool->image(frame->width, frame->height);
-    if (image.isNull())
-        return {};
-    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-    return m_orientation.apply(image);
+    MVPlayerSession::VideoFrame out;
+    out.image = m_scaler.convert(frame, m_orientation, box,
+                                 paused ? MVFrameScaler::Filter::Fine : MVFrameScaler::Filter::Fast);
+    out.pts = pts;
+    out.duration = duration;
+    const QSize stored(frame->width, frame->height);
+    if (!out.image.isNull() && MVFrameScaler::scaledSize(stored, box, m_orientation) != stored)
+        out.full = MVFullFrame::wrap(frame, m_orientation);
+    return out;
 }
 
 bool MVPlayerDecoder::pushVideo(MVPlayerSession::VideoFrame frame)

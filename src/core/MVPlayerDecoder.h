@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MVFrameBufferPool.h"
 #include "MVFrameOrientation.h"
+#include "MVFrameScaler.h"
 #include "MVPlayerPacketQueue.h"
 #include "MVPlayerSession.h"
 
@@ -17,7 +17,6 @@ struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
 struct SwrContext;
-struct SwsContext;
 
 // The body of a player's decoding thread: opens the file, then demuxes and
 // decodes into the session's queues until the session is aborted, serving
@@ -53,18 +52,19 @@ private:
     void onAudioFrame(AVFrame* frame);
     void hold(AVFrame* frame, double pts);
     bool finishStreams(); // false when it seeks back instead
-    QImage toImage(const AVFrame* frame);
+    // The picture for the queue: scaled to the drawn size, with the whole
+    // picture kept beside it when scaled.
+    MVPlayerSession::VideoFrame picture(const AVFrame* frame, double pts, double duration);
     bool pushVideo(MVPlayerSession::VideoFrame frame);
     bool pushAudio(MVPlayerSession::AudioChunk chunk);
     bool isCurrent() const;
     void wakeMain();
 
     std::shared_ptr<MVPlayerSession> m_session;
-    std::shared_ptr<MVFrameBufferPool> m_pool;
+    MVFrameScaler m_scaler;
     AVFormatContext* m_format = nullptr;
     AVCodecContext* m_video = nullptr;
     AVCodecContext* m_audio = nullptr;
-    SwsContext* m_sws = nullptr;
     SwrContext* m_swr = nullptr;
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
@@ -106,11 +106,7 @@ private:
     double m_skipEnd = -1e300;   // end of the latest packet whose unreferenced picture may have been skipped
     bool m_rested = false;       // the pause after this serial's first picture is over
 
-    // What the converters were made for.
-    struct ScaleKey {
-        int width = 0, height = 0, format = -1, colorspace = -1, range = -1;
-        bool operator==(const ScaleKey&) const = default;
-    } m_scaleKey;
+    // What the sound converter was made for.
     int m_swrFormat = -1;
     int m_swrRate = 0;
     AVChannelLayout m_swrLayout{};

@@ -3,15 +3,20 @@
 #include <QImage>
 #include <QVector>
 
+#include <memory>
+
+class MVFullFrame;
 class MVPlayer;
 
 // A decoded picture on its way to the screen. It carries its own size and
 // row stride (inside `image`, packed 8-bit RGB) and the generation of the
 // player that made it, so a view drops frames of a player it no longer shows.
 struct MVVideoFrame {
-    QImage image;            // QImage::Format_RGB888
+    QImage image;            // QImage::Format_RGB888, at most the player's draw size
     double pts = 0;          // seconds on the item's time line (0 at the source's start time)
     quint64 generation = 0;  // MVPlayer::generation() of the maker
+    // The whole picture when `image` was scaled down (snapshots); else none.
+    std::shared_ptr<const MVFullFrame> full;
 };
 
 // What a player draws into: the preview's views implement it. Every call

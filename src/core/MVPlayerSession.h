@@ -11,8 +11,11 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+class MVFullFrame;
 
 // What one playback shares between the player on the main thread, its
 // decoding thread and its audio thread. Everything but the atomics is read
@@ -24,7 +27,8 @@
 // thread drops what its output holds.
 struct MVPlayerSession {
     struct VideoFrame {
-        QImage image; // upright, Format_RGB888
+        QImage image; // upright, Format_RGB888, at most the drawn size
+        std::shared_ptr<const MVFullFrame> full; // the whole picture, when `image` is smaller
         double pts = 0;
         double duration = 0;
     };
@@ -41,8 +45,8 @@ struct MVPlayerSession {
     static constexpr size_t kVideoFrames = 5;
     static constexpr double kAudioSeconds = 0.5;
     static constexpr double kAudioHardSeconds = 4.0;
-    // Sample values kept for the audio view's picture.
-    static constexpr double kScopeSeconds = 1.0;
+    // Sample values the audio view draws.
+    static constexpr int kScopeValues = 512;
 
     explicit MVPlayerSession(QByteArray path)
         : path(std::move(path))
@@ -58,6 +62,12 @@ struct MVPlayerSession {
     std::condition_variable changed;
     std::atomic<bool> abort{false};
     std::atomic<float> gain{1.0f};
+    // The size the pictures are drawn at (upright pixels, width in the high
+    // half; 0: the picture's own size), set by the main thread at any time.
+    std::atomic<uint64_t> drawSize{0};
+    // Threads of this session still running; each lowers it, under the lock,
+    // as its very last step and tells `changed`.
+    int threadsRunning = 0;
 
     // Requests of the main thread.
     int serial = 0;
@@ -96,16 +106,25 @@ struct MVPlayerSession {
         qint64 played = 0;    // sample frames, as counted by `scope`
     } audioClock;
 
-    // The latest mono sample values written to the output, `scopeEnd` being
-    // the output position just after the last one.
+    // The kScopeValues mono sample values that end where the output has
+    // played to (zeros where nothing played); the audio thread fills them.
     std::vector<float> scope;
-    qint64 scopeEnd = 0;
 
     // The source's time line: [start, start + duration].
     double clampToTimeline(double t) const
     {
         const double end = duration > 0 ? startTime + duration : std::numeric_limits<double>::infinity();
         return t < startTime ? startTime : (t > end ? end : t);
+    }
+
+    // The last step of each thread of the session.
+    void threadEnded()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            --threadsRunning;
+        }
+        changed.notify_all();
     }
 
     void clearQueues()

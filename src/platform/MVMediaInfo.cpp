@@ -1,7 +1,9 @@
 #include "MVMediaInfo.h"
+#include "MVMediaLimits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSize>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -106,10 +108,17 @@ const AVStream* pickVideo(const AVFormatContext* ctx)
     return best ? best : first;
 }
 
-// Why ffmpeg cannot convert this video stream; empty when it can.
-QString videoFault(const AVStream* st)
+// Why ffmpeg cannot convert this video stream; empty when it can. `stated`
+// is the picture size its header gave before any decoding (a refused
+// decoding may clear it).
+QString videoFault(const AVStream* st, QSize stated)
 {
     const AVCodecParameters* par = st->codecpar;
+    for (const QSize size : {stated, QSize(par->width, par->height)})
+        if (!MVMediaLimits::pictureWithinBounds(size.width(), size.height()))
+            return QStringLiteral("its video stream has a picture size of %1x%2, larger than any video")
+                .arg(size.width())
+                .arg(size.height());
     if (par->format < 0)
         return QStringLiteral("its video stream has no pixel format");
     if (par->width <= 0 || par->height <= 0)
@@ -123,6 +132,9 @@ QString audioFault(const AVStream* st)
     const AVCodecParameters* par = st->codecpar;
     if (par->sample_rate < 0)
         return QStringLiteral("its audio stream has a negative sample rate (%1 Hz)").arg(par->sample_rate);
+    if (!MVMediaLimits::sampleRateWithinBounds(par->sample_rate))
+        return QStringLiteral("its audio stream has a sample rate of %1 Hz, beyond what any codec uses")
+            .arg(par->sample_rate);
     if (par->ch_layout.nb_channels < 0)
         return QStringLiteral("its audio stream has a negative channel count (%1)").arg(par->ch_layout.nb_channels);
     return {};
@@ -379,7 +391,17 @@ bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error, int timeo
     }
     FormatPtr ctx(raw);
 
-    rc = avformat_find_stream_info(ctx.get(), nullptr);
+    // The search decodes a picture of each stream; one larger than any
+    // video is refused below, so it is not decoded here.
+    std::vector<QSize> stated;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        stated.emplace_back(ctx->streams[i]->codecpar->width, ctx->streams[i]->codecpar->height);
+    std::vector<AVDictionary*> options(ctx->nb_streams, nullptr);
+    for (AVDictionary*& streamOptions : options)
+        av_dict_set_int(&streamOptions, "max_pixels", MVMediaLimits::kMaxPicturePixels, 0);
+    rc = avformat_find_stream_info(ctx.get(), options.empty() ? nullptr : options.data());
+    for (AVDictionary*& streamOptions : options)
+        av_dict_free(&streamOptions);
     if (bound.fired) // an interrupted search may still answer success, with half the facts
         return gaveUp();
     if (rc < 0)
@@ -389,7 +411,9 @@ bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error, int timeo
     const AVStream* audio = pickAudio(ctx.get());
     if (!video && !audio)
         return fail(QStringLiteral("\"%1\" holds neither audio nor video.").arg(path));
-    for (const QString& fault : {video ? videoFault(video) : QString(), audio ? audioFault(audio) : QString()})
+    const QSize videoStated = video && size_t(video->index) < stated.size() ? stated[size_t(video->index)] : QSize();
+    for (const QString& fault :
+         {video ? videoFault(video, videoStated) : QString(), audio ? audioFault(audio) : QString()})
         if (!fault.isEmpty())
             return fail(QStringLiteral("\"%1\" cannot be converted: %2.").arg(path, fault));
 

@@ -15,7 +15,9 @@ public:
     // is not a regular file, cannot be read as media, or holds neither audio
     // nor video, when the stream ffmpeg would convert lacks what a conversion
     // needs (a video stream without a pixel format or a picture size, an audio
-    // stream with a negative sample rate or channel count), and when probing
+    // stream with a negative sample rate or channel count), when it states
+    // facts no real file has (a picture beyond MVMediaLimits, a sample rate
+    // above what any codec uses), and when probing
     // takes longer than timeoutMs. The item's facts are left untouched on
     // failure. A length the header states far beyond what the streams' own
     // index (or the streams' lengths) supports is not believed: the packets

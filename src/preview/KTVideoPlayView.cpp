@@ -67,6 +67,7 @@ void KTVideoPlayView::updateAspectRatio()
     rasWidth = fit->rasWidth;
     rasHeight = fit->rasHeight;
     fZoomValue = fit->fZoomValue;
+    tellDrawSize();
     update();
 }
 
@@ -161,16 +162,17 @@ void KTVideoPlayView::drawWaterMark(QPainter& painter)
 
 QImage KTVideoPlayView::curDisplayingImage() const
 {
-    if (curData.isNull())
+    const QImage frame = fullFrame();
+    if (frame.isNull())
         return QImage();
-    const QImage frame = curData.convertToFormat(QImage::Format_RGB32);
-    // The display size of the frame delivered (the item's size may not have
-    // reached the view yet).
-    const QSizeF shown = PlayViewGeometry::origenImgSize(frame.width(), frame.height(), _display_aspect_ratio);
+    // The display size of the frame (the item's size may not have reached
+    // the view yet): wide or narrow pixels are widened or narrowed.
+    const QImage whole = frame.convertToFormat(QImage::Format_RGB32);
+    const QSizeF shown = PlayViewGeometry::origenImgSize(whole.width(), whole.height(), _display_aspect_ratio);
     const QSize pixels(std::max(1, int(std::lround(shown.width()))), std::max(1, int(std::lround(shown.height()))));
-    if (pixels == frame.size())
-        return frame;
-    return frame.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (pixels == whole.size())
+        return whole;
+    return whole.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QByteArray KTVideoPlayView::curDisplayingImageData() const
@@ -183,7 +185,8 @@ QByteArray KTVideoPlayView::curDisplayingImageData() const
 
 QByteArray KTVideoPlayView::curDrawingImgDataWithWidthHeight(int* width, int* height) const
 {
-    const QImage frame = curData.isNull() ? QImage() : curData.convertToFormat(QImage::Format_RGB888);
+    const QImage whole = fullFrame();
+    const QImage frame = whole.isNull() ? QImage() : whole.convertToFormat(QImage::Format_RGB888);
     if (width)
         *width = frame.width();
     if (height)

@@ -61,8 +61,8 @@ public:
     // The kept region the watermark is laid out on, in image coordinates.
     QRectF keptRect() const;
 
-    // The current frame as it is seen: opaque, at the display size (a frame
-    // of wide or narrow pixels is widened or narrowed); null without one.
+    // The current frame whole, as it is seen: opaque, at the display size (a
+    // frame of wide or narrow pixels is widened or narrowed); null without one.
     QImage curDisplayingImage() const;
     // The same frame as JPEG; empty without one.
     QByteArray curDisplayingImageData() const;

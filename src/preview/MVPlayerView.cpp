@@ -1,9 +1,12 @@
 #include "MVPlayerView.h"
 
+#include "MVFullFrame.h"
 #include "MVPlayer.h"
 #include "PlayViewGeometry.h"
 
 #include <QPainter>
+
+#include <algorithm>
 
 MVPlayerView::MVPlayerView(QWidget* parent)
     : QWidget(parent)
@@ -22,8 +25,10 @@ void MVPlayerView::setMvPlayer(MVPlayer* player)
     if (m_player && m_player != player && m_player->display() == this)
         m_player->setDisplay(nullptr);
     m_player = player;
-    if (player)
+    if (player) {
         player->setDisplay(this);
+        tellDrawSize();
+    }
 }
 
 void MVPlayerView::presentFrame(const MVVideoFrame& frame)
@@ -32,8 +37,60 @@ void MVPlayerView::presentFrame(const MVVideoFrame& frame)
         return;
     curData = frame.image;
     m_curPts = frame.pts;
+    m_full = frame.full;
     hasFrame = true;
     update();
+}
+
+QImage MVPlayerView::fullFrame() const
+{
+    if (m_full) {
+        const QImage whole = m_full->image();
+        if (!whole.isNull())
+            return whole;
+    }
+    return curData;
+}
+
+namespace {
+
+PlayViewGeometry::Fit fitOf(const MVPlayerView& v)
+{
+    PlayViewGeometry::Fit fit;
+    fit.texX = v.texX;
+    fit.texY = v.texY;
+    fit.texWidth = v.texWidth;
+    fit.texHeight = v.texHeight;
+    fit.rasPosX = v.rasPosX;
+    fit.rasPosY = v.rasPosY;
+    fit.rasWidth = v.rasWidth;
+    fit.rasHeight = v.rasHeight;
+    return fit;
+}
+
+} // namespace
+
+void MVPlayerView::tellDrawSize()
+{
+    if (!m_player)
+        return;
+    const QSize size = PlayViewGeometry::drawnPictureSize(fitOf(*this), height(), devicePixelRatioF());
+    if (size.isEmpty())
+        return;
+    m_player->setDrawSize(size);
+    // Playing, the next frame comes at the new size; a still one is made
+    // again when it is now drawn larger than it was made.
+    if (!m_full || !hasFrame || m_player->playbackState() == MVPlayer::MVPlaybackStatePlaying)
+        return;
+    const QSize whole = m_full->size();
+    const QSize wanted(std::min(size.width(), whole.width()), std::min(size.height(), whole.height()));
+    if (curData.width() >= wanted.width() && curData.height() >= wanted.height())
+        return;
+    const QImage again = m_full->image(size);
+    if (!again.isNull()) {
+        curData = again;
+        update();
+    }
 }
 
 void MVPlayerView::drawAudioSamples(const QVector<float>& /*samples*/) {}
@@ -67,15 +124,7 @@ void MVPlayerView::drawLikeFrame(QPainter& painter, const QImage& image) const
 {
     if (image.isNull() || rasWidth <= 0 || rasHeight <= 0)
         return;
-    PlayViewGeometry::Fit fit;
-    fit.texX = texX;
-    fit.texY = texY;
-    fit.texWidth = texWidth;
-    fit.texHeight = texHeight;
-    fit.rasPosX = rasPosX;
-    fit.rasPosY = rasPosY;
-    fit.rasWidth = rasWidth;
-    fit.rasHeight = rasHeight;
+    const PlayViewGeometry::Fit fit = fitOf(*this);
     const QRectF target = PlayViewGeometry::targetInWidget(fit, height());
     if (!(target.width() > 0) || !(target.height() > 0))
         return;

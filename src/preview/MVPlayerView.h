@@ -33,12 +33,15 @@ public:
     void flushDisplay() override;
     void playerGone(MVPlayer* player) override;
 
-    // The current frame as delivered, with its own size; null before the
-    // first one.
+    // The current frame as delivered, at most the size it is drawn at; null
+    // before the first one.
     QImage currentFrame() const { return curData; }
-    // Where the current frame stands on the source's own time line, in
-    // seconds (0 before the first one).
+    // Where the current frame stands on the item's time line, in seconds (0
+    // before the first one).
     double currentFramePts() const { return m_curPts; }
+    // The current frame whole, at the picture's own size (snapshots); null
+    // before the first one.
+    QImage fullFrame() const;
 
     // Fields the play views set (their meanings as the player framework had
     // them); the view draws from them.
@@ -56,8 +59,13 @@ protected:
     void drawFrame(QPainter& painter) const;
     // Draws an image cut and placed like the frame (it covers the whole frame).
     void drawLikeFrame(QPainter& painter, const QImage& image) const;
+    // Tells the player the size the whole frame is drawn at, from the tex
+    // and ras fields; a still frame drawn larger than it was made is made
+    // again from the whole picture.
+    void tellDrawSize();
 
 private:
     QPointer<MVPlayer> m_player;
     double m_curPts = 0;
+    std::shared_ptr<const MVFullFrame> m_full; // the current frame whole, when curData is smaller
 };

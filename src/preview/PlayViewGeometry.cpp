@@ -96,6 +96,18 @@ QRectF PlayViewGeometry::sourceInImage(const Fit& fit, const QSizeF& imageSize)
                   fit.texWidth * imageSize.width(), fit.texHeight * imageSize.height());
 }
 
+QSize PlayViewGeometry::drawnPictureSize(const Fit& fit, double boundsHeight, double devicePixelRatio)
+{
+    const QRectF target = targetInWidget(fit, boundsHeight);
+    if (!(target.width() > 0) || !(target.height() > 0) || !(fit.texWidth > 0) || !(fit.texHeight > 0)
+        || !(devicePixelRatio > 0))
+        return {};
+    // A whole number that floating point missed by a hair stays that number.
+    auto pixels = [](double v) { return int(std::min(std::ceil(v - 1e-6), double(1 << 20))); };
+    return QSize(pixels(target.width() / fit.texWidth * devicePixelRatio),
+                 pixels(target.height() / fit.texHeight * devicePixelRatio));
+}
+
 bool PlayViewGeometry::hasCropSize(const QRectF& rect)
 {
     return rect.width() > 0 && rect.height() > 0 && std::isfinite(rect.x()) && std::isfinite(rect.y())

@@ -3,6 +3,7 @@
 #include "MVMediaInfoItem.h"
 
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 
 #include <optional>
@@ -47,6 +48,11 @@ public:
     // The part of an image of the given size that is shown, in the image's
     // own pixel coordinates (origin top-left).
     static QRectF sourceInImage(const Fit& fit, const QSizeF& imageSize);
+
+    // The size, in device pixels, at which the whole frame would be drawn
+    // (the part shown fills the target in the widget): what the player
+    // scales pictures down to. Empty when nothing is drawn.
+    static QSize drawnPictureSize(const Fit& fit, double boundsHeight, double devicePixelRatio);
 
     // True for a rectangle with a width and a height above 0: anything else
     // means no crop.

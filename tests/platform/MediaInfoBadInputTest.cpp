@@ -204,6 +204,19 @@ INSTANTIATE_TEST_SUITE_P(
                      makeMka(p, QByteArray::fromHex("9f810178b584c72c4400"));
                  },
                  "its audio stream has a negative sample rate (-44100 Hz)", true},
+        // Headers that would make the player allocate gigabytes.
+        BadInput{"AudioAtABillionSamplesASecond", "billion.wav",
+                 [](const QString& p) { testsupport::makeWavClaimingRate(p, 1000000000u); },
+                 "its audio stream has a sample rate of 1000000000 Hz, beyond what any codec uses"},
+        BadInput{"AudioAtTheLargestRateAHeaderHolds", "largest.wav",
+                 [](const QString& p) { testsupport::makeWavClaimingRate(p, 2147483647u); },
+                 "its audio stream has a sample rate of 2147483647 Hz"},
+        BadInput{"PicturesOf16000By16000", "huge.mkv",
+                 [](const QString& p) { testsupport::makeSolidPngMkv(p, 16000, 16000); },
+                 "its video stream has a picture size of 16000x16000, larger than any video"},
+        BadInput{"PicturesWiderThanAnyVideo", "wide.mkv",
+                 [](const QString& p) { testsupport::makeSolidPngMkv(p, 20000, 16); },
+                 "its video stream has a picture size of 20000x16, larger than any video"},
         BadInput{"GivesUpWhenLate", "slow.mp4",
                  [](const QString& p) {
                      testsupport::makeMedia(p, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1"});
@@ -238,4 +251,19 @@ TEST(MediaInfoBadInputVideo, BrokenStreamBesideARealOneIsPassedOver)
     ASSERT_FALSE(frame.isNull());
     EXPECT_EQ(QSize(item.pixWidth(), item.pixHeight()), frame.size());
     EXPECT_EQ(frame.size(), QSize(64, 48));
+}
+
+// The bounds hold what real files use: a sound at the highest rate any codec
+// uses is still a sound file.
+TEST(MediaInfoBadInputBounds, TheHighestRealSampleRateIsAccepted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fast.wav");
+    testsupport::makeWavClaimingRate(path, 768000u);
+    FFMpegInit();
+    MVMediaInfoItem item;
+    item.setFilePath(path);
+    QString error;
+    ASSERT_TRUE(MVMediaInfo::dumpMediaInfo(item, &error)) << error.toStdString();
+    EXPECT_EQ(item.audioSamplerate(), 768000.0);
 }

@@ -77,6 +77,8 @@ protected:
                                QStringList{"-f", "lavfi", "-i", "color=c=blue:size=320x240:rate=25:duration=3"} + tone
                                    + h264);
         testsupport::makeMedia(path("tone.m4a"), tone + QStringList{"-c:a", "aac"});
+        testsupport::makeMedia(path("hd.mp4"), {"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25:duration=1",
+                                                "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"});
     }
     static void TearDownTestSuite()
     {
@@ -177,6 +179,40 @@ TEST_F(PreviewPlayback, AVideoPlaysIsSoughtAndStopsOnScreen)
     EXPECT_TRUE(allBlack());
     for (const QImage& painted : log.painted)
         EXPECT_TRUE(painted.isNull());
+}
+
+// A picture much larger than the view is converted at the size it is drawn
+// at; a snapshot still gets the whole picture, and a paused picture drawn
+// larger later is made again from it.
+TEST_F(PreviewPlayback, PicturesComeAtTheDrawnSizeAndSnapshotsWhole)
+{
+    KTMediaPlayer mp;
+    mp.flushPlayerWithMedia(item("hd.mp4"));
+    KTVideoPlayView* view = mp.videoPlayView();
+    ASSERT_TRUE(view);
+    const auto window = windowWith(mp.playerView());
+    mp.player()->setPlaybackState(MVPlayer::MVPlaybackStatePaused);
+    const qint64 before = view->currentFrame().cacheKey();
+    mp.player()->seekto(0.4);
+    ASSERT_TRUE(waitFor([&] { return view->hasFrame && view->currentFrame().cacheKey() != before; }));
+    const double dpr = view->devicePixelRatioF();
+    const QSize drawn(std::ceil(view->rasWidth * dpr - 1e-6), std::ceil((2 * view->rasPosY - view->height()) * dpr - 1e-6));
+    ASSERT_LE(drawn.width() * drawn.height() * 4, 1920 * 1080) << "the view is too large for this test";
+
+    const QImage reference = pictureOf("hd.mp4", 10);
+    const QImage frame = view->currentFrame();
+    EXPECT_EQ(frame.size(), drawn);
+    EXPECT_LT(testsupport::pictureDifference(frame, reference.scaled(frame.size(), Qt::IgnoreAspectRatio,
+                                                                     Qt::SmoothTransformation)),
+              8.0);
+    const QImage snapshot = mp.curDisplayingImage();
+    ASSERT_EQ(snapshot.size(), QSize(1920, 1080));
+    EXPECT_LT(testsupport::pictureDifference(snapshot.convertToFormat(QImage::Format_RGB888), reference), 3.0);
+
+    // Drawn at most of its size now, the paused picture is made whole again.
+    window->resize(1700, 1100);
+    ASSERT_TRUE(waitFor([&] { return view->currentFrame().width() == 1920; }));
+    EXPECT_EQ(view->currentFrame().size(), QSize(1920, 1080));
 }
 
 // The second item's player replaces the first: from the flush on, the view

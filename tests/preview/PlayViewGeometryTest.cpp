@@ -159,3 +159,34 @@ TEST(PlayerCropUnits, NoSizeIsNoCropAndTheWidthStaysInside)
     EXPECT_EQ(PlayerCropUnits::sourceFromDisplayed(QRectF(1137, 0, 1, 480), {16, 9}, 640), QRectF(639, 0, 1, 480));
     EXPECT_EQ(PlayerCropUnits::sourceFromDisplayed(QRectF(0, 0, 1, 480), {16, 9}, 640), QRectF(0, 0, 1, 480));
 }
+
+// The size the whole frame is drawn at, which the player scales pictures to:
+// the part shown fills the quad, so a crop asks for a larger whole.
+TEST(PlayViewGeometry, DrawnPictureSizeIsTheWholeFrameAtTheQuadsScale)
+{
+    struct Case {
+        const char* name;
+        int w, h;
+        MVRatio dar;
+        int mode;
+        QRectF crop;
+        QSizeF draw;
+        double boundsHeight;
+        double dpr;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"full hd, preview", 1920, 1080, {0, 1}, 0, {}, {640, 480}, 480, 1, {640, 360}},
+        {"full hd, preview, twice as dense a screen", 1920, 1080, {0, 1}, 0, {}, {640, 480}, 480, 2, {1280, 720}},
+        {"full hd, edit", 1920, 1080, {0, 1}, 1, {}, {626, 466}, 480, 1, {626, 352}},
+        {"anamorphic pal, preview", 720, 576, {16, 9}, 0, {}, {640, 480}, 480, 1, {640, 360}},
+        {"cropped top-left quarter, preview", 1920, 1080, {0, 1}, 0, {0, 540, 960, 540}, {640, 480}, 480, 1,
+         {1280, 720}},
+    };
+    for (const Case& c : cases) {
+        const auto fit = PlayViewGeometry::fitPicture(c.w, c.h, c.dar, c.mode, c.crop, c.draw);
+        ASSERT_TRUE(fit) << c.name;
+        EXPECT_EQ(PlayViewGeometry::drawnPictureSize(*fit, c.boundsHeight, c.dpr), c.expected) << c.name;
+    }
+    EXPECT_TRUE(PlayViewGeometry::drawnPictureSize(PlayViewGeometry::Fit{}, 480, 1).isEmpty());
+}

@@ -118,6 +118,38 @@ void makeMedia(const QString& output, const QStringList& args)
     ASSERT_EQ(r.exitCode, 0) << "ffmpeg " << all.join(' ').toStdString() << "\n" << r.output.toStdString();
 }
 
+void makeWavClaimingRate(const QString& output, quint32 sampleRate)
+{
+    const QString real = output + QStringLiteral(".real.wav");
+    makeMedia(real, {"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "1", "-c:a", "pcm_s16le", "-bitexact"});
+    QFile in(real);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.read(16 * 1024);
+    in.close();
+    QFile::remove(real);
+    ASSERT_GE(bytes.size(), 44);
+    ASSERT_EQ(bytes.mid(12, 4), QByteArray("fmt "));
+    auto put32 = [&bytes](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    put32(24, sampleRate);                     // samples a second
+    put32(28, quint32(quint64(sampleRate) * 2)); // bytes a second, truncated as a header would
+    QFile out(output);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+}
+
+void makeSolidPngMkv(const QString& output, int width, int height, int frames, bool rgb)
+{
+    const QString picture = output + QStringLiteral(".one.png");
+    makeMedia(picture, {"-f", "lavfi", "-i", QStringLiteral("color=c=0x3060a0:s=%1x%2").arg(width).arg(height),
+                        "-frames:v", "1", "-pix_fmt", rgb ? "rgb24" : "monob", "-c:v", "png"});
+    makeMedia(output, {"-loop", "1", "-framerate", "10", "-i", picture, "-frames:v", QString::number(frames), "-c:v",
+                       "copy"});
+    QFile::remove(picture);
+}
+
 QJsonObject ffprobe(const QString& path)
 {
     const ProcessResult r = run(QStringLiteral(VELMO_FFPROBE),

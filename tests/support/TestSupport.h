@@ -34,6 +34,15 @@ ProcessResult runRaw(const QByteArray& program, const QList<QByteArray>& args, i
 // Fails the current test when ffmpeg fails.
 void makeMedia(const QString& output, const QStringList& args);
 
+// A 16 KB mono 16-bit WAV file whose header claims the given sample rate
+// (and the byte rate that goes with it), written over a real header.
+void makeWavClaimingRate(const QString& output, quint32 sampleRate);
+
+// A Matroska file of `frames` PNG pictures of one colour, `width` by
+// `height`: made from one small one-bit picture, so even a huge size is quick
+// to make (and slow to decode).
+void makeSolidPngMkv(const QString& output, int width, int height, int frames = 10, bool rgb = false);
+
 // ffprobe's view of a file: {"format":{...},"streams":[...]}.
 QJsonObject ffprobe(const QString& path);
 

@@ -1,0 +1,170 @@
+// What playing costs against decoding alone: the player's CPU time per
+// second of playback, its view painting every picture at 640 by 360 (as the
+// main window shows it), against the CPU time of `ffmpeg -i clip -f null -`
+// (decoding only) on the same clip, at 1080p60 and 4K30. Two runs of the
+// player: pictures scaled to the drawn size (what the view asks for), and
+// pictures converted whole (no draw size), for comparison.
+// Goal: the first at most 1.15 times ffmpeg's decode-only CPU.
+// Arguments pick the clips: bench_player_scale [1080p60] [2160p30] [drawn].
+#include "MVMediaInfo.h"
+#include "MVPlayer.h"
+#include "MVPlayerDisplay.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kFfmpegRuns = 3;
+
+double seconds(const timeval& t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+double cpuOf(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+bool runFfmpeg(const QStringList& args)
+{
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral(VELMO_FFMPEG), QStringList{"-hide_banner", "-loglevel", "error"} + args);
+    if (!ffmpeg.waitForFinished(1200000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "ffmpeg failed: %s\n", ffmpeg.readAll().constData());
+        return false;
+    }
+    return true;
+}
+
+// Paints every picture into a 640 by 360 surface, the way the view does.
+class PaintingDisplay : public MVPlayerDisplay {
+public:
+    PaintingDisplay()
+        : m_surface(640, 360, QImage::Format_RGB32)
+    {
+    }
+    void presentFrame(const MVVideoFrame& frame) override
+    {
+        ++presented;
+        QPainter painter(&m_surface);
+        painter.fillRect(m_surface.rect(), Qt::black);
+        painter.drawImage(QRectF(m_surface.rect()), frame.image, QRectF(frame.image.rect()));
+        lastSize = frame.image.size();
+    }
+    void drawAudioSamples(const QVector<float>&) override {}
+    void flushDisplay() override {}
+    void playerGone(MVPlayer*) override {}
+
+    int presented = 0;
+    QSize lastSize;
+
+private:
+    QImage m_surface;
+};
+
+struct PlayerRun {
+    double cpu = 0;
+    int presented = 0;
+    QSize pictureSize;
+};
+
+PlayerRun playOnce(const QString& path, QSize drawSize)
+{
+    PaintingDisplay display;
+    MVPlayer player;
+    player.setDisplay(&display);
+    player.showVideo();
+    player.setDrawSize(drawSize);
+    auto item = KTMedia::create();
+    item->setFilePath(path);
+    QEventLoop loop;
+    QObject::connect(&player, &MVPlayer::stateChanged, &loop, [&] {
+        if (player.playbackFinished() || player.playbackState() == MVPlayer::MVPlaybackStateInterrupted)
+            loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    const double before = cpuOf(RUSAGE_SELF);
+    player.flushWithItem(item);
+    loop.exec();
+    PlayerRun run;
+    run.cpu = cpuOf(RUSAGE_SELF) - before;
+    run.presented = display.presented;
+    run.pictureSize = display.lastSize;
+    return run;
+}
+
+double ffmpegDecodeCpu(const QString& path)
+{
+    std::vector<double> runs;
+    for (int i = 0; i < kFfmpegRuns; ++i) {
+        const double before = cpuOf(RUSAGE_CHILDREN);
+        if (!runFfmpeg({"-i", path, "-f", "null", "-"}))
+            return -1;
+        runs.push_back(cpuOf(RUSAGE_CHILDREN) - before);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+bool g_drawnOnly = false;
+
+void benchClip(const QString& dir, const char* name, const QString& size, int fps, int duration)
+{
+    const QString path = dir + QStringLiteral("/%1.mp4").arg(QString::fromLatin1(name));
+    std::printf("making %s (%s at %d fps, %d s, H.264 and AAC)...\n", name, qPrintable(size), fps, duration);
+    std::fflush(stdout);
+    if (!runFfmpeg({"-y", "-f", "lavfi", "-i",
+                    QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(size).arg(fps).arg(duration), "-f",
+                    "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(duration),
+                    "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", path}))
+        return;
+    const double decode = g_drawnOnly ? 0.0 : ffmpegDecodeCpu(path) / duration;
+    const PlayerRun drawn = playOnce(path, QSize(640, 360));
+    const PlayerRun whole = g_drawnOnly ? PlayerRun{} : playOnce(path, QSize());
+    std::printf("%s:\n", name);
+    std::printf("  ffmpeg -i clip -f null - (decoding only), median of %d: %.3f s CPU per second of clip\n",
+                kFfmpegRuns, decode);
+    for (const auto& [label, run] : {std::pair{"pictures at the drawn size", drawn}, std::pair{"whole pictures", whole}})
+        std::printf("  player, %s (%dx%d), %d pictures painted at 640x360: %.3f s CPU per second of playback,"
+                    " %.2f times ffmpeg's\n",
+                    label, run.pictureSize.width(), run.pictureSize.height(), run.presented, run.cpu / duration,
+                    decode > 0 ? run.cpu / duration / decode : 0.0);
+    std::printf("  goal: the drawn-size player at most 1.15 times ffmpeg's\n");
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    FFMpegInit();
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    // "drawn": only the player at the drawn size (for profiling).
+    g_drawnOnly = app.arguments().contains(QStringLiteral("drawn"));
+    const QStringList parts = argc > 1 ? app.arguments().mid(1) : QStringList{"1080p60", "2160p30"};
+    if (parts.contains(QStringLiteral("1080p60")))
+        benchClip(dir.path(), "1080p60", QStringLiteral("1920x1080"), 60, 10);
+    if (parts.contains(QStringLiteral("2160p30")))
+        benchClip(dir.path(), "2160p30", QStringLiteral("3840x2160"), 30, 10);
+    return 0;
+}
