@@ -190,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Seeks ---
 
-// The times of a file's pictures as ffprobe reads them, and its time line.
+// The times of a file's pictures as ffprobe reads them, and its time line,
+// both from the source's start time.
 struct FrameTimes {
     double start = 0, end = 0;
     std::vector<double> pts;
@@ -210,14 +211,15 @@ FrameTimes frameTimes(const QString& path)
 {
     FrameTimes times;
     const QJsonObject format = testsupport::ffprobe(path).value("format").toObject();
-    times.start = format.value("start_time").toString().toDouble();
-    times.end = times.start + format.value("duration").toString().toDouble();
+    // The player's time line counts from the source's start time.
+    const double origin = format.value("start_time").toString().toDouble();
+    times.end = format.value("duration").toString().toDouble();
     const testsupport::ProcessResult r = testsupport::run(
         VELMO_FFPROBE, {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=best_effort_timestamp_time",
                         "-of", "csv=p=0", path});
     for (const QByteArray& line : r.output.split('\n'))
         if (!line.trimmed().isEmpty())
-            times.pts.push_back(line.trimmed().replace(",", "").toDouble());
+            times.pts.push_back(line.trimmed().replace(",", "").toDouble() - origin);
     return times;
 }
 
