@@ -231,6 +231,12 @@ void estimateMissingBitrates(MVMediaInfoItem::Facts& f, const AVFormatContext* c
 
 } // namespace
 
+int MVMediaInfo::convertedVideoStream(const AVFormatContext* ctx)
+{
+    const AVStream* video = ctx ? pickVideo(ctx) : nullptr;
+    return video ? video->index : -1;
+}
+
 bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error, int timeoutMs)
 {
     auto fail = [error](const QString& message) {
