@@ -130,8 +130,9 @@ TEST_F(FrameGrabber, MatchesTheCommandLineGrab)
         files << path(QStringLiteral("turned-%1%2%3%4.mp4").arg(m[0]).arg(m[1]).arg(m[2]).arg(m[3]));
         testsupport::makeMedia(files.last(), source("testsrc2", "640x360", 3) + h264);
         setTrackMatrix(files.last(), m[0], m[1], m[2], m[3]);
-        if (m[0] == 0)
+        if (m[0] == 0) {
             EXPECT_EQ(grab(files.last()).size(), QSize(144, 256)) << "turned upright";
+        }
     }
     // Turned and mirrored: a real-world phone clip made longer than the grab's time.
     files << path("turned-mirrored.mp4");
