@@ -147,8 +147,8 @@ void KTMediaLoader::loadMediasThread()
     batch.done.assign(count, 0);
     batch.read.assign(count, 0);
     // One picture decodes on one thread when several items are read side by
-    // side; a lone item may use the machine.
-    const int workers = std::min(count, std::clamp(QThread::idealThreadCount() / 2, 1, kMaxWorkers));
+    // side (a core is left to the windows); a lone item may use the machine.
+    const int workers = std::min(count, std::clamp(QThread::idealThreadCount() - 1, 1, kMaxWorkers));
     batch.decodeThreads = workers > 1 ? 1 : 0;
     batch.lookahead = 4 * workers;
     std::vector<std::thread> threads;
@@ -259,5 +259,8 @@ QImage KTMediaLoader::grabThumbnail(const QString& path, int decodeThreads)
     options.maxSide = kThumbnailMaxSide;
     options.timeoutMs = kGrabTimeoutMs;
     options.decodeThreads = decodeThreads;
+    // Sixteen bits a pixel halve what each item holds; the views draw the
+    // picture a third of its size or less, so the dithering does not show.
+    options.format = QImage::Format_RGB16;
     return MVFrameGrabber::grabFrame(path, options);
 }

@@ -81,7 +81,7 @@ public:
     // Items of one batch read side by side, at most: the probes and grabs
     // run on this many threads of the batch, the delegate hears of the items
     // in their order on the loader's own thread.
-    static constexpr int kMaxWorkers = 4;
+    static constexpr int kMaxWorkers = 8;
 
     // Where the thumbnail is taken, in seconds from the start of the file.
     static constexpr double kGrabPosition = 2.01;
@@ -89,8 +89,9 @@ public:
     static constexpr int kThumbnailMaxSide = 256;
 
     // One frame of the video at 2.01 s, at most kThumbnailMaxSide on its long
-    // side, or a null picture; decoded in process on the calling thread with
-    // the given number of decoding threads (0: as many as the machine has).
+    // side, 16 bits a pixel, or a null picture; decoded in process on the
+    // calling thread with the given number of decoding threads (0: as many as
+    // the machine has).
     static QImage grabThumbnail(const QString& path, int decodeThreads = 0);
 
     ~KTMediaLoader();

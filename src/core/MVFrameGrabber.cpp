@@ -96,8 +96,11 @@ void seekLikeFfmpeg(AVFormatContext* ctx, int64_t target)
 }
 
 // The picture scaled to fit maxSide by maxSide (never enlarged), in RGB.
-QImage toImage(GrabContext& g, const AVFrame* frame, const MVFrameOrientation& orientation, int maxSide)
+QImage toImage(GrabContext& g, const AVFrame* frame, const MVFrameOrientation& orientation, int maxSide,
+               QImage::Format format)
 {
+    if (format != QImage::Format_RGB16)
+        format = QImage::Format_RGB888;
     if (frame->width <= 0 || frame->height <= 0 || frame->format < 0)
         return {};
     QSize upright = orientation.swapsSize() ? QSize(frame->height, frame->width) : QSize(frame->width, frame->height);
@@ -105,19 +108,20 @@ QImage toImage(GrabContext& g, const AVFrame* frame, const MVFrameOrientation& o
         upright = upright.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     const QSize stored = orientation.swapsSize() ? upright.transposed() : upright;
     g.sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), stored.width(),
-                           stored.height(), AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                           stored.height(),
+                           format == QImage::Format_RGB16 ? AV_PIX_FMT_RGB565 : AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!g.sws)
         return {};
     const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
     sws_setColorspaceDetails(g.sws, sws_getCoefficients(frame->colorspace), fullRange,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    QImage image(stored, QImage::Format_RGB888);
+    QImage image(stored, format);
     if (image.isNull())
         return {};
     uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
     int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
     sws_scale(g.sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-    return orientation.apply(image).convertToFormat(QImage::Format_RGB888);
+    return orientation.apply(image).convertToFormat(format);
 }
 
 } // namespace
@@ -205,5 +209,5 @@ QImage MVFrameGrabber::grabFrame(const QString& path, const Options& options)
     }
     if (!found || deadline.passed())
         return {};
-    return toImage(g, g.frame, orientation, options.maxSide);
+    return toImage(g, g.frame, orientation, options.maxSide, options.format);
 }

@@ -8,7 +8,7 @@
 // the video stream ffmpeg would convert whose time is at or after <position>
 // seconds past the file's start, turned upright by the stream's display
 // matrix, at its stored pixel size (the sample aspect ratio is not applied)
-// or scaled down to fit within maxSide by maxSide. Packed 8-bit RGB.
+// or scaled down to fit within maxSide by maxSide.
 class MVFrameGrabber {
 public:
     struct Options {
@@ -16,6 +16,8 @@ public:
         int maxSide = 0;      // 0: the picture's own size
         int timeoutMs = 20000; // reading is interrupted and decoding stops past it
         int decodeThreads = 1; // 0: as many as the machine has
+        // Format_RGB888, or Format_RGB16 (dithered) for half the memory.
+        QImage::Format format = QImage::Format_RGB888;
     };
 
     // A null picture when the file has no video stream, the stream ends

@@ -210,3 +210,20 @@ TEST_F(FrameGrabber, GivesUpAtItsTimeBound)
     options.timeoutMs = 20000;
     EXPECT_FALSE(MVFrameGrabber::grabFrame(clip, options).isNull());
 }
+
+// Sixteen bits a pixel give the same picture, a little coarser.
+TEST_F(FrameGrabber, SixteenBitPictureIsTheSamePicture)
+{
+    const QString clip = path("clip.mkv");
+    testsupport::makeMedia(clip, source("testsrc2", "640x360", 3) + QStringList{"-c:v", "libx264"});
+    MVFrameGrabber::Options options;
+    options.position = 2.01;
+    options.maxSide = kMaxSide;
+    const QImage full = MVFrameGrabber::grabFrame(clip, options);
+    options.format = QImage::Format_RGB16;
+    const QImage small = MVFrameGrabber::grabFrame(clip, options);
+    ASSERT_EQ(small.format(), QImage::Format_RGB16);
+    EXPECT_EQ(small.size(), QSize(256, 144));
+    EXPECT_LT(testsupport::pictureDifference(small, full), 3.0);
+    EXPECT_GT(testsupport::pictureDifference(small, ffmpegGrab(clip, dir.path(), "02.100")), 20.0);
+}
