@@ -118,12 +118,14 @@ inline QList<VariedMediaKind> variedMediaKinds()
 }
 
 // Makes `count` files in `folder` (several ffmpeg runs at once), the kinds in
-// turn; answers their paths, or nothing when ffmpeg failed.
+// turn; answers their paths, or nothing when ffmpeg failed. The kinds' own
+// encodings stay beside the folder, in "<folder>-kinds".
 inline QStringList makeVariedMedia(const QString& folder, int count, const QString& ffmpeg, int parallel = 4)
 {
     const QList<VariedMediaKind> kinds = variedMediaKinds();
-    const QString kindsFolder = folder + QStringLiteral("/kinds");
+    const QString kindsFolder = folder + QStringLiteral("-kinds");
     QDir().mkpath(kindsFolder);
+    QDir().mkpath(folder);
     std::vector<std::unique_ptr<QProcess>> running;
     bool ok = true;
     auto reap = [&](size_t keep) {

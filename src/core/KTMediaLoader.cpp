@@ -127,7 +127,12 @@ void KTMediaLoader::waitUntilDone()
 // at most a few ahead of what the delegate has heard of, and the loader's
 // thread reports them in order as they are done.
 struct KTMediaLoader::Batch {
-    QList<KTMediaPtr> medias;
+    explicit Batch(const QList<KTMediaPtr>& items)
+        : medias(items)
+    {
+    }
+    // Read by every thread of the batch, so never changed (nor detached).
+    const QList<KTMediaPtr> medias;
     int decodeThreads = 1;
     int lookahead = 1;
     QMutex lock;
@@ -141,8 +146,7 @@ struct KTMediaLoader::Batch {
 
 void KTMediaLoader::loadMediasThread()
 {
-    Batch batch;
-    batch.medias = m_aryMediasToLoad;
+    Batch batch(m_aryMediasToLoad);
     const int count = int(batch.medias.size());
     batch.done.assign(count, 0);
     batch.read.assign(count, 0);
@@ -204,7 +208,7 @@ void KTMediaLoader::runWorker(Batch& batch)
         const int i = batch.next++;
         lock.unlock();
         QString error;
-        const bool read = readOne(batch.medias[i], batch.decodeThreads, &error);
+        const bool read = readOne(batch.medias.at(i), batch.decodeThreads, &error);
         lock.relock();
         batch.read[i] = read;
         batch.done[i] = 1;
