@@ -171,8 +171,21 @@ public:
     {
         // Other threads deliver their own events through here too. Paints
         // are timed from the first window's first on.
-        if (m_depth > 0 || QThread::currentThread() != thread())
+        if (QThread::currentThread() != thread())
             return QApplication::notify(receiver, event);
+        if (m_depth > 0) {
+            // With VELMO_BENCH_PAINTS set, each widget's own paint that takes
+            // a millisecond or more is written out, to tell which one is slow.
+            static const bool tell = qEnvironmentVariableIsSet("VELMO_BENCH_PAINTS");
+            if (!tell || event->type() != QEvent::Paint)
+                return QApplication::notify(receiver, event);
+            const double before = threadCpuMs();
+            const bool result = QApplication::notify(receiver, event);
+            if (threadCpuMs() - before >= 1.0)
+                std::fprintf(stderr, "  widget paint %s \"%s\" %.1f ms\n", receiver->metaObject()->className(),
+                             qPrintable(receiver->objectName()), threadCpuMs() - before);
+            return result;
+        }
         ++m_depth;
         QElapsedTimer timer;
         timer.start();
