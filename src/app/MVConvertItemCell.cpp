@@ -133,8 +133,11 @@ void MVConvertItemCell::paint(QPainter* painter, const QStyleOptionViewItem& opt
             + (pressedHere && m_pressed == Part::Pause ? QStringLiteral("ImageDownKey") : QStringLiteral("ImageKey"));
         const QString cancelKey = pressedHere && m_pressed == Part::Cancel ? QStringLiteral("PrgCanceledImageDownKey")
                                                                           : QStringLiteral("PrgCanceledImageKey");
-        for (const auto& [rect, key] : {std::pair{pauseButtonRect(row), pauseKey}, std::pair{cancelButtonRect(row), cancelKey}})
-            painter->drawPixmap(rect.topLeft(), PaintCache::scaledPicture(GlobalRes::interfaceImage(key), rect.size(), ratio));
+        const std::pair<QRect, QString> buttons[] = {{pauseButtonRect(row), pauseKey},
+                                                     {cancelButtonRect(row), cancelKey}};
+        for (const auto& [rect, key] : buttons)
+            painter->drawPixmap(rect.topLeft(),
+                                PaintCache::scaledPicture(GlobalRes::interfaceImage(key), rect.size(), ratio));
     }
     painter->restore();
 }

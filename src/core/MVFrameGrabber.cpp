@@ -8,7 +8,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/display.h>
 #include <libswscale/swscale.h>
 }
 
@@ -107,9 +106,9 @@ QImage toImage(GrabContext& g, const AVFrame* frame, const MVFrameOrientation& o
     if (maxSide > 0 && (upright.width() > maxSide || upright.height() > maxSide))
         upright = upright.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     const QSize stored = orientation.swapsSize() ? upright.transposed() : upright;
+    const AVPixelFormat rgb = format == QImage::Format_RGB16 ? AV_PIX_FMT_RGB565 : AV_PIX_FMT_RGB24;
     g.sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), stored.width(),
-                           stored.height(),
-                           format == QImage::Format_RGB16 ? AV_PIX_FMT_RGB565 : AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                           stored.height(), rgb, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!g.sws)
         return {};
     const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
@@ -171,7 +170,10 @@ QImage MVFrameGrabber::grabFrame(const QString& path, const Options& options)
     const int64_t wanted = av_rescale_q(target, AV_TIME_BASE_Q, st->time_base);
     const int64_t margin = av_rescale_q(std::llround(kReorderMargin * AV_TIME_BASE), AV_TIME_BASE_Q, st->time_base);
     const AVRational rate = av_guess_frame_rate(g.format, st, nullptr);
-    const int64_t step = rate.num > 0 && rate.den > 0 ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base)) : 1;
+    // A picture without a time follows the one before it by a frame's length.
+    const int64_t step = rate.num > 0 && rate.den > 0
+        ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base))
+        : 1;
     int64_t lastTime = AV_NOPTS_VALUE;
 
     // Takes the decoder's pictures; answers whether the wanted one came.
