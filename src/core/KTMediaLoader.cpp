@@ -12,6 +12,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -135,8 +137,8 @@ struct KTMediaLoader::Batch {
     const QList<KTMediaPtr> medias;
     int decodeThreads = 1;
     int lookahead = 1;
-    QMutex lock;
-    QWaitCondition changed;
+    std::mutex lock;
+    std::condition_variable changed;
     int next = 0;     // the next item a worker takes
     int reported = 0; // items the delegate heard of
     bool stop = false;
@@ -161,10 +163,10 @@ void KTMediaLoader::loadMediasThread()
     // No worker touches an item once the completion hands the items over.
     auto endWorkers = [&] {
         {
-            QMutexLocker lock(&batch.lock);
+            std::lock_guard lock(batch.lock);
             batch.stop = true;
-            batch.changed.wakeAll();
         }
+        batch.changed.notify_all();
         for (std::thread& t : threads)
             t.join();
     };
@@ -178,9 +180,8 @@ void KTMediaLoader::loadMediasThread()
         }
         bool read = false;
         {
-            QMutexLocker lock(&batch.lock);
-            while (!batch.done[i])
-                batch.changed.wait(&batch.lock);
+            std::unique_lock lock(batch.lock);
+            batch.changed.wait(lock, [&] { return batch.done[i] != 0; });
             read = batch.read[i];
         }
         if (!read) {
@@ -188,9 +189,11 @@ void KTMediaLoader::loadMediasThread()
             qWarning().noquote() << QStringLiteral("Failed:index:%1").arg(i) << failureReasonForMedia(batch.medias[i]);
         }
         sendProgress(double(i + 1) / double(count));
-        QMutexLocker lock(&batch.lock);
-        batch.reported = i + 1;
-        batch.changed.wakeAll();
+        {
+            std::lock_guard lock(batch.lock);
+            batch.reported = i + 1;
+        }
+        batch.changed.notify_all();
     }
     endWorkers();
     sendCompletion(batch.medias, failed);
@@ -199,20 +202,21 @@ void KTMediaLoader::loadMediasThread()
 void KTMediaLoader::runWorker(Batch& batch)
 {
     CrashHandler::prepareThread();
-    QMutexLocker lock(&batch.lock);
+    std::unique_lock lock(batch.lock);
     for (;;) {
-        while (!batch.stop && batch.next < batch.medias.size() && batch.next >= batch.reported + batch.lookahead)
-            batch.changed.wait(&batch.lock);
+        batch.changed.wait(lock, [&] {
+            return batch.stop || batch.next >= batch.medias.size() || batch.next < batch.reported + batch.lookahead;
+        });
         if (batch.stop || batch.next >= batch.medias.size())
             return;
         const int i = batch.next++;
         lock.unlock();
         QString error;
         const bool read = readOne(batch.medias.at(i), batch.decodeThreads, &error);
-        lock.relock();
+        lock.lock();
         batch.read[i] = read;
         batch.done[i] = 1;
-        batch.changed.wakeAll();
+        batch.changed.notify_all();
     }
 }
 
