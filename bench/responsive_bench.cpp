@@ -1,11 +1,16 @@
 // Responsiveness of the main thread: the real main window, menus and queue
-// window convert 8 generated clips 4 at a time while a folder of 1000 small
-// files loads into the main list. A 10 ms timer on the main thread records how
-// late each of its ticks comes; prints the count of ticks, the median, 99th
-// percentile and longest lateness, and whether the longest stays below 50 ms.
-// To tell the program's own work from a busy machine it also prints how much
-// of the longest stall the main thread spent waiting for a CPU, and the
-// slowest events the main thread handled.
+// window convert 8 generated clips 4 at a time while a folder of 1000 varied
+// files (VariedMedia.h: many containers, codecs, sizes and lengths, sound
+// files among them) loads into the main list.
+//
+// Judged on the main thread's own CPU time (its thread CPU clock), not on
+// time it spent waiting for a CPU on a busy machine:
+// - every paint of a window (a window's update or its exposure, which paints
+//   all its widgets) takes at most 16 ms of it;
+// - between two ticks of a 10 ms timer it runs at most 50 ms.
+// Also prints how late the ticks came (median, 99th percentile, longest, and
+// the longest less the wait for a CPU), the slowest paint of each window, and
+// the slowest events the main thread handled.
 //
 //   build/bin/bench_responsive [number of files to load, default 1000]
 #include "AlertPresenter.h"
@@ -23,6 +28,8 @@
 #include "UserDefaults.h"
 #include "Workspace.h"
 
+#include "VariedMedia.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,8 +42,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <map>
+#include <time.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -52,6 +63,15 @@ constexpr int kParallel = 4;
 constexpr int kDefaultFiles = 1000;
 constexpr int kTickMs = 10;
 constexpr double kLimitMs = 50.0;
+constexpr double kPaintLimitMs = 16.0;
+
+// The calling thread's own CPU time so far, in ms.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // The windows' services: alerts answer their first button at once and are
 // kept for the report; nothing is ever opened.
@@ -149,16 +169,35 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        // Other threads deliver their own events through here too.
-        if (m_depth > 0 || !clock.isValid() || QThread::currentThread() != thread())
+        // Other threads deliver their own events through here too. Paints
+        // are timed from the first window's first on.
+        if (QThread::currentThread() != thread())
             return QApplication::notify(receiver, event);
+        if (m_depth > 0) {
+            // With VELMO_BENCH_PAINTS set, each widget's own paint that takes
+            // a millisecond or more is written out, to tell which one is slow.
+            static const bool tell = qEnvironmentVariableIsSet("VELMO_BENCH_PAINTS");
+            if (!tell || event->type() != QEvent::Paint)
+                return QApplication::notify(receiver, event);
+            const double before = threadCpuMs();
+            const bool result = QApplication::notify(receiver, event);
+            if (threadCpuMs() - before >= 1.0)
+                std::fprintf(stderr, "  widget paint %s \"%s\" %.1f ms\n", receiver->metaObject()->className(),
+                             qPrintable(receiver->objectName()), threadCpuMs() - before);
+            return result;
+        }
         ++m_depth;
         QElapsedTimer timer;
         timer.start();
         const QEvent::Type type = event->type();
+        const double cpuBefore = threadCpuMs();
         const bool result = QApplication::notify(receiver, event);
+        const double cpu = threadCpuMs() - cpuBefore;
         --m_depth;
         const double ms = timer.nsecsElapsed() / 1e6;
+        notePaint(receiver, type, cpu);
+        if (!clock.isValid())
+            return result;
         if (ms >= kReportMs) {
             const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
             QString what = QStringLiteral("%1 to %2")
@@ -168,6 +207,7 @@ public:
                 what += QStringLiteral(" \"%1\"").arg(receiver->objectName());
             if (receiver->parent())
                 what += QStringLiteral(" (in %1)").arg(QLatin1String(receiver->parent()->metaObject()->className()));
+            what += QStringLiteral(", %1 ms of it on the CPU").arg(cpu, 0, 'f', 1);
             slow.push_back({ms, clock.nsecsElapsed() / 1e9 - ms / 1e3, what});
         }
         return result;
@@ -177,7 +217,42 @@ public:
     QElapsedTimer clock; // started when the measured part begins
     std::vector<Slow> slow;
 
+    // Per window: how many paints, the slowest and the first (main thread's
+    // CPU ms).
+    struct Paints {
+        int count = 0;
+        double first = -1;
+        double slowest = 0;
+    };
+    std::map<QString, Paints> paints;
+
 private:
+    // A window paints all its widgets when it is exposed and on each update
+    // it has gathered.
+    void notePaint(QObject* receiver, QEvent::Type type, double cpuMs)
+    {
+        QString window;
+        if (type == QEvent::UpdateRequest) {
+            if (auto* widget = qobject_cast<QWidget*>(receiver); widget && widget->isWindow())
+                window = QString::fromLatin1(widget->metaObject()->className());
+        } else if (type == QEvent::Expose) {
+            if (auto* handle = qobject_cast<QWindow*>(receiver)) {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->windowHandle() == handle)
+                        window = QString::fromLatin1(w->metaObject()->className());
+            }
+        }
+        if (window.isEmpty())
+            return;
+        Paints& p = paints[window];
+        if (qEnvironmentVariableIsSet("VELMO_BENCH_PAINTS") && cpuMs >= 1.0)
+            std::fprintf(stderr, "paint %s %s %.1f ms\n", qPrintable(window), type == QEvent::Expose ? "expose" : "update", cpuMs);
+        ++p.count;
+        if (p.first < 0)
+            p.first = cpuMs;
+        p.slowest = std::max(p.slowest, cpuMs);
+    }
+
     int m_depth = 0;
 };
 
@@ -240,18 +315,16 @@ int main(int argc, char** argv)
     FFMpegInit();
 
     std::fprintf(stderr, "making %d clips and %d files to load...\n", kJobs, fileCount);
-    const QString clip = dir.filePath("clip.mp4"), tiny = dir.filePath("tiny.mp4");
-    // The small file lasts past the thumbnail's position, so every file
-    // costs the loader a frame grab as a real one does.
-    if (!makeClip(clip, "320x240", 10) || !makeClip(tiny, "160x120", 3))
+    const QString clip = dir.filePath("clip.mp4");
+    if (!makeClip(clip, "320x240", 10))
         return 1;
     QStringList jobPaths;
     for (int i = 1; i <= kJobs; ++i) {
         jobPaths << QString("%1/clip%2.mp4").arg(jobsDir).arg(i);
         QFile::copy(clip, jobPaths.last());
     }
-    for (int i = 1; i <= fileCount; ++i)
-        QFile::copy(tiny, QString("%1/file%2.mp4").arg(loadDir).arg(i, 4, 10, QLatin1Char('0')));
+    if (makeVariedMedia(loadDir, fileCount, ConvertOperation::ffmpegLaunchPath()).size() != fileCount)
+        return 1;
 
     QuietAlerts alerts;
     NoChooser chooser;
@@ -278,8 +351,8 @@ int main(int argc, char** argv)
     lateness.reserve(100000);
     double worst = 0, worstAt = 0, batchEndedAt = -1, loadEndedAt = -1;
     ThreadUsage lastUsage, worstUsage;
-    double busiest = 0, busiestAt = 0; // the most the main thread ran between two ticks
     double worstOwn = 0, worstOwnAt = 0; // the longest lateness less its wait for a CPU
+    double busiestCpu = 0, busiestCpuAt = 0, lastCpu = 0; // the main thread's CPU clock between two ticks
     QElapsedTimer wall, sinceTick;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
@@ -298,10 +371,12 @@ int main(int argc, char** argv)
             worstOwn = own;
             worstOwnAt = wall.nsecsElapsed() / 1e9;
         }
-        if (usage.cpuMs - lastUsage.cpuMs > busiest) {
-            busiest = usage.cpuMs - lastUsage.cpuMs;
-            busiestAt = wall.nsecsElapsed() / 1e9;
+        const double cpu = threadCpuMs();
+        if (cpu - lastCpu > busiestCpu) {
+            busiestCpu = cpu - lastCpu;
+            busiestCpuAt = wall.nsecsElapsed() / 1e9;
         }
+        lastCpu = cpu;
         lastUsage = usage;
         lateness.push_back(late);
     });
@@ -312,6 +387,7 @@ int main(int argc, char** argv)
     app.clock.start();
     sinceTick.start();
     lastUsage = threadUsage();
+    lastCpu = threadCpuMs();
     tick.start();
     QElapsedTimer call;
     call.start();
@@ -360,10 +436,18 @@ int main(int argc, char** argv)
                 "a CPU %.1f ms)\n",
                 worst, worstAt, worstUsage.cpuMs, worstUsage.runQueueMs);
     std::printf("lateness max less the wait for a CPU: %.2f ms (at %.2f s)\n", worstOwn, worstOwnAt);
-    std::printf("busiest interval: the main thread ran %.1f ms (at %.2f s)\n", busiest, busiestAt);
     std::printf("load average at the start: %s\n", loadAverage.constData());
-    std::printf("%s: longest stall %s %.0f ms\n", worst < kLimitMs ? "PASS" : "FAIL", worst < kLimitMs ? "<" : ">=",
-                kLimitMs);
+    double slowestPaint = 0;
+    for (const auto& [window, p] : app.paints) {
+        std::printf("paints of %s: %d, first %.1f ms, slowest %.1f ms of the main thread's CPU\n", qPrintable(window),
+                    p.count, p.first, p.slowest);
+        slowestPaint = std::max(slowestPaint, p.slowest);
+    }
+    std::printf("most CPU the main thread used between two ticks: %.1f ms (at %.2f s)\n", busiestCpu, busiestCpuAt);
+    const bool paintsOk = slowestPaint <= kPaintLimitMs, stallsOk = busiestCpu < kLimitMs;
+    std::printf("%s: slowest paint of a window %.1f ms (limit %.0f), longest run between ticks %.1f ms (limit %.0f), "
+                "both of the main thread's own CPU\n",
+                paintsOk && stallsOk ? "PASS" : "FAIL", slowestPaint, kPaintLimitMs, busiestCpu, kLimitMs);
     std::sort(app.slow.begin(), app.slow.end(), [](const auto& a, const auto& b) { return a.ms > b.ms; });
     for (size_t i = 0; i < std::min<size_t>(8, app.slow.size()); ++i)
         std::printf("slow event: %.1f ms at %.2f s: %s\n", app.slow[i].ms, app.slow[i].at, qPrintable(app.slow[i].what));

@@ -2,6 +2,7 @@
 
 #include "ConvertQueueModel.h"
 #include "GlobalRes.h"
+#include "PaintCache.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -14,26 +15,6 @@ namespace {
 constexpr int kButtonWidth = 25;
 constexpr int kButtonHeight = 26;
 constexpr int kBarHeight = 15;
-
-// A bar from three images: the caps at their own width, the middle stretched.
-void drawThreePart(QPainter* painter, const QRect& rect, const QImage& left, const QImage& middle,
-                   const QImage& right)
-{
-    if (rect.width() <= 0)
-        return;
-    painter->save();
-    painter->setClipRect(rect);
-    const int leftWidth = left.isNull() ? 0 : left.width();
-    const int rightWidth = right.isNull() ? 0 : right.width();
-    if (!left.isNull())
-        painter->drawImage(QRect(rect.left(), rect.top(), leftWidth, rect.height()), left);
-    const int middleWidth = std::max(0, rect.width() - leftWidth - rightWidth);
-    if (!middle.isNull() && middleWidth > 0)
-        painter->drawImage(QRect(rect.left() + leftWidth, rect.top(), middleWidth, rect.height()), middle);
-    if (!right.isNull())
-        painter->drawImage(QRect(rect.right() + 1 - rightWidth, rect.top(), rightWidth, rect.height()), right);
-    painter->restore();
-}
 
 } // namespace
 
@@ -105,11 +86,15 @@ void MVConvertItemCell::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (index.row() % 2)
         painter->fillRect(row, option.palette.alternateBase());
 
+    // Pictures come scaled and converted from the cache: a paint only
+    // copies them.
+    const qreal ratio = painter->device()->devicePixelRatioF();
     const QImage thumb = index.data(Qt::DecorationRole).value<QImage>();
     if (!thumb.isNull()) {
         const QRect box = thumbnailRect(row);
         const QSize size = thumb.size().scaled(box.size(), Qt::KeepAspectRatio);
-        painter->drawImage(QRect(box.center() - QPoint(size.width() / 2, size.height() / 2), size), thumb);
+        painter->drawPixmap(box.center() - QPoint(size.width() / 2, size.height() / 2),
+                            PaintCache::scaledPicture(thumb, size, ratio));
     }
 
     painter->setPen(option.palette.color(QPalette::Text));
@@ -127,15 +112,19 @@ void MVConvertItemCell::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
     if (index.data(ConvertQueueModel::ControlsVisibleRole).toBool()) {
         const QRect bar = barRect(row);
-        drawThreePart(painter, bar, GlobalRes::interfaceImage(QStringLiteral("PrgBkgLeftCapImgKey")),
-                      GlobalRes::interfaceImage(QStringLiteral("PrgBkgMiddleCapImgKey")),
-                      GlobalRes::interfaceImage(QStringLiteral("PrgBkgRightCapImgKey")));
+        painter->drawPixmap(bar.topLeft(),
+                            PaintCache::threePartBar(GlobalRes::interfaceImage(QStringLiteral("PrgBkgLeftCapImgKey")),
+                                                     GlobalRes::interfaceImage(QStringLiteral("PrgBkgMiddleCapImgKey")),
+                                                     GlobalRes::interfaceImage(QStringLiteral("PrgBkgRightCapImgKey")),
+                                                     bar.size(), ratio));
         const int progress = index.data(ConvertQueueModel::ProgressRole).toInt();
         painter->setOpacity(0.8);
-        drawThreePart(painter, QRect(bar.topLeft(), QSize(bar.width() * progress / 100, bar.height())),
-                      GlobalRes::interfaceImage(QStringLiteral("PrgAboveLeftCapImgKey")),
-                      GlobalRes::interfaceImage(QStringLiteral("PrgAboveMiddleCapImgKey")),
-                      GlobalRes::interfaceImage(QStringLiteral("PrgAboveRightCapImgKey")));
+        painter->drawPixmap(
+            bar.topLeft(),
+            PaintCache::threePartBar(GlobalRes::interfaceImage(QStringLiteral("PrgAboveLeftCapImgKey")),
+                                     GlobalRes::interfaceImage(QStringLiteral("PrgAboveMiddleCapImgKey")),
+                                     GlobalRes::interfaceImage(QStringLiteral("PrgAboveRightCapImgKey")),
+                                     QSize(bar.width() * progress / 100, bar.height()), ratio));
         painter->setOpacity(1.0);
         painter->drawText(info, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                           index.data(ConvertQueueModel::PercentTextRole).toString());
@@ -145,8 +134,11 @@ void MVConvertItemCell::paint(QPainter* painter, const QStyleOptionViewItem& opt
             + (pressedHere && m_pressed == Part::Pause ? QStringLiteral("ImageDownKey") : QStringLiteral("ImageKey"));
         const QString cancelKey = pressedHere && m_pressed == Part::Cancel ? QStringLiteral("PrgCanceledImageDownKey")
                                                                           : QStringLiteral("PrgCanceledImageKey");
-        painter->drawImage(pauseButtonRect(row), GlobalRes::interfaceImage(pauseKey));
-        painter->drawImage(cancelButtonRect(row), GlobalRes::interfaceImage(cancelKey));
+        const std::pair<QRect, QString> buttons[] = {{pauseButtonRect(row), pauseKey},
+                                                     {cancelButtonRect(row), cancelKey}};
+        for (const auto& [rect, key] : buttons)
+            painter->drawPixmap(rect.topLeft(),
+                                PaintCache::scaledPicture(GlobalRes::interfaceImage(key), rect.size(), ratio));
     }
     painter->restore();
 }

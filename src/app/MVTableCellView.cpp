@@ -3,12 +3,14 @@
 #include "MVTableCellViewDelegate.h"
 #include "MVTableRowView.h"
 #include "MediaListModel.h"
+#include "PaintCache.h"
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRegularExpressionValidator>
 
 #include <algorithm>
@@ -34,6 +36,8 @@ QRect fitted(const QSize& picture, const QRect& box)
                  size.width(), size.height());
 }
 
+// Pictures come scaled and converted from the cache: a paint only copies
+// them.
 void drawPicture(QPainter* painter, const QImage& image, const QRect& box)
 {
     if (image.isNull()) {
@@ -42,7 +46,34 @@ void drawPicture(QPainter* painter, const QImage& image, const QRect& box)
         painter->drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         return;
     }
-    painter->drawImage(fitted(image.size(), box), image);
+    const QRect place = fitted(image.size(), box);
+    painter->drawPixmap(place.topLeft(),
+                        PaintCache::scaledPicture(image, place.size(), painter->device()->devicePixelRatioF()));
+}
+
+// The row's card, plain or selected, drawn once per size and colour.
+void drawRowBackground(QPainter* painter, const QRect& row, const QColor& base, bool selected)
+{
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const QString key = QStringLiteral("rowcard:%1x%2@%3:%4:%5")
+                            .arg(row.width())
+                            .arg(row.height())
+                            .arg(ratio)
+                            .arg(base.rgba())
+                            .arg(selected);
+    QPixmap card;
+    if (!QPixmapCache::find(key, &card)) {
+        card = QPixmap((QSizeF(row.size()) * ratio).toSize());
+        card.setDevicePixelRatio(ratio);
+        card.fill(Qt::transparent);
+        QPainter p(&card);
+        MVTableRowView::drawBackgroundInRect(&p, QRectF(QPointF(0, 0), QSizeF(row.size())), base);
+        if (selected)
+            MVTableRowView::drawSelectionInRect(&p, QRectF(QPointF(0, 0), QSizeF(row.size())));
+        p.end();
+        QPixmapCache::insert(key, card);
+    }
+    painter->drawPixmap(row.topLeft(), card);
 }
 
 // Each line of a text elided on its own, so that a long line never pushes
@@ -127,9 +158,7 @@ void MVTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& optio
 {
     painter->save();
     const bool selected = option.state & QStyle::State_Selected;
-    MVTableRowView::drawBackgroundInRect(painter, option.rect, option.palette.base().color());
-    if (selected)
-        MVTableRowView::drawSelectionInRect(painter, option.rect);
+    drawRowBackground(painter, option.rect, option.palette.base().color(), selected);
 
     const Layout l = layoutForRect(option.rect);
     const Texts texts = textsForIndex(index);

@@ -2,6 +2,7 @@
 
 #include "MVImageButton.h"
 #include "MyStyledView.h"
+#include "PaintCache.h"
 #include "PlayerBoxView.h"
 #include "SplitSliderView.h"
 #include "VLTimeEditView.h"
@@ -52,9 +53,12 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         const QImage thumbnail = index.data(Qt::DecorationRole).value<QImage>();
         if (!thumbnail.isNull()) {
-            option->icon = QIcon(QPixmap::fromImage(thumbnail));
             const auto* view = qobject_cast<const QAbstractItemView*>(option->widget);
             option->decorationSize = view ? view->iconSize() : QSize(64, 40);
+            // Scaled once and kept, not on every paint.
+            const qreal ratio = option->widget ? option->widget->devicePixelRatioF() : 1.0;
+            option->icon = QIcon(PaintCache::scaledPicture(
+                thumbnail, thumbnail.size().scaled(option->decorationSize, Qt::KeepAspectRatio), ratio));
         }
     }
 };

@@ -1,22 +1,22 @@
 #include "KTMediaLoader.h"
 
-#include "ConvertOperation.h"
 #include "CrashHandler.h"
-#include "FileHelper.h"
 #include "FormatUtils.h"
 #include "GlobalRes.h"
+#include "MVFrameGrabber.h"
 #include "MVMediaInfo.h"
 #include "QuickLookIcon.h"
 #include "SettingsKeys.h"
-#include "TaskWrapper.h"
 #include "UserDefaults.h"
 
 #include <QDebug>
-#include <QImageReader>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 
 namespace {
@@ -126,32 +126,115 @@ void KTMediaLoader::waitUntilDone()
         m_doneCondition.wait(&m_doneLock);
 }
 
+// One batch as its threads share it: the workers take the items in order,
+// at most a few ahead of what the delegate has heard of, and the loader's
+// thread reports them in order as they are done.
+struct KTMediaLoader::Batch {
+    explicit Batch(const QList<KTMediaPtr>& items)
+        : medias(items)
+    {
+    }
+    // Read by every thread of the batch, so never changed (nor detached).
+    const QList<KTMediaPtr> medias;
+    int decodeThreads = 1;
+    int lookahead = 1;
+    std::mutex lock;
+    std::condition_variable changed;
+    int next = 0;     // the next item a worker takes
+    int reported = 0; // items the delegate heard of
+    bool stop = false;
+    std::vector<char> done;
+    std::vector<char> read;
+};
+
 void KTMediaLoader::loadMediasThread()
 {
-    const QList<KTMediaPtr> medias = m_aryMediasToLoad;
+    Batch batch(m_aryMediasToLoad);
+    const int count = int(batch.medias.size());
+    batch.done.assign(count, 0);
+    batch.read.assign(count, 0);
+    // One picture decodes on one thread when several items are read side by
+    // side (a core is left to the windows); a lone item may use the machine.
+    const int workers = std::min(count, std::clamp(QThread::idealThreadCount() - 1, 1, kMaxWorkers));
+    batch.decodeThreads = workers > 1 ? 1 : 0;
+    batch.lookahead = 4 * workers;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([this, &batch] { runWorker(batch); });
+    // No worker touches an item once the completion hands the items over.
+    auto endWorkers = [&] {
+        {
+            std::lock_guard lock(batch.lock);
+            batch.stop = true;
+        }
+        batch.changed.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+    };
+
     QList<int> failed;
-    for (int i = 0; i < medias.size(); ++i) {
+    for (int i = 0; i < count; ++i) {
         if (m_bCanceled) {
-            sendCompletion(medias.mid(0, i), failed);
+            endWorkers();
+            sendCompletion(batch.medias.mid(0, i), failed);
             return;
         }
-        QString error;
-        if (!MVMediaInfo::dumpMediaInfo(*medias[i], &error)) {
-            if (error.isEmpty())
-                error = QStringLiteral("\"%1\" could not be read as media.").arg(medias[i]->filePath());
-            setFailureReason(medias[i], error);
-            failed << i;
-            qWarning().noquote() << QStringLiteral("Failed:index:%1").arg(i) << error;
-        } else {
-            setFailureReason(medias[i], QString());
-            loadOne(medias[i]);
+        bool read = false;
+        {
+            std::unique_lock lock(batch.lock);
+            batch.changed.wait(lock, [&] { return batch.done[i] != 0; });
+            read = batch.read[i];
         }
-        sendProgress(double(i + 1) / double(medias.size()));
+        if (!read) {
+            failed << i;
+            qWarning().noquote() << QStringLiteral("Failed:index:%1").arg(i) << failureReasonForMedia(batch.medias[i]);
+        }
+        sendProgress(double(i + 1) / double(count));
+        {
+            std::lock_guard lock(batch.lock);
+            batch.reported = i + 1;
+        }
+        batch.changed.notify_all();
     }
-    sendCompletion(medias, failed);
+    endWorkers();
+    sendCompletion(batch.medias, failed);
 }
 
-void KTMediaLoader::loadOne(const KTMediaPtr& media)
+void KTMediaLoader::runWorker(Batch& batch)
+{
+    CrashHandler::prepareThread();
+    std::unique_lock lock(batch.lock);
+    for (;;) {
+        batch.changed.wait(lock, [&] {
+            return batch.stop || batch.next >= batch.medias.size() || batch.next < batch.reported + batch.lookahead;
+        });
+        if (batch.stop || batch.next >= batch.medias.size())
+            return;
+        const int i = batch.next++;
+        lock.unlock();
+        QString error;
+        const bool read = readOne(batch.medias.at(i), batch.decodeThreads, &error);
+        lock.lock();
+        batch.read[i] = read;
+        batch.done[i] = 1;
+        batch.changed.notify_all();
+    }
+}
+
+bool KTMediaLoader::readOne(const KTMediaPtr& media, int decodeThreads, QString* error)
+{
+    if (!MVMediaInfo::dumpMediaInfo(*media, error)) {
+        if (error->isEmpty())
+            *error = QStringLiteral("\"%1\" could not be read as media.").arg(media->filePath());
+        setFailureReason(media, *error);
+        return false;
+    }
+    setFailureReason(media, QString());
+    loadOne(media, decodeThreads);
+    return true;
+}
+
+void KTMediaLoader::loadOne(const KTMediaPtr& media, int decodeThreads)
 {
     // Ranges count from the source's start time and cover its time line.
     media->setDTrimStart(0.0);
@@ -167,52 +250,27 @@ void KTMediaLoader::loadOne(const KTMediaPtr& media)
             media->setImgThumbnail(QuickLookIcon::imageWithPreviewOfFileAtPath(media->filePath(), QSize(128, 128), true));
     } else {
         profile = GlobalRes::defaultProfileName(SettingsKeys::AppDefaultVideoCodecNameKey);
-        // A video that ends before the grab's position has no frame there
-        // (the grab decodes it to its end and writes nothing): skip the run.
-        // An unknown duration (0) is tried.
+        // A video that ends before the grab's position has no frame there:
+        // skip the decoding. An unknown duration (0) is tried.
         const double duration = media->timeLineLength();
         const bool endsBeforeGrab = duration > 0.0 && duration < kGrabPosition;
         if (m_makesThumbnails && !endsBeforeGrab)
-            media->setImgThumbnail(grabThumbnail(media->filePath()));
+            media->setImgThumbnail(grabThumbnail(media->filePath(), decodeThreads));
     }
     if (defaults.boolForKey(QString::fromLatin1(SettingsKeys::UseIBooksAuthor)))
         profile = kIBooksAuthorProfile;
     FormatUtils::sharedInstance()->fillMediaWithFmtName(media, profile);
 }
 
-QImage KTMediaLoader::grabThumbnail(const QString& path)
+QImage KTMediaLoader::grabThumbnail(const QString& path, int decodeThreads)
 {
-    // A file of its own for every grab: batches may run side by side.
-    const QString grab = FileHelper::makeTemporaryFile(QStringLiteral("thumbnail"), QStringLiteral(".jpg"));
-    if (grab.isEmpty())
-        return QImage();
-    // "-update 1" writes the one file as named, even when the temporary
-    // folder's path holds a '%'. The position is kGrabPosition.
-    const QStringList args{ConvertOperation::ffmpegLaunchPath(),
-                           QStringLiteral("-ss"), QStringLiteral("02.010"),
-                           QStringLiteral("-i"), path,
-                           QStringLiteral("-vframes"), QStringLiteral("1"),
-                           QStringLiteral("-update"), QStringLiteral("1"),
-                           QStringLiteral("-y"), grab};
-    TaskWrapper runner(nullptr, args);
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, &runner, [&runner] { runner.stopProcess(); });
-    runner.startProcess();
-    bound.start(kGrabTimeoutMs);
-    runner.waitUntilTaskExit();
-    const bool late = !bound.isActive();
-
-    // The JPEG decoder scales while it decodes, so a large frame is never
-    // held whole.
-    QImage picture;
-    if (!late) {
-        QImageReader reader(grab);
-        const QSize size = reader.size();
-        if (size.isValid() && (size.width() > kThumbnailMaxSide || size.height() > kThumbnailMaxSide))
-            reader.setScaledSize(size.scaled(kThumbnailMaxSide, kThumbnailMaxSide, Qt::KeepAspectRatio));
-        picture = reader.read();
-    }
-    FileHelper::deleteFileWithPath(grab);
-    return picture;
+    MVFrameGrabber::Options options;
+    options.position = kGrabPosition;
+    options.maxSide = kThumbnailMaxSide;
+    options.timeoutMs = kGrabTimeoutMs;
+    options.decodeThreads = decodeThreads;
+    // Sixteen bits a pixel halve what each item holds; the views draw the
+    // picture a third of its size or less, so the dithering does not show.
+    options.format = QImage::Format_RGB16;
+    return MVFrameGrabber::grabFrame(path, options);
 }

@@ -37,8 +37,9 @@ public:
 
 // Turns freshly added items (a path and an output name each) into list
 // entries on a thread of its own: probes them, sets their kept and part
-// ranges to the whole source, gives them a thumbnail and fills their output
-// settings from the default profile of their kind.
+// ranges to the whole source, gives them a thumbnail (decoded in process, no
+// child process) and fills their output settings from the default profile of
+// their kind. A few helper threads of the batch read the items side by side.
 class KTMediaLoader : public std::enable_shared_from_this<KTMediaLoader> {
 public:
     static std::shared_ptr<KTMediaLoader> create() { return std::shared_ptr<KTMediaLoader>(new KTMediaLoader); }
@@ -77,6 +78,10 @@ public:
 
     // The longest a thumbnail grab may run, in milliseconds.
     static constexpr int kGrabTimeoutMs = 20000;
+    // Items of one batch read side by side, at most: the probes and grabs
+    // run on this many threads of the batch, the delegate hears of the items
+    // in their order on the loader's own thread.
+    static constexpr int kMaxWorkers = 8;
 
     // Where the thumbnail is taken, in seconds from the start of the file.
     static constexpr double kGrabPosition = 2.01;
@@ -84,8 +89,10 @@ public:
     static constexpr int kThumbnailMaxSide = 256;
 
     // One frame of the video at 2.01 s, at most kThumbnailMaxSide on its long
-    // side, or a null picture.
-    static QImage grabThumbnail(const QString& path);
+    // side, 16 bits a pixel, or a null picture; decoded in process on the
+    // calling thread with the given number of decoding threads (0: as many as
+    // the machine has).
+    static QImage grabThumbnail(const QString& path, int decodeThreads = 0);
 
     ~KTMediaLoader();
     KTMediaLoader(const KTMediaLoader&) = delete;
@@ -103,8 +110,11 @@ private:
         QString reason;
     };
 
+    struct Batch;
     void loadMediasThread();
-    void loadOne(const KTMediaPtr& media);
+    void runWorker(Batch& batch);
+    bool readOne(const KTMediaPtr& media, int decodeThreads, QString* error);
+    void loadOne(const KTMediaPtr& media, int decodeThreads);
     void setFailureReason(const KTMediaPtr& media, const QString& reason);
     void callDelegate(const std::function<void(KTMediaLoaderDelegate*)>& call);
     void sendProgress(double progress);

@@ -351,6 +351,12 @@ void believeThePackets(MVMediaInfoItem::Facts& f, AVFormatContext* ctx, bool has
 
 } // namespace
 
+int MVMediaInfo::convertedVideoStream(const AVFormatContext* ctx)
+{
+    const AVStream* video = ctx ? pickVideo(ctx) : nullptr;
+    return video ? video->index : -1;
+}
+
 bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error, int timeoutMs)
 {
     auto fail = [error](const QString& message) {

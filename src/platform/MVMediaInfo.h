@@ -4,6 +4,8 @@
 
 #include <QString>
 
+struct AVFormatContext;
+
 // Prepares FFmpeg's libraries for probing; call once at start.
 void FFMpegInit();
 
@@ -34,6 +36,10 @@ public:
     // such packet.
     static bool contentEnd(const QString& path, double* seconds, QString* error = nullptr,
                            int timeoutMs = kProbeTimeoutMs);
+
+    // The index of the video stream ffmpeg would convert in an opened file
+    // whose stream facts were read (cover art is not video), or -1.
+    static int convertedVideoStream(const AVFormatContext* ctx);
 
     // Longest time one probe may take before it gives up, in milliseconds.
     static constexpr int kProbeTimeoutMs = 20000;

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QIcon>
+#include <QMutex>
 #include <QPainter>
 
 extern "C" {
@@ -102,8 +104,15 @@ QImage QuickLookIcon::imageWithPreviewOfFileAtPath(const QString& path, const QS
 {
     if (path.isEmpty() || !QFileInfo(path).isFile() || size.isEmpty())
         return QImage();
-    QImage picture = embeddedCoverArt(path);
-    if (picture.isNull())
-        picture = fallbackAudioIcon();
-    return fitted(picture, size);
+    const QImage picture = embeddedCoverArt(path);
+    if (!picture.isNull())
+        return fitted(picture, size);
+    // Files without a picture of their own all share one copy of the icon.
+    static QMutex lock;
+    static QHash<QPair<int, int>, QImage> icons;
+    QMutexLocker locker(&lock);
+    QImage& icon = icons[qMakePair(size.width(), size.height())];
+    if (icon.isNull())
+        icon = fitted(fallbackAudioIcon(), size);
+    return icon;
 }

@@ -1,4 +1,4 @@
-#include "FileHelper.h"
+#include "ConvertOperation.h"
 #include "KTMediaLoader.h"
 #include "MVMediaInfo.h"
 #include "SettingsKeys.h"
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 
 namespace {
@@ -221,6 +222,66 @@ TEST_F(Loader, CancelStopsBeforeTheNextItem)
     EXPECT_TRUE(early.progresses.isEmpty());
 }
 
+// A longer batch whose items are read side by side still reports them one by
+// one in their order, with the failed positions among them, and a cancel
+// keeps only the items reported before it.
+TEST_F(Loader, LongBatchReportsInOrder)
+{
+    const QString clip = sandbox.path("clip.mp4");
+    colourClip(clip, "green");
+    const QString noise = sandbox.path("noise.mp4");
+    QFile f(noise);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(10000, '\x5a'));
+    f.close();
+    QList<KTMediaPtr> batch;
+    QList<int> bad;
+    for (int i = 0; i < 24; ++i) {
+        batch << newItem(i % 5 == 3 ? noise : i % 2 ? clip : testsupport::mediaPath("androidx/sample.wav"));
+        if (i % 5 == 3)
+            bad << i;
+    }
+    for (const int cancelAfter : {0, 9}) {
+        SCOPED_TRACE(cancelAfter);
+        Recorder rec;
+        rec.cancelAfter = cancelAfter;
+        auto loader = KTMediaLoader::create();
+        loader->setDelegate(&rec);
+        loader->loadMediasWithMediaArray(batch);
+        loader->waitUntilDone();
+        const int handled = cancelAfter ? cancelAfter : int(batch.size());
+        ASSERT_EQ(rec.progresses.size(), handled);
+        for (int i = 0; i < handled; ++i)
+            EXPECT_DOUBLE_EQ(rec.progresses[i], double(i + 1) / double(batch.size()));
+        EXPECT_EQ(rec.items, batch.mid(0, handled));
+        ASSERT_TRUE(rec.failed);
+        QList<int> expected = bad;
+        expected.removeIf([handled](int i) { return i >= handled; });
+        EXPECT_EQ(*rec.failed, expected);
+        EXPECT_EQ(std::set<QThread*>(rec.threads.begin(), rec.threads.end()).size(), 1u) << "one thread tells";
+        for (int i = 0; i < handled; ++i)
+            EXPECT_EQ(rec.items[i]->imgThumbnail().isNull(), bad.contains(i)) << i;
+    }
+}
+
+// No thumbnail needs the ffmpeg program: they come with none installed.
+TEST_F(Loader, ThumbnailsNeedNoChildProcess)
+{
+    struct LaunchPath {
+        LaunchPath(const QString& path) { ConvertOperation::setFfmpegLaunchPath(path); }
+        ~LaunchPath() { ConvertOperation::setFfmpegLaunchPath(QString()); }
+    } missing(sandbox.path("no-such-ffmpeg"));
+    const QString clip = sandbox.path("clip.mp4");
+    colourClip(clip, "red");
+    QList<KTMediaPtr> batch{newItem(clip), newItem(testsupport::mediaPath("androidx/bear-id3.mp3"))};
+    auto loader = KTMediaLoader::create();
+    loader->loadMediasWithMediaArray(batch);
+    loader->waitUntilDone();
+    ASSERT_EQ(batch[0]->imgThumbnail().size(), QSize(160, 120));
+    EXPECT_GT(batch[0]->imgThumbnail().pixelColor(80, 60).red(), 200);
+    EXPECT_EQ(batch[1]->imgThumbnail().size(), QSize(128, 128));
+}
+
 TEST_F(Loader, IBooksAuthorSettingWinsForEveryKind)
 {
     UserDefaults::standardUserDefaults().setObject(QString::fromLatin1(SettingsKeys::UseIBooksAuthor), true);
@@ -254,8 +315,7 @@ TEST_F(Loader, AnUnknownDefaultProfileFallsBackToTheRegisteredOne)
     EXPECT_FALSE(batch[1]->strOutFileExt().isEmpty());
 }
 
-// A video shorter than the grab's 2.01 s has no thumbnail and is no failure;
-// no grab file is left behind.
+// A video shorter than the grab's 2.01 s has no thumbnail and is no failure.
 TEST_F(Loader, ShortVideoHasNoThumbnail)
 {
     const QString clip = sandbox.path("short.mp4");
@@ -270,7 +330,6 @@ TEST_F(Loader, ShortVideoHasNoThumbnail)
     EXPECT_TRUE(rec.failed->isEmpty());
     EXPECT_TRUE(batch[0]->imgThumbnail().isNull());
     EXPECT_FALSE(batch[0]->strFmtName().isEmpty());
-    EXPECT_TRUE(QDir(FileHelper::getTemporaryPath()).entryList({"thumbnail*"}, QDir::Files).isEmpty());
 }
 
 TEST_F(Loader, ThumbnailsCanBeLeftOut)
