@@ -179,7 +179,16 @@ TEST(ApplicationLostDisplay, JobsEndBeforeStaticObjectsAreDestroyed)
     again.setProcessEnvironment(againEnv);
     again.start(app, {});
     ASSERT_TRUE(again.waitForFinished(20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pressControlReturn(x.display()); }, 10000));
+    // On a busy machine the key may reach the window before the launch has
+    // handed it the focus: pressed again until the jobs start.
+    const QString started = dir.filePath("ffmpeg.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (!startedChildren(started).isEmpty())
+            return true;
+        if (!pressControlReturn(x.display()))
+            return false;
+        return QTest::qWaitFor([&] { return !startedChildren(started).isEmpty(); }, 2000);
+    }, 30000)) << log.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return startedChildren(dir.filePath("ffmpeg.txt")).size() == 4; }, 30000))
         << log.toStdString();
     QTest::qWait(500); // the jobs read their children's progress
