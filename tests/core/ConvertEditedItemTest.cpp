@@ -19,23 +19,9 @@
 
 using testsupport::probedItem;
 using testsupport::runJobs;
+using testsupport::quickVideo;
 
 namespace {
-
-void quickVideo(KTMedia& m, const QString& size)
-{
-    m.setEumDestFmtType(0);
-    m.setVOVCodecName("mpeg4");
-    m.setDVOBitrate(1500);
-    m.setStrOResolution(size);
-    const QStringList wh = size.split('*');
-    m.setIOWidth(wh[0].toInt());
-    m.setIOHeight(wh[1].toInt());
-    m.setVOFps(25);
-    m.setVOACodecName("aac");
-    m.setDAOSamplerate(44100);
-    m.setDAOBitrate(96);
-}
 
 double ratioOf(const QString& text)
 {
@@ -98,7 +84,7 @@ TEST_F(ConvertEditedItem, CroppedOutputHasTheRegionsDisplayShape)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto item = probedItem(c.source, "shape", "mp4");
-        quickVideo(*item, "320*240");
+        quickVideo(*item, "320*240", 1500);
         item->setAspectOption(KTAspectSource);
         QString error;
         ASSERT_TRUE(MediaEditRules::setCrop(*item, c.crop, &error)) << error.toStdString();
@@ -133,7 +119,7 @@ TEST_F(ConvertEditedItem, WatermarkStandsInItsCornerOfTheKeptPicture)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto item = probedItem(src, "mark", "mp4");
-        quickVideo(*item, "320*180");
+        quickVideo(*item, "320*180", 1500);
         item->setDVOBitrate(3000);
         item->setRcCroped(c.crop);
         // An opaque magenta box, small against the kept picture.
@@ -197,7 +183,7 @@ TEST_F(ConvertEditedItem, KeptRangeGivesExactlyItsFrames)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto item = probedItem(c.source, "kept", "mp4");
-        quickVideo(*item, "320*240");
+        quickVideo(*item, "320*240", 1500);
         item->setVOFps(30); // the source's rate: no frame is added or dropped
         QString error;
         ASSERT_TRUE(MediaEditRules::setTrim(*item, c.start, c.length, &error)) << error.toStdString();
@@ -209,7 +195,7 @@ TEST_F(ConvertEditedItem, KeptRangeGivesExactlyItsFrames)
 
     // The late MP4 untrimmed: its 4 s of pictures, not the 14 s it states.
     auto whole = probedItem(late, "whole", "mp4");
-    quickVideo(*whole, "320*240");
+    quickVideo(*whole, "320*240", 1500);
     whole->setVOFps(30);
     EXPECT_NEAR(whole->timeLineLength(), 4.0, 0.05);
     const QString out = convert(whole);

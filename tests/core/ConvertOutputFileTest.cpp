@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 using testsupport::probedItem;
+using testsupport::quickVideo;
 
 namespace {
 
@@ -57,15 +58,6 @@ struct Sleeper {
     QString mark() { return testsupport::ownerMarkOf(process.processId()); }
 };
 
-void quickVideo(KTMedia& m, const QString& size = QStringLiteral("160*120"))
-{
-    m.setEumDestFmtType(0);
-    m.setVOVCodecName("mpeg4");
-    m.setDVOBitrate(400);
-    m.setStrOResolution(size);
-    m.setVOFps(25);
-    m.setVOACodecName("aac");
-}
 
 } // namespace
 
@@ -84,13 +76,13 @@ TEST(ConvertOutputFileRun, NothingUnfinishedKeepsAName)
                            {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=300", "-c:v", "mpeg4"});
     auto longItem = [&](const QString& name) {
         auto item = probedItem(longClip, name, "mp4");
-        quickVideo(*item, "1920*1080");
+        quickVideo(*item, "1920*1080", 400);
         return item;
     };
     auto good = probedItem(clip, "good", "mp4");
-    quickVideo(*good);
+    quickVideo(*good, "160*120", 400);
     auto cut = probedItem(clip, "short", "mp4");
-    quickVideo(*cut);
+    quickVideo(*cut, "160*120", 400);
     auto cancelled = longItem("cancelled");
 
     ConvertQueue queue;

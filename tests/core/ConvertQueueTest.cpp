@@ -12,18 +12,9 @@
 #include <memory>
 
 using testsupport::probedItem;
+using testsupport::quickVideo;
 
 namespace {
-
-void quickVideo(KTMedia& m, const QString& size = QStringLiteral("160*120"))
-{
-    m.setEumDestFmtType(0);
-    m.setVOVCodecName("mpeg4");
-    m.setDVOBitrate(400);
-    m.setStrOResolution(size);
-    m.setVOFps(25);
-    m.setVOACodecName("aac");
-}
 
 class ConvertQueueTest : public testing::Test {
 protected:
@@ -40,7 +31,7 @@ protected:
     KTMediaPtr longItem(const QString& name)
     {
         auto item = probedItem(longClip, name, "mp4");
-        quickVideo(*item, "1920*1080");
+        quickVideo(*item, "1920*1080", 400);
         return item;
     }
     bool waitForState(const KTMediaPtr& item, int state)
@@ -59,12 +50,12 @@ protected:
 TEST_F(ConvertQueueTest, BatchEndsWithItsSummary)
 {
     auto good = probedItem(shortClip, "good", "mp4");
-    quickVideo(*good);
+    quickVideo(*good, "160*120", 400);
     auto sound = probedItem(testsupport::mediaPath("androidx/sample.wav"), "sound", "m4a");
     sound->setEumDestFmtType(KTDestFmtTypeAudioOnly);
     sound->setVOACodecName("aac");
     auto bad = probedItem(shortClip, "bad", "mp4");
-    quickVideo(*bad);
+    quickVideo(*bad, "160*120", 400);
     bad->setVOVCodecName("no-such-encoder");
     auto stopped = longItem("stopped");
 

@@ -18,28 +18,13 @@
 
 using testsupport::probedItem;
 using testsupport::runJobs;
+using testsupport::quickVideo;
 
 namespace {
 
 void setSync(bool on)
 {
     UserDefaults::standardUserDefaults().setObject(QString::fromLatin1(SettingsKeys::AppBSyncToiTunesKey), on);
-}
-
-// MPEG-4 video at a small size, AAC audio: fast to encode.
-void quickVideo(KTMedia& m, const QString& size = QStringLiteral("320*240"))
-{
-    m.setEumDestFmtType(0);
-    m.setVOVCodecName("mpeg4");
-    m.setDVOBitrate(800);
-    m.setStrOResolution(size);
-    const QStringList wh = size.split('*');
-    m.setIOWidth(wh[0].toInt());
-    m.setIOHeight(wh[1].toInt());
-    m.setVOFps(25);
-    m.setVOACodecName("aac");
-    m.setDAOSamplerate(44100);
-    m.setDAOBitrate(96);
 }
 
 QJsonObject videoStream(const QString& path)

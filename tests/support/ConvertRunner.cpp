@@ -84,4 +84,19 @@ DisturbedFfmpeg::~DisturbedFfmpeg()
     ConvertOperation::setFfmpegLaunchPath(QString());
 }
 
+void quickVideo(KTMedia& m, const QString& size, double videoKbps)
+{
+    m.setEumDestFmtType(0);
+    m.setVOVCodecName("mpeg4");
+    m.setDVOBitrate(videoKbps);
+    m.setStrOResolution(size);
+    const QStringList wh = size.split('*');
+    m.setIOWidth(wh.value(0).toInt());
+    m.setIOHeight(wh.value(1).toInt());
+    m.setVOFps(25);
+    m.setVOACodecName("aac");
+    m.setDAOSamplerate(44100);
+    m.setDAOBitrate(96);
+}
+
 } // namespace testsupport

@@ -36,4 +36,7 @@ public:
     DisturbedFfmpeg& operator=(const DisturbedFfmpeg&) = delete;
 };
 
+// MPEG-4 video at a small size with AAC sound: quick to encode.
+void quickVideo(KTMedia& m, const QString& size = QStringLiteral("320*240"), double videoKbps = 800);
+
 } // namespace testsupport
