@@ -4,6 +4,7 @@
 #include "FormatSettingWndCtl.h"
 #include "GlobalFun.h"
 #include "GlobalRes.h"
+#include "ListSteps.h"
 #include "MainPreviewCtl.h"
 #include "MainTableView.h"
 #include "MainWndLayout.h"
@@ -355,7 +356,7 @@ void MainWndController::formatWndNextDown(QObject*)
         return;
     m_model->refreshMedia(m_wndSetCtl->mediaSyc());
     const int row = selectedRowOfMedias();
-    const int next = row + 1 < mediasCount() ? row + 1 : 0;
+    const int next = ListSteps::next(row, mediasCount());
     m_wndSetCtl->setMediaSyc(m_model->mediaAt(next));
     selectMediaAtIndex(next);
 }
@@ -366,7 +367,7 @@ void MainWndController::formatWndPrevDown(QObject*)
         return;
     m_model->refreshMedia(m_wndSetCtl->mediaSyc());
     const int row = selectedRowOfMedias();
-    const int previous = row > 0 ? row - 1 : mediasCount() - 1;
+    const int previous = ListSteps::previous(row, mediasCount());
     m_wndSetCtl->setMediaSyc(m_model->mediaAt(previous));
     selectMediaAtIndex(previous);
 }

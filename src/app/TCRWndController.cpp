@@ -5,6 +5,7 @@
 #include "KTMediaPlayer.h"
 #include "KTPlayerActionView.h"
 #include "KTVideoPlayView.h"
+#include "ListSteps.h"
 #include "MVImageButton.h"
 #include "MVPlayer.h"
 #include "MainWndController.h"
@@ -324,7 +325,7 @@ void TCRWndController::nextDown()
     if (count == 0)
         return;
     const int row = tbSelectedRow() >= 0 ? tbSelectedRow() : iLastSelIndex;
-    flushWithSelIndexOfMedias(row + 1 < count ? row + 1 : 0);
+    flushWithSelIndexOfMedias(ListSteps::next(row, count));
     w.tbView->scrollTo(aryMedias->index(iLastSelIndex, 0));
 }
 
@@ -334,7 +335,7 @@ void TCRWndController::prevDown()
     if (count == 0)
         return;
     const int row = tbSelectedRow() >= 0 ? tbSelectedRow() : iLastSelIndex;
-    flushWithSelIndexOfMedias(row > 0 ? row - 1 : count - 1);
+    flushWithSelIndexOfMedias(ListSteps::previous(row, count));
     w.tbView->scrollTo(aryMedias->index(iLastSelIndex, 0));
 }
 
