@@ -12,8 +12,8 @@
 #include "PlayCtlBarView.h"
 #include "PlayerBoxView.h"
 #include "PlayerCtlWnd.h"
+#include "PreviewSnapshot.h"
 #include "ProgressSliderView.h"
-#include "SnapShotWriter.h"
 #include "Workspace.h"
 
 #include <QDir>
@@ -100,17 +100,7 @@ bool MainPreviewCtl::isRunning() const
 
 bool MainPreviewCtl::canTakeSnapshot() const
 {
-    if (!isRunning() || !_pMedia || _pMedia->eumMediaType() != MVMediaTypeVideo)
-        return false;
-    // The picture must be one of the playing item, shown by its own player:
-    // the video view keeps the last picture of whatever it showed before.
-    KTVideoPlayView* video = pMediaPlayer->videoPlayView();
-    if (pMediaPlayer->curMedia() != _pMedia || !video || pMediaPlayer->playerView() != video)
-        return false;
-    if (video->mvPlayer() != player() || !video->hasFrame)
-        return false;
-    const QImage frame = video->currentFrame();
-    return !frame.isNull() && frame.cacheKey() != m_staleFrameKey;
+    return isRunning() && m_snapshot.canTake(pMediaPlayer.get(), _pMedia);
 }
 
 void MainPreviewCtl::refreshSnapshotState()
@@ -166,8 +156,7 @@ void MainPreviewCtl::playMedia(const KTMediaPtr& item)
     if (!pMediaPlayer)
         pMediaPlayer = std::make_unique<KTMediaPlayer>(m_playerFactory);
     pMediaPlayer->setPlayerMode(0);
-    KTVideoPlayView* video = pMediaPlayer->videoPlayView();
-    m_staleFrameKey = video && !video->currentFrame().isNull() ? video->currentFrame().cacheKey() : 0;
+    m_snapshot.previewStarting(*pMediaPlayer);
     pMediaPlayer->flushPlayerWithMedia(item);
     // Every new player starts at full volume: it gets what the slider shows.
     setPlayerVolume(m_ui.slideVolume->value());
@@ -402,15 +391,8 @@ QString MainPreviewCtl::snapShotDown()
 {
     if (!canTakeSnapshot())
         return QString();
-    // Named after the frame written, not the slider, which moves once a
-    // second: seconds from the kept range's start, to the nearest second.
-    const double frameTime = std::max(0.0, pMediaPlayer->curDisplayingImageTime() - _pMedia->dTrimStart());
-    const QString name = SnapShotWriter::snapshotFileName(_pMedia->strOutFileName(), std::round(frameTime));
-    if (name.isEmpty())
-        return QString();
-    const QByteArray jpeg = pMediaPlayer->curDisplayingImageData();
-    const QString path = QDir(SnapShotWriter::snapshotFolder()).filePath(name);
-    if (!SnapShotWriter::writeSnapshot(path, jpeg))
+    const QString path = m_snapshot.take(*pMediaPlayer, _pMedia);
+    if (path.isEmpty())
         return QString();
     const bool shown = m_workspace && m_workspace->selectFile(path);
     if (!shown) {

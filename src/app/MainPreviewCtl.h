@@ -3,6 +3,7 @@
 #include "KTMedia.h"
 #include "P_PlayerViewAction.h"
 #include "PreviewControls.h"
+#include "PreviewSnapshot.h"
 #include "PreviewFullScreenCtl.h"
 #include "SliderViewDelegate.h"
 
@@ -144,9 +145,7 @@ private:
     QPointer<MVPlayer> m_laterSeekPlayer;
     std::clock_t lLastTime = 0;
     bool m_snapshotReady = false;
-    // The picture the video view held when the current preview started: a
-    // picture of an item shown before.
-    qint64 m_staleFrameKey = 0;
+    PreviewSnapshot m_snapshot;
 
     // Made once the widgets it moves about are.
     std::unique_ptr<PreviewFullScreenCtl> m_fullScreen;
