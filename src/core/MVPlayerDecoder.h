@@ -1,22 +1,17 @@
 #pragma once
 
-#include "MVFrameOrientation.h"
 #include "MVFrameScaler.h"
+#include "MVPlayerInput.h"
 #include "MVPlayerPacketQueue.h"
 #include "MVPlayerSession.h"
-
-extern "C" {
-#include <libavutil/channel_layout.h>
-}
+#include "MVSoundConverter.h"
 
 #include <cstdint>
 #include <memory>
 
 struct AVCodecContext;
-struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
-struct SwrContext;
 
 // The body of a player's decoding thread: opens the file, then demuxes and
 // decodes into the session's queues until the session is aborted, serving
@@ -34,7 +29,6 @@ public:
 
 private:
     bool open(QString* error);
-    bool openDecoder(int index, AVCodecContext** decoder);
     void startSerial(int serial, double target);
     bool canDecodeOnTo(double target) const;
     void seekBefore(double seconds);
@@ -62,10 +56,8 @@ private:
 
     std::shared_ptr<MVPlayerSession> m_session;
     MVFrameScaler m_scaler;
-    AVFormatContext* m_format = nullptr;
-    AVCodecContext* m_video = nullptr;
-    AVCodecContext* m_audio = nullptr;
-    SwrContext* m_swr = nullptr;
+    MVPlayerInput m_in;
+    MVSoundConverter m_sound;
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
     AVFrame* m_held = nullptr; // the latest picture out of the decoder: what shows when no later one comes
@@ -74,13 +66,6 @@ private:
     MVPlayerPacketQueue m_audioPackets;
     bool m_demuxEnded = false;          // the last packet was read
 
-    int m_videoIndex = -1;
-    int m_audioIndex = -1;
-    double m_frameStep = 0.04;
-    MVFrameOrientation m_orientation;
-    double m_startTime = 0;
-    int m_outRate = 0;
-    int m_outChannels = 0;
 
     // The serial being served.
     int m_serial = -1;
@@ -105,9 +90,4 @@ private:
     int64_t m_lastVideoDts = INT64_MIN; // of the latest video packet read since the last seek
     double m_skipEnd = -1e300;   // end of the latest packet whose unreferenced picture may have been skipped
     bool m_rested = false;       // the pause after this serial's first picture is over
-
-    // What the sound converter was made for.
-    int m_swrFormat = -1;
-    int m_swrRate = 0;
-    AVChannelLayout m_swrLayout{};
 };
