@@ -1,33 +1,21 @@
 #include "MVPlayer.h"
 
-#include "MVAudioOutput.h"
-#include "MVPlayerAudio.h"
 #include "MVPlayerClock.h"
-#include "MVPlayerDecoder.h"
 #include "MVPlayerSession.h"
-#include "MVQtAudioOutput.h"
-#include "MVThreadReaper.h"
+#include "MVPlayerWorkers.h"
 
-#include <QAudioDevice>
 #include <QFile>
-#include <QMediaDevices>
-#include <QMutex>
 #include <QPointer>
 #include <QTimer>
-
-#include <pthread.h>
 
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <thread>
 
 namespace {
 
 std::atomic<quint64> g_generation{1};
-QMutex g_factoryLock;
-MVPlayer::AudioOutputFactory g_factory;
 
 // A frame is shown once the clock is this close to its time.
 constexpr double kDueSlack = 0.002;
@@ -36,34 +24,12 @@ constexpr auto kScopeInterval = std::chrono::milliseconds(33);
 constexpr int kIdleTickMs = 20;
 constexpr double kSoundEndGrace = 0.5;
 constexpr int kPlayingTickMs = 10;
-// How long a stop waits for the threads to end before it leaves them to the
-// reaper: they usually end at once, and the window must never wait long.
-constexpr auto kStopGrace = std::chrono::milliseconds(30);
-
-MVPlayer::AudioOutputFactory currentFactory()
-{
-    {
-        QMutexLocker lock(&g_factoryLock);
-        if (g_factory)
-            return g_factory;
-    }
-    // Asked here, on the main thread: the media backend is set up there.
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
-        return {}; // the audio thread keeps time with a null output
-    return [device] { return std::unique_ptr<MVAudioOutput>(std::make_unique<MVQtAudioOutput>(device)); };
-}
 
 uint64_t packDrawSize(QSize size)
 {
     if (size.width() <= 0 || size.height() <= 0)
         return 0;
     return (uint64_t(uint32_t(size.width())) << 32) | uint32_t(size.height());
-}
-
-void nameThisThread(const char* name)
-{
-    pthread_setname_np(pthread_self(), name);
 }
 
 } // namespace
@@ -101,8 +67,7 @@ struct MVPlayer::Private {
     QSize drawSize;
 
     std::shared_ptr<MVPlayerSession> session;
-    std::thread decoder;
-    std::thread audio;
+    MVPlayerWorkers workers;
     QTimer timer;
 
     MVPlayerClock clock;
@@ -177,19 +142,7 @@ void MVPlayer::Private::start(double from)
             QMetaObject::invokeMethod(p->q, [p] { p->woken(); }, Qt::QueuedConnection);
     };
 
-    auto s = session;
-    s->threadsRunning = 2;
-    decoder = std::thread([s] {
-        nameThisThread("MVPlayer decode");
-        MVPlayerDecoder(s).run();
-        s->threadEnded();
-    });
-    audio = std::thread([s, factory = currentFactory()]() mutable {
-        nameThisThread("MVPlayer audio");
-        MVPlayerAudio(s, std::move(factory)).run();
-        factory = {};
-        s->threadEnded();
-    });
+    workers.start(session);
     schedule(0);
 }
 
@@ -208,21 +161,7 @@ void MVPlayer::Private::shutdown()
         std::lock_guard<std::mutex> guard(wakeLink->lock);
         wakeLink->target = nullptr;
     }
-    // Threads deep in a slow call (a huge picture being decoded) end on
-    // their own; the reaper joins them, not the window.
-    bool ended = false;
-    {
-        std::unique_lock<std::mutex> lock(session->lock);
-        ended = session->changed.wait_for(lock, kStopGrace, [this] { return session->threadsRunning == 0; });
-    }
-    for (std::thread* thread : {&decoder, &audio}) {
-        if (!thread->joinable())
-            continue;
-        if (ended)
-            thread->join();
-        else
-            MVThreadReaper::instance().adopt(std::move(*thread));
-    }
+    workers.release();
     session.reset();
     clockStarted = false;
     clock.hold();
@@ -603,6 +542,5 @@ quint64 MVPlayer::generation() const
 
 void MVPlayer::setAudioOutputFactory(AudioOutputFactory factory)
 {
-    QMutexLocker lock(&g_factoryLock);
-    g_factory = std::move(factory);
+    MVPlayerWorkers::setAudioOutputFactory(std::move(factory));
 }
