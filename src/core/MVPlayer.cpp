@@ -2,6 +2,7 @@
 
 #include "MVPlayerClock.h"
 #include "MVPlayerSession.h"
+#include "MVPlayerTimeline.h"
 #include "MVPlayerWorkers.h"
 
 #include <QFile>
@@ -74,9 +75,7 @@ struct MVPlayer::Private {
     bool clockStarted = false; // the current serial's first picture is out
     bool openReported = false;
     bool openOk = false;
-    bool timelineKnown = false;
-    double timelineStart = 0;
-    double timelineDuration = 0;
+    MVPlayerTimeline timeline;
     double lastVideoEnd = -std::numeric_limits<double>::infinity();
     std::chrono::steady_clock::time_point lastScope;
 
@@ -87,16 +86,7 @@ struct MVPlayer::Private {
         return display;
     }
 
-    double clamp(double t) const
-    {
-        if (!std::isfinite(t))
-            t = timelineStart;
-        if (t < timelineStart)
-            return timelineStart;
-        if (timelineKnown && timelineDuration > 0 && t > timelineStart + timelineDuration)
-            return timelineStart + timelineDuration;
-        return t;
-    }
+    double clamp(double t) const { return timeline.clamp(t); }
 
     void start(double from);
     void shutdown();
@@ -116,16 +106,14 @@ void MVPlayer::Private::start(double from)
     session = std::make_shared<MVPlayerSession>(path);
 
     // Until the file is open, the probed facts stand for its time line.
-    timelineStart = item->startTime();
-    timelineDuration = item->timeLineLength();
-    timelineKnown = timelineDuration > 0;
+    timeline.setProbed(item->startTime(), item->timeLineLength());
     openReported = false;
     openOk = false;
     clockStarted = false;
     finished = false;
     lastVideoEnd = -std::numeric_limits<double>::infinity();
 
-    const double target = clamp(from + timelineStart);
+    const double target = clamp(from + timeline.start());
     clock.hold();
     clock.set(target);
     session->target = target;
@@ -244,12 +232,7 @@ void MVPlayer::Private::tick()
             openOk = s->openState == MVPlayerSession::Opened;
             emitOpened = true;
             if (openOk) {
-                timelineStart = s->startTime;
-                // The probed time line ends where the pictures and the sound
-                // end; a container can state more.
-                const double probed = item->timeLineLength();
-                timelineDuration = probed > 0 && (s->duration <= 0 || probed < s->duration) ? probed : s->duration;
-                timelineKnown = true;
+                timeline.setOpened(s->startTime, s->duration, item->timeLineLength());
                 if (!clockStarted)
                     clock.set(clamp(clock.time()));
             } else {
@@ -326,7 +309,7 @@ void MVPlayer::Private::tick()
     QPointer<MVPlayer> alive(q);
     MVPlayerDisplay* target = liveDisplay();
     if (frame && target && show != Show::Audio)
-        target->presentFrame({frame->image, frame->pts - timelineStart, generation, frame->full});
+        target->presentFrame({frame->image, frame->pts - timeline.start(), generation, frame->full});
     if (!alive)
         return;
     target = liveDisplay();
@@ -471,7 +454,7 @@ void MVPlayer::seekto(double seconds)
 {
     if (!std::isfinite(seconds))
         return;
-    const double target = d->clamp(seconds + d->timelineStart);
+    const double target = d->clamp(seconds + d->timeline.start());
     d->clock.hold();
     d->clock.set(target);
     const std::shared_ptr<MVPlayerSession> s = d->session;
@@ -502,7 +485,7 @@ void MVPlayer::seekto(double seconds)
 double MVPlayer::currentPlaybackTime() const
 {
     const double t = d->clock.time();
-    return (std::isfinite(t) ? d->clamp(t) : d->timelineStart) - d->timelineStart;
+    return (std::isfinite(t) ? d->clamp(t) : d->timeline.start()) - d->timeline.start();
 }
 
 bool MVPlayer::playbackFinished() const
