@@ -113,8 +113,8 @@ void MVPlayerDecoder::run()
         // holds comes out now, not at the end of the file, and when no
         // picture reached the target, the last one before it is the one
         // showing.
-        const bool videoStopped = m_in.video && m_soundRead && !m_videoDrained && m_videoPackets.empty()
-            && m_nextAudioPts > m_videoPacketEnd + kVideoGapSeconds;
+        const bool videoStopped = m_in.video && m_soundRead && !m_videoDrained && m_read.video.empty()
+            && m_nextAudioPts > m_read.videoEnd + kVideoGapSeconds;
         if (videoStopped || (m_in.video && !m_videoTaken && soundAtHardBound())) {
             if (!m_videoDrained)
                 drainVideo();
@@ -124,15 +124,15 @@ void MVPlayerDecoder::run()
         }
         switch (waitForWork()) {
         case Work::Read:
-            readPacket();
+            m_read.readOne(m_in.format, m_in.videoIndex, m_in.audioIndex, m_packet);
             break;
         case Work::DecodeAudio:
-            if (m_audioPackets.pop(m_packet))
+            if (m_read.audio.pop(m_packet))
                 decode(m_in.audio, m_packet);
             av_packet_unref(m_packet);
             break;
         case Work::DecodeVideo:
-            if (m_videoPackets.pop(m_packet))
+            if (m_read.video.pop(m_packet))
                 decodeVideoPacket();
             av_packet_unref(m_packet);
             break;
@@ -143,38 +143,6 @@ void MVPlayerDecoder::run()
             break;
         }
     }
-}
-
-// Reads one packet into the queue of its stream.
-void MVPlayerDecoder::readPacket()
-{
-    const int rc = av_read_frame(m_in.format, m_packet);
-    if (rc == AVERROR(EAGAIN))
-        return;
-    if (rc < 0) {
-        m_demuxEnded = true;
-        return;
-    }
-    const int index = m_packet->stream_index;
-    if (index != m_in.videoIndex && index != m_in.audioIndex) {
-        av_packet_unref(m_packet);
-        return;
-    }
-    const AVRational base = m_in.format->streams[index]->time_base;
-    const int64_t dts = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : m_packet->pts;
-    const double at = dts != AV_NOPTS_VALUE ? seconds(dts, base) : std::nan("");
-    if (m_packet->pts != AV_NOPTS_VALUE) {
-        const double end = seconds(m_packet->pts + std::max<int64_t>(0, m_packet->duration), base);
-        (index == m_in.videoIndex ? m_videoPacketEnd : m_audioPacketEnd) = end;
-    }
-    if (index == m_in.videoIndex) {
-        if (dts != AV_NOPTS_VALUE)
-            m_lastVideoDts = std::max(m_lastVideoDts, dts);
-        m_videoPackets.push(m_packet, at);
-    } else {
-        m_audioPackets.push(m_packet, at);
-    }
-    av_packet_unref(m_packet);
 }
 
 void MVPlayerDecoder::decodeVideoPacket()
@@ -189,13 +157,6 @@ void MVPlayerDecoder::decodeVideoPacket()
     if (early)
         m_skipEnd = std::max(m_skipEnd, seconds(m_packet->pts, base) + 2 * m_in.frameStep);
     decode(m_in.video, m_packet);
-}
-
-void MVPlayerDecoder::clearPackets()
-{
-    m_videoPackets.clear();
-    m_audioPackets.clear();
-    m_demuxEnded = false;
 }
 
 void MVPlayerDecoder::startSerial(int serial, double target)
@@ -219,8 +180,8 @@ void MVPlayerDecoder::startSerial(int serial, double target)
     m_retries = 0;
     m_reseek = false;
     m_videoDrained = false;
-    m_videoPacketEnd = target;
-    m_audioPacketEnd = target;
+    m_read.videoEnd = target;
+    m_read.audioEnd = target;
     m_soundRead = false;
     m_nextVideoPts = target;
     m_nextAudioPts = target;
@@ -239,7 +200,7 @@ void MVPlayerDecoder::startSerial(int serial, double target)
 // and a seek that comes while the one before is still on its way.)
 bool MVPlayerDecoder::canDecodeOnTo(double target) const
 {
-    if (!m_in.video || m_serial < 0 || m_atEnd || m_reseek || m_videoDrained || m_lastVideoDts == INT64_MIN)
+    if (!m_in.video || m_serial < 0 || m_atEnd || m_reseek || m_videoDrained || m_read.lastVideoDts == INT64_MIN)
         return false;
     if (target < m_nextVideoPts - 1e-6 || target < m_skipEnd - 1e-6)
         return false;
@@ -250,7 +211,7 @@ bool MVPlayerDecoder::canDecodeOnTo(double target) const
     if (!(std::fabs(ticks) < 9e18))
         return false;
     const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(st, std::llround(ticks), AVSEEK_FLAG_BACKWARD);
-    return key && key->timestamp <= m_lastVideoDts;
+    return key && key->timestamp <= m_read.lastVideoDts;
 }
 
 // Paused on a picture just sought, the pictures after it wait a moment (see
@@ -284,10 +245,7 @@ void MVPlayerDecoder::seekBefore(double at)
     m_sought = true;
     m_soundRead = false;
     m_videoDrained = false;
-    m_videoPacketEnd = at;
-    m_audioPacketEnd = at;
-    clearPackets();
-    m_lastVideoDts = INT64_MIN;
+    m_read.restartAt(at);
     m_skipEnd = -1e300;
     m_firstPicture = true;
     m_atEnd = false;
@@ -341,20 +299,20 @@ MVPlayerDecoder::Work MVPlayerDecoder::waitForWork()
         const bool hardFull = m_in.audio && s.audioQueued >= qint64(MVPlayerSession::kAudioHardSeconds * m_sound.outRate());
         const bool audioRoom = m_in.audio && !hardFull
             && (s.audioQueued < qint64(MVPlayerSession::kAudioSeconds * m_sound.outRate()) || videoStarving);
-        if (audioRoom && !m_audioPackets.empty())
+        if (audioRoom && !m_read.audio.empty())
             return Work::DecodeAudio;
-        if (videoRoom && !m_videoPackets.empty())
+        if (videoRoom && !m_read.video.empty())
             return Work::DecodeVideo;
-        if (m_demuxEnded) {
-            if (m_audioPackets.empty() && m_videoPackets.empty())
+        if (m_read.ended) {
+            if (m_read.audio.empty() && m_read.video.empty())
                 return Work::Finish;
         } else {
-            const int64_t bytes = m_videoPackets.bytes() + m_audioPackets.bytes();
-            const bool audioStarves = audioRoom && m_audioPackets.empty()
-                && (!m_in.video || m_videoPacketEnd < m_audioPacketEnd + kVideoGapSeconds);
-            const bool videoStarves = videoRoom && m_videoPackets.empty();
+            const int64_t bytes = m_read.video.bytes() + m_read.audio.bytes();
+            const bool audioStarves = audioRoom && m_read.audio.empty()
+                && (!m_in.video || m_read.videoEnd < m_read.audioEnd + kVideoGapSeconds);
+            const bool videoStarves = videoRoom && m_read.video.empty();
             const bool underBound = bytes < kPacketBytes
-                && std::max(m_videoPackets.seconds(), m_audioPackets.seconds()) < kPacketSeconds;
+                && std::max(m_read.video.seconds(), m_read.audio.seconds()) < kPacketSeconds;
             if (bytes < kPacketHardBytes && (underBound || audioStarves || videoStarves))
                 return Work::Read;
         }

@@ -2,7 +2,7 @@
 
 #include "MVFrameScaler.h"
 #include "MVPlayerInput.h"
-#include "MVPlayerPacketQueue.h"
+#include "MVPlayerReadAhead.h"
 #include "MVPlayerSession.h"
 #include "MVSoundConverter.h"
 
@@ -35,9 +35,7 @@ private:
     bool restWhilePaused();
     enum class Work { None, Read, DecodeAudio, DecodeVideo, Finish };
     Work waitForWork();
-    void readPacket();
     void decodeVideoPacket();
-    void clearPackets();
     bool soundAtHardBound() const;
     void drainVideo();
     void waitForRequest();
@@ -62,9 +60,7 @@ private:
     AVFrame* m_frame = nullptr;
     AVFrame* m_held = nullptr; // the latest picture out of the decoder: what shows when no later one comes
 
-    MVPlayerPacketQueue m_videoPackets; // read, not decoded yet
-    MVPlayerPacketQueue m_audioPackets;
-    bool m_demuxEnded = false;          // the last packet was read
+    MVPlayerReadAhead m_read;
 
 
     // The serial being served.
@@ -84,10 +80,7 @@ private:
     int m_retries = 0;
     bool m_reseek = false;
     bool m_videoDrained = false; // the decoder gave up what it held: no more pictures came
-    double m_videoPacketEnd = 0; // end of the latest video packet read (or where reading began)
-    double m_audioPacketEnd = 0; // the same for the sound
     bool m_soundRead = false;    // sound was decoded since reading began
-    int64_t m_lastVideoDts = INT64_MIN; // of the latest video packet read since the last seek
     double m_skipEnd = -1e300;   // end of the latest packet whose unreferenced picture may have been skipped
     bool m_rested = false;       // the pause after this serial's first picture is over
 };
