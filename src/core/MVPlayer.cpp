@@ -1,33 +1,22 @@
 #include "MVPlayer.h"
 
-#include "MVAudioOutput.h"
-#include "MVPlayerAudio.h"
 #include "MVPlayerClock.h"
-#include "MVPlayerDecoder.h"
 #include "MVPlayerSession.h"
-#include "MVQtAudioOutput.h"
-#include "MVThreadReaper.h"
+#include "MVPlayerTimeline.h"
+#include "MVPlayerWorkers.h"
 
-#include <QAudioDevice>
 #include <QFile>
-#include <QMediaDevices>
-#include <QMutex>
 #include <QPointer>
 #include <QTimer>
-
-#include <pthread.h>
 
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <thread>
 
 namespace {
 
 std::atomic<quint64> g_generation{1};
-QMutex g_factoryLock;
-MVPlayer::AudioOutputFactory g_factory;
 
 // A frame is shown once the clock is this close to its time.
 constexpr double kDueSlack = 0.002;
@@ -36,34 +25,12 @@ constexpr auto kScopeInterval = std::chrono::milliseconds(33);
 constexpr int kIdleTickMs = 20;
 constexpr double kSoundEndGrace = 0.5;
 constexpr int kPlayingTickMs = 10;
-// How long a stop waits for the threads to end before it leaves them to the
-// reaper: they usually end at once, and the window must never wait long.
-constexpr auto kStopGrace = std::chrono::milliseconds(30);
-
-MVPlayer::AudioOutputFactory currentFactory()
-{
-    {
-        QMutexLocker lock(&g_factoryLock);
-        if (g_factory)
-            return g_factory;
-    }
-    // Asked here, on the main thread: the media backend is set up there.
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
-        return {}; // the audio thread keeps time with a null output
-    return [device] { return std::unique_ptr<MVAudioOutput>(std::make_unique<MVQtAudioOutput>(device)); };
-}
 
 uint64_t packDrawSize(QSize size)
 {
     if (size.width() <= 0 || size.height() <= 0)
         return 0;
     return (uint64_t(uint32_t(size.width())) << 32) | uint32_t(size.height());
-}
-
-void nameThisThread(const char* name)
-{
-    pthread_setname_np(pthread_self(), name);
 }
 
 } // namespace
@@ -101,17 +68,14 @@ struct MVPlayer::Private {
     QSize drawSize;
 
     std::shared_ptr<MVPlayerSession> session;
-    std::thread decoder;
-    std::thread audio;
+    MVPlayerWorkers workers;
     QTimer timer;
 
     MVPlayerClock clock;
     bool clockStarted = false; // the current serial's first picture is out
     bool openReported = false;
     bool openOk = false;
-    bool timelineKnown = false;
-    double timelineStart = 0;
-    double timelineDuration = 0;
+    MVPlayerTimeline timeline;
     double lastVideoEnd = -std::numeric_limits<double>::infinity();
     std::chrono::steady_clock::time_point lastScope;
 
@@ -122,16 +86,7 @@ struct MVPlayer::Private {
         return display;
     }
 
-    double clamp(double t) const
-    {
-        if (!std::isfinite(t))
-            t = timelineStart;
-        if (t < timelineStart)
-            return timelineStart;
-        if (timelineKnown && timelineDuration > 0 && t > timelineStart + timelineDuration)
-            return timelineStart + timelineDuration;
-        return t;
-    }
+    double clamp(double t) const { return timeline.clamp(t); }
 
     void start(double from);
     void shutdown();
@@ -151,16 +106,14 @@ void MVPlayer::Private::start(double from)
     session = std::make_shared<MVPlayerSession>(path);
 
     // Until the file is open, the probed facts stand for its time line.
-    timelineStart = item->startTime();
-    timelineDuration = item->timeLineLength();
-    timelineKnown = timelineDuration > 0;
+    timeline.setProbed(item->startTime(), item->timeLineLength());
     openReported = false;
     openOk = false;
     clockStarted = false;
     finished = false;
     lastVideoEnd = -std::numeric_limits<double>::infinity();
 
-    const double target = clamp(from + timelineStart);
+    const double target = clamp(from + timeline.start());
     clock.hold();
     clock.set(target);
     session->target = target;
@@ -177,19 +130,7 @@ void MVPlayer::Private::start(double from)
             QMetaObject::invokeMethod(p->q, [p] { p->woken(); }, Qt::QueuedConnection);
     };
 
-    auto s = session;
-    s->threadsRunning = 2;
-    decoder = std::thread([s] {
-        nameThisThread("MVPlayer decode");
-        MVPlayerDecoder(s).run();
-        s->threadEnded();
-    });
-    audio = std::thread([s, factory = currentFactory()]() mutable {
-        nameThisThread("MVPlayer audio");
-        MVPlayerAudio(s, std::move(factory)).run();
-        factory = {};
-        s->threadEnded();
-    });
+    workers.start(session);
     schedule(0);
 }
 
@@ -208,21 +149,7 @@ void MVPlayer::Private::shutdown()
         std::lock_guard<std::mutex> guard(wakeLink->lock);
         wakeLink->target = nullptr;
     }
-    // Threads deep in a slow call (a huge picture being decoded) end on
-    // their own; the reaper joins them, not the window.
-    bool ended = false;
-    {
-        std::unique_lock<std::mutex> lock(session->lock);
-        ended = session->changed.wait_for(lock, kStopGrace, [this] { return session->threadsRunning == 0; });
-    }
-    for (std::thread* thread : {&decoder, &audio}) {
-        if (!thread->joinable())
-            continue;
-        if (ended)
-            thread->join();
-        else
-            MVThreadReaper::instance().adopt(std::move(*thread));
-    }
+    workers.release();
     session.reset();
     clockStarted = false;
     clock.hold();
@@ -305,12 +232,7 @@ void MVPlayer::Private::tick()
             openOk = s->openState == MVPlayerSession::Opened;
             emitOpened = true;
             if (openOk) {
-                timelineStart = s->startTime;
-                // The probed time line ends where the pictures and the sound
-                // end; a container can state more.
-                const double probed = item->timeLineLength();
-                timelineDuration = probed > 0 && (s->duration <= 0 || probed < s->duration) ? probed : s->duration;
-                timelineKnown = true;
+                timeline.setOpened(s->startTime, s->duration, item->timeLineLength());
                 if (!clockStarted)
                     clock.set(clamp(clock.time()));
             } else {
@@ -387,7 +309,7 @@ void MVPlayer::Private::tick()
     QPointer<MVPlayer> alive(q);
     MVPlayerDisplay* target = liveDisplay();
     if (frame && target && show != Show::Audio)
-        target->presentFrame({frame->image, frame->pts - timelineStart, generation, frame->full});
+        target->presentFrame({frame->image, frame->pts - timeline.start(), generation, frame->full});
     if (!alive)
         return;
     target = liveDisplay();
@@ -532,7 +454,7 @@ void MVPlayer::seekto(double seconds)
 {
     if (!std::isfinite(seconds))
         return;
-    const double target = d->clamp(seconds + d->timelineStart);
+    const double target = d->clamp(seconds + d->timeline.start());
     d->clock.hold();
     d->clock.set(target);
     const std::shared_ptr<MVPlayerSession> s = d->session;
@@ -563,7 +485,7 @@ void MVPlayer::seekto(double seconds)
 double MVPlayer::currentPlaybackTime() const
 {
     const double t = d->clock.time();
-    return (std::isfinite(t) ? d->clamp(t) : d->timelineStart) - d->timelineStart;
+    return (std::isfinite(t) ? d->clamp(t) : d->timeline.start()) - d->timeline.start();
 }
 
 bool MVPlayer::playbackFinished() const
@@ -603,6 +525,5 @@ quint64 MVPlayer::generation() const
 
 void MVPlayer::setAudioOutputFactory(AudioOutputFactory factory)
 {
-    QMutexLocker lock(&g_factoryLock);
-    g_factory = std::move(factory);
+    MVPlayerWorkers::setAudioOutputFactory(std::move(factory));
 }

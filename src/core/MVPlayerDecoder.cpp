@@ -1,17 +1,11 @@
 #include "MVPlayerDecoder.h"
 
 #include "MVFullFrame.h"
-#include "MVMediaLimits.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/display.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,31 +13,6 @@ extern "C" {
 #include <vector>
 
 namespace {
-
-int interruptWhenAborted(void* opaque)
-{
-    return static_cast<std::atomic<bool>*>(opaque)->load() ? 1 : 0;
-}
-
-// The video stream the probe reports: the largest picture, the default
-// stream first among equals; cover art is not video.
-int pickVideo(const AVFormatContext* ctx)
-{
-    int best = -1;
-    int64_t bestScore = -1;
-    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        const AVStream* st = ctx->streams[i];
-        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            continue;
-        const int64_t score = int64_t(st->codecpar->width) * st->codecpar->height * 2
-            + ((st->disposition & AV_DISPOSITION_DEFAULT) ? 1 : 0);
-        if (score > bestScore) {
-            bestScore = score;
-            best = int(i);
-        }
-    }
-    return best;
-}
 
 // Sound this far past the last video packet means the video stream stopped.
 constexpr double kVideoGapSeconds = 3.0;
@@ -71,125 +40,24 @@ MVPlayerDecoder::MVPlayerDecoder(std::shared_ptr<MVPlayerSession> session)
 
 MVPlayerDecoder::~MVPlayerDecoder()
 {
-    swr_free(&m_swr);
-    avcodec_free_context(&m_video);
-    avcodec_free_context(&m_audio);
-    avformat_close_input(&m_format);
     av_packet_free(&m_packet);
     av_frame_free(&m_frame);
     av_frame_free(&m_held);
-    av_channel_layout_uninit(&m_swrLayout);
-}
-
-bool MVPlayerDecoder::openDecoder(int index, AVCodecContext** decoder)
-{
-    const AVStream* st = m_format->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec)
-        return false;
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    if (!ctx)
-        return false;
-    if (avcodec_parameters_to_context(ctx, st->codecpar) < 0) {
-        avcodec_free_context(&ctx);
-        return false;
-    }
-    ctx->pkt_timebase = st->time_base;
-    ctx->thread_count = 0; // as many as the machine has
-    ctx->max_pixels = MVMediaLimits::kMaxPicturePixels;
-    if (avcodec_open2(ctx, codec, nullptr) < 0) {
-        avcodec_free_context(&ctx);
-        return false;
-    }
-    *decoder = ctx;
-    return true;
 }
 
 bool MVPlayerDecoder::open(QString* error)
 {
-    struct stat info {};
-    if (::stat(m_session->path.constData(), &info) != 0) {
-        *error = QStringLiteral("the file does not exist or cannot be read");
+    if (!m_in.open(m_session->path, &m_session->abort, error))
         return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        *error = QStringLiteral("not a regular file");
-        return false;
-    }
     m_packet = av_packet_alloc();
     m_frame = av_frame_alloc();
     m_held = av_frame_alloc();
-    m_format = avformat_alloc_context();
-    if (!m_packet || !m_frame || !m_held || !m_format) {
+    if (!m_packet || !m_frame || !m_held) {
         *error = QStringLiteral("out of memory");
         return false;
     }
-    // A stop must not wait for a slow open or read.
-    m_format->interrupt_callback.callback = interruptWhenAborted;
-    m_format->interrupt_callback.opaque = &m_session->abort;
-    if (avformat_open_input(&m_format, m_session->path.constData(), nullptr, nullptr) < 0) {
-        m_format = nullptr; // freed by the failed open
-        *error = QStringLiteral("cannot be opened as media");
-        return false;
-    }
-    // Pictures larger than any video are not decoded, not even to learn
-    // their format: that alone can take the machine for seconds.
-    std::vector<std::pair<int, int>> stated;
-    for (unsigned i = 0; i < m_format->nb_streams; ++i)
-        stated.emplace_back(m_format->streams[i]->codecpar->width, m_format->streams[i]->codecpar->height);
-    std::vector<AVDictionary*> options(m_format->nb_streams, nullptr);
-    for (AVDictionary*& streamOptions : options)
-        av_dict_set_int(&streamOptions, "max_pixels", MVMediaLimits::kMaxPicturePixels, 0);
-    const int found = avformat_find_stream_info(m_format, options.empty() ? nullptr : options.data());
-    for (AVDictionary*& streamOptions : options)
-        av_dict_free(&streamOptions);
-    if (found < 0 || m_session->abort) {
-        *error = QStringLiteral("cannot be read as media");
-        return false;
-    }
-
-    const int video = pickVideo(m_format);
-    if (video >= 0) {
-        // A refused decoding may have cleared the size the header stated.
-        const AVCodecParameters* par = m_format->streams[video]->codecpar;
-        const auto [statedWidth, statedHeight] =
-            size_t(video) < stated.size() ? stated[size_t(video)] : std::pair<int, int>(0, 0);
-        if (!MVMediaLimits::pictureWithinBounds(par->width, par->height)
-            || !MVMediaLimits::pictureWithinBounds(statedWidth, statedHeight)) {
-            *error = QStringLiteral("its pictures are larger than any video");
-            return false;
-        }
-        if (openDecoder(video, &m_video))
-            m_videoIndex = video;
-    }
-    // Sound at a rate no codec uses is a broken header: it is not played.
-    const int audio = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (audio >= 0 && MVMediaLimits::sampleRateWithinBounds(m_format->streams[audio]->codecpar->sample_rate)
-        && openDecoder(audio, &m_audio))
-        m_audioIndex = audio;
-    if (m_videoIndex < 0 && m_audioIndex < 0) {
-        *error = QStringLiteral("holds neither audio nor video that can be decoded");
-        return false;
-    }
-    for (unsigned i = 0; i < m_format->nb_streams; ++i)
-        if (int(i) != m_videoIndex && int(i) != m_audioIndex)
-            m_format->streams[i]->discard = AVDISCARD_ALL;
-
-    m_startTime = m_format->start_time != AV_NOPTS_VALUE ? double(m_format->start_time) / AV_TIME_BASE : 0.0;
-    if (m_video) {
-        AVStream* st = m_format->streams[m_videoIndex];
-        const AVRational rate = av_guess_frame_rate(m_format, st, nullptr);
-        if (rate.num > 0 && rate.den > 0)
-            m_frameStep = 1.0 / av_q2d(rate);
-        size_t size = 0;
-        const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
-        if (matrix && size >= 9 * sizeof(int32_t))
-            m_orientation = MVFrameOrientation::fromDisplayMatrix(reinterpret_cast<const int32_t*>(matrix));
-    }
-    if (m_audio) {
-        m_outRate = m_audio->sample_rate > 0 ? m_audio->sample_rate : 48000;
-        m_outChannels = std::clamp(m_audio->ch_layout.nb_channels, 1, 2);
-    }
+    if (m_in.audio)
+        m_sound.setOutputFor(m_in.audio);
     return true;
 }
 
@@ -203,12 +71,12 @@ void MVPlayerDecoder::run()
         s.openState = ok ? MVPlayerSession::Opened : MVPlayerSession::Failed;
         s.openError = error;
         if (ok) {
-            s.hasVideo = m_video != nullptr;
-            s.hasAudio = m_audio != nullptr;
-            s.startTime = m_startTime;
-            s.duration = m_format->duration != AV_NOPTS_VALUE ? double(m_format->duration) / AV_TIME_BASE : 0.0;
-            s.sampleRate = m_outRate;
-            s.channels = m_outChannels;
+            s.hasVideo = m_in.video != nullptr;
+            s.hasAudio = m_in.audio != nullptr;
+            s.startTime = m_in.startTime;
+            s.duration = m_in.format->duration != AV_NOPTS_VALUE ? double(m_in.format->duration) / AV_TIME_BASE : 0.0;
+            s.sampleRate = m_sound.outRate();
+            s.channels = m_sound.outChannels();
         }
     }
     m_session->changed.notify_all();
@@ -245,9 +113,9 @@ void MVPlayerDecoder::run()
         // holds comes out now, not at the end of the file, and when no
         // picture reached the target, the last one before it is the one
         // showing.
-        const bool videoStopped = m_video && m_soundRead && !m_videoDrained && m_videoPackets.empty()
-            && m_nextAudioPts > m_videoPacketEnd + kVideoGapSeconds;
-        if (videoStopped || (m_video && !m_videoTaken && soundAtHardBound())) {
+        const bool videoStopped = m_in.video && m_soundRead && !m_videoDrained && m_read.video.empty()
+            && m_nextAudioPts > m_read.videoEnd + kVideoGapSeconds;
+        if (videoStopped || (m_in.video && !m_videoTaken && soundAtHardBound())) {
             if (!m_videoDrained)
                 drainVideo();
             if (!m_videoTaken && m_held->buf[0] && pushVideo(picture(m_held, m_heldPts, m_heldDuration)))
@@ -256,15 +124,15 @@ void MVPlayerDecoder::run()
         }
         switch (waitForWork()) {
         case Work::Read:
-            readPacket();
+            m_read.readOne(m_in.format, m_in.videoIndex, m_in.audioIndex, m_packet);
             break;
         case Work::DecodeAudio:
-            if (m_audioPackets.pop(m_packet))
-                decode(m_audio, m_packet);
+            if (m_read.audio.pop(m_packet))
+                decode(m_in.audio, m_packet);
             av_packet_unref(m_packet);
             break;
         case Work::DecodeVideo:
-            if (m_videoPackets.pop(m_packet))
+            if (m_read.video.pop(m_packet))
                 decodeVideoPacket();
             av_packet_unref(m_packet);
             break;
@@ -277,62 +145,23 @@ void MVPlayerDecoder::run()
     }
 }
 
-// Reads one packet into the queue of its stream.
-void MVPlayerDecoder::readPacket()
-{
-    const int rc = av_read_frame(m_format, m_packet);
-    if (rc == AVERROR(EAGAIN))
-        return;
-    if (rc < 0) {
-        m_demuxEnded = true;
-        return;
-    }
-    const int index = m_packet->stream_index;
-    if (index != m_videoIndex && index != m_audioIndex) {
-        av_packet_unref(m_packet);
-        return;
-    }
-    const AVRational base = m_format->streams[index]->time_base;
-    const int64_t dts = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : m_packet->pts;
-    const double at = dts != AV_NOPTS_VALUE ? seconds(dts, base) : std::nan("");
-    if (m_packet->pts != AV_NOPTS_VALUE) {
-        const double end = seconds(m_packet->pts + std::max<int64_t>(0, m_packet->duration), base);
-        (index == m_videoIndex ? m_videoPacketEnd : m_audioPacketEnd) = end;
-    }
-    if (index == m_videoIndex) {
-        if (dts != AV_NOPTS_VALUE)
-            m_lastVideoDts = std::max(m_lastVideoDts, dts);
-        m_videoPackets.push(m_packet, at);
-    } else {
-        m_audioPackets.push(m_packet, at);
-    }
-    av_packet_unref(m_packet);
-}
-
 void MVPlayerDecoder::decodeVideoPacket()
 {
-    const AVRational base = m_format->streams[m_videoIndex]->time_base;
+    const AVRational base = m_in.format->streams[m_in.videoIndex]->time_base;
     m_videoDrained = false;
     // On the way to a target, pictures that no other picture refers to
     // need not be decoded at all.
     const bool early = !m_videoTaken && m_packet->pts != AV_NOPTS_VALUE
-        && seconds(m_packet->pts, base) + 2 * m_frameStep <= m_target;
-    m_video->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        && seconds(m_packet->pts, base) + 2 * m_in.frameStep <= m_target;
+    m_in.video->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (early)
-        m_skipEnd = std::max(m_skipEnd, seconds(m_packet->pts, base) + 2 * m_frameStep);
-    decode(m_video, m_packet);
-}
-
-void MVPlayerDecoder::clearPackets()
-{
-    m_videoPackets.clear();
-    m_audioPackets.clear();
-    m_demuxEnded = false;
+        m_skipEnd = std::max(m_skipEnd, seconds(m_packet->pts, base) + 2 * m_in.frameStep);
+    decode(m_in.video, m_packet);
 }
 
 void MVPlayerDecoder::startSerial(int serial, double target)
 {
-    const bool fresh = m_serial < 0 && target <= m_startTime + 1e-6;
+    const bool fresh = m_serial < 0 && target <= m_in.startTime + 1e-6;
     const bool onTheWay = canDecodeOnTo(target);
     m_serial = serial;
     m_target = target;
@@ -351,8 +180,8 @@ void MVPlayerDecoder::startSerial(int serial, double target)
     m_retries = 0;
     m_reseek = false;
     m_videoDrained = false;
-    m_videoPacketEnd = target;
-    m_audioPacketEnd = target;
+    m_read.videoEnd = target;
+    m_read.audioEnd = target;
     m_soundRead = false;
     m_nextVideoPts = target;
     m_nextAudioPts = target;
@@ -371,25 +200,25 @@ void MVPlayerDecoder::startSerial(int serial, double target)
 // and a seek that comes while the one before is still on its way.)
 bool MVPlayerDecoder::canDecodeOnTo(double target) const
 {
-    if (!m_video || m_serial < 0 || m_atEnd || m_reseek || m_videoDrained || m_lastVideoDts == INT64_MIN)
+    if (!m_in.video || m_serial < 0 || m_atEnd || m_reseek || m_videoDrained || m_read.lastVideoDts == INT64_MIN)
         return false;
     if (target < m_nextVideoPts - 1e-6 || target < m_skipEnd - 1e-6)
         return false;
-    if (m_audio && target < m_nextAudioPts - 1e-6)
+    if (m_in.audio && target < m_nextAudioPts - 1e-6)
         return false; // sound from the target on was queued for the old target and is gone
-    AVStream* st = m_format->streams[m_videoIndex];
+    AVStream* st = m_in.format->streams[m_in.videoIndex];
     const double ticks = target / av_q2d(st->time_base);
     if (!(std::fabs(ticks) < 9e18))
         return false;
     const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(st, std::llround(ticks), AVSEEK_FLAG_BACKWARD);
-    return key && key->timestamp <= m_lastVideoDts;
+    return key && key->timestamp <= m_read.lastVideoDts;
 }
 
 // Paused on a picture just sought, the pictures after it wait a moment (see
 // kPausedRest); a play command or another seek ends the wait.
 bool MVPlayerDecoder::restWhilePaused()
 {
-    if (!m_video || !m_videoTaken || m_rested)
+    if (!m_in.video || !m_videoTaken || m_rested)
         return false;
     m_rested = true;
     std::unique_lock<std::mutex> lock(m_session->lock);
@@ -402,24 +231,21 @@ bool MVPlayerDecoder::restWhilePaused()
 
 void MVPlayerDecoder::seekBefore(double at)
 {
-    at = std::max(at, m_startTime);
+    at = std::max(at, m_in.startTime);
     const int64_t ts = std::llround(at * AV_TIME_BASE);
-    if (av_seek_frame(m_format, -1, ts, AVSEEK_FLAG_BACKWARD) < 0)
-        avformat_seek_file(m_format, -1, INT64_MIN, ts, INT64_MAX, 0);
-    if (m_video)
-        avcodec_flush_buffers(m_video);
-    if (m_audio)
-        avcodec_flush_buffers(m_audio);
-    swr_free(&m_swr);
+    if (av_seek_frame(m_in.format, -1, ts, AVSEEK_FLAG_BACKWARD) < 0)
+        avformat_seek_file(m_in.format, -1, INT64_MIN, ts, INT64_MAX, 0);
+    if (m_in.video)
+        avcodec_flush_buffers(m_in.video);
+    if (m_in.audio)
+        avcodec_flush_buffers(m_in.audio);
+    m_sound.reset();
     av_frame_unref(m_held);
     m_seekPoint = at;
     m_sought = true;
     m_soundRead = false;
     m_videoDrained = false;
-    m_videoPacketEnd = at;
-    m_audioPacketEnd = at;
-    clearPackets();
-    m_lastVideoDts = INT64_MIN;
+    m_read.restartAt(at);
     m_skipEnd = -1e300;
     m_firstPicture = true;
     m_atEnd = false;
@@ -439,15 +265,15 @@ bool MVPlayerDecoder::isCurrent() const
 void MVPlayerDecoder::drainVideo()
 {
     m_videoDrained = true;
-    decode(m_video, nullptr);
-    avcodec_flush_buffers(m_video);
+    decode(m_in.video, nullptr);
+    avcodec_flush_buffers(m_in.video);
     m_reseek = false;
 }
 
 bool MVPlayerDecoder::soundAtHardBound() const
 {
     std::lock_guard<std::mutex> lock(m_session->lock);
-    return m_audio && m_session->audioQueued >= qint64(MVPlayerSession::kAudioHardSeconds * m_outRate);
+    return m_in.audio && m_session->audioQueued >= qint64(MVPlayerSession::kAudioHardSeconds * m_sound.outRate());
 }
 
 // What the thread does next: decode where a queue of decoded data has room
@@ -464,33 +290,33 @@ MVPlayerDecoder::Work MVPlayerDecoder::waitForWork()
     for (;;) {
         if (s.abort || s.serial != m_serial)
             return Work::None;
-        const bool videoRoom = m_video && s.video.size() < MVPlayerSession::kVideoFrames;
+        const bool videoRoom = m_in.video && s.video.size() < MVPlayerSession::kVideoFrames;
         // While no picture waits, sound may pile up to the hard bound: a
         // paused seek must reach its picture, and playback its next one,
         // whatever the interleaving. Past the hard bound the picture is late
         // (a video stream that stopped): the player then goes on without it.
-        const bool videoStarving = m_video && s.video.empty() && !m_videoDrained;
-        const bool hardFull = m_audio && s.audioQueued >= qint64(MVPlayerSession::kAudioHardSeconds * m_outRate);
-        const bool audioRoom = m_audio && !hardFull
-            && (s.audioQueued < qint64(MVPlayerSession::kAudioSeconds * m_outRate) || videoStarving);
-        if (audioRoom && !m_audioPackets.empty())
+        const bool videoStarving = m_in.video && s.video.empty() && !m_videoDrained;
+        const bool hardFull = m_in.audio && s.audioQueued >= qint64(MVPlayerSession::kAudioHardSeconds * m_sound.outRate());
+        const bool audioRoom = m_in.audio && !hardFull
+            && (s.audioQueued < qint64(MVPlayerSession::kAudioSeconds * m_sound.outRate()) || videoStarving);
+        if (audioRoom && !m_read.audio.empty())
             return Work::DecodeAudio;
-        if (videoRoom && !m_videoPackets.empty())
+        if (videoRoom && !m_read.video.empty())
             return Work::DecodeVideo;
-        if (m_demuxEnded) {
-            if (m_audioPackets.empty() && m_videoPackets.empty())
+        if (m_read.ended) {
+            if (m_read.audio.empty() && m_read.video.empty())
                 return Work::Finish;
         } else {
-            const int64_t bytes = m_videoPackets.bytes() + m_audioPackets.bytes();
-            const bool audioStarves = audioRoom && m_audioPackets.empty()
-                && (!m_video || m_videoPacketEnd < m_audioPacketEnd + kVideoGapSeconds);
-            const bool videoStarves = videoRoom && m_videoPackets.empty();
+            const int64_t bytes = m_read.video.bytes() + m_read.audio.bytes();
+            const bool audioStarves = audioRoom && m_read.audio.empty()
+                && (!m_in.video || m_read.videoEnd < m_read.audioEnd + kVideoGapSeconds);
+            const bool videoStarves = videoRoom && m_read.video.empty();
             const bool underBound = bytes < kPacketBytes
-                && std::max(m_videoPackets.seconds(), m_audioPackets.seconds()) < kPacketSeconds;
+                && std::max(m_read.video.seconds(), m_read.audio.seconds()) < kPacketSeconds;
             if (bytes < kPacketHardBytes && (underBound || audioStarves || videoStarves))
                 return Work::Read;
         }
-        if (hardFull && m_video && !m_videoTaken && !s.videoLate) {
+        if (hardFull && m_in.video && !m_videoTaken && !s.videoLate) {
             s.videoLate = true;
             s.changed.notify_all();
             lock.unlock();
@@ -514,7 +340,7 @@ void MVPlayerDecoder::decode(AVCodecContext* decoder, const AVPacket* packet)
         const int sent = avcodec_send_packet(decoder, packet);
         bool again = sent == AVERROR(EAGAIN);
         while (avcodec_receive_frame(decoder, m_frame) >= 0) {
-            if (decoder == m_video)
+            if (decoder == m_in.video)
                 onVideoFrame(m_frame);
             else
                 onAudioFrame(m_frame);
@@ -533,14 +359,14 @@ void MVPlayerDecoder::decode(AVCodecContext* decoder, const AVPacket* packet)
 // before it is held until the next one tells whether it covers the target.
 void MVPlayerDecoder::onVideoFrame(AVFrame* frame)
 {
-    const AVRational base = m_format->streams[m_videoIndex]->time_base;
+    const AVRational base = m_in.format->streams[m_in.videoIndex]->time_base;
     const double pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? seconds(frame->best_effort_timestamp, base)
                                                                       : m_nextVideoPts;
-    m_nextVideoPts = pts + m_frameStep;
+    m_nextVideoPts = pts + m_in.frameStep;
     if (!m_videoTaken) {
         const bool first = m_firstPicture;
         m_firstPicture = false;
-        if (first && m_sought && pts > m_target + 1e-3 && m_seekPoint > m_startTime + 1e-6 && m_retries < 4) {
+        if (first && m_sought && pts > m_target + 1e-3 && m_seekPoint > m_in.startTime + 1e-6 && m_retries < 4) {
             m_reseek = true;
             return;
         }
@@ -556,7 +382,7 @@ void MVPlayerDecoder::onVideoFrame(AVFrame* frame)
     hold(frame, pts);
     if (!isCurrent())
         return;
-    if (pushVideo(picture(frame, pts, m_frameStep)))
+    if (pushVideo(picture(frame, pts, m_in.frameStep)))
         m_videoTaken = true;
 }
 
@@ -565,63 +391,34 @@ void MVPlayerDecoder::hold(AVFrame* frame, double pts)
     av_frame_unref(m_held);
     av_frame_ref(m_held, frame);
     m_heldPts = pts;
-    m_heldDuration = m_frameStep;
+    m_heldDuration = m_in.frameStep;
 }
 
 void MVPlayerDecoder::onAudioFrame(AVFrame* frame)
 {
-    AVChannelLayout in{};
-    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels <= 0)
-        av_channel_layout_default(&in, std::max(1, frame->ch_layout.nb_channels));
-    else
-        av_channel_layout_copy(&in, &frame->ch_layout);
-    const bool sameInput = m_swr && m_swrFormat == frame->format && m_swrRate == frame->sample_rate
-        && av_channel_layout_compare(&m_swrLayout, &in) == 0;
-    if (!sameInput) {
-        swr_free(&m_swr);
-        AVChannelLayout out{};
-        av_channel_layout_default(&out, m_outChannels);
-        if (swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_FLT, m_outRate, &in, AVSampleFormat(frame->format),
-                                frame->sample_rate, 0, nullptr)
-                < 0
-            || swr_init(m_swr) < 0)
-            swr_free(&m_swr);
-        av_channel_layout_uninit(&out);
-        av_channel_layout_uninit(&m_swrLayout);
-        av_channel_layout_copy(&m_swrLayout, &in);
-        m_swrFormat = frame->format;
-        m_swrRate = frame->sample_rate;
-    }
-    av_channel_layout_uninit(&in);
-    if (!m_swr || frame->sample_rate <= 0)
+    if (!m_sound.prepare(frame))
         return;
 
-    const AVRational base = m_format->streams[m_audioIndex]->time_base;
+    const AVRational base = m_in.format->streams[m_in.audioIndex]->time_base;
     double pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? seconds(frame->best_effort_timestamp, base)
                                                                 : m_nextAudioPts;
     m_nextAudioPts = pts + double(frame->nb_samples) / frame->sample_rate;
     m_soundRead = true;
 
-    const int room = swr_get_out_samples(m_swr, frame->nb_samples);
-    if (room <= 0)
-        return;
     MVPlayerSession::AudioChunk chunk;
-    chunk.channels = m_outChannels;
-    chunk.samples.resize(size_t(room) * size_t(m_outChannels));
-    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(chunk.samples.data())};
-    const int got = swr_convert(m_swr, out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    chunk.channels = m_sound.outChannels();
+    const int got = m_sound.convert(frame, chunk.samples);
     if (got <= 0)
         return;
-    chunk.samples.resize(size_t(got) * size_t(m_outChannels));
 
     if (!m_audioTaken) {
         // Sound before the target (or already given) is dropped, to the sample.
-        const double end = pts + double(got) / m_outRate;
+        const double end = pts + double(got) / m_sound.outRate();
         if (end <= m_audioFloor + 1e-6)
             return;
         if (pts < m_audioFloor - 1e-3) {
-            const qint64 skip = std::min<qint64>(got, std::llround((m_audioFloor - pts) * m_outRate));
-            chunk.samples.erase(chunk.samples.begin(), chunk.samples.begin() + skip * m_outChannels);
+            const qint64 skip = std::min<qint64>(got, std::llround((m_audioFloor - pts) * m_sound.outRate()));
+            chunk.samples.erase(chunk.samples.begin(), chunk.samples.begin() + skip * m_sound.outChannels());
             pts = m_audioFloor;
         }
     }
@@ -632,16 +429,16 @@ void MVPlayerDecoder::onAudioFrame(AVFrame* frame)
 
 bool MVPlayerDecoder::finishStreams()
 {
-    if (m_video) {
-        decode(m_video, nullptr);
-        avcodec_flush_buffers(m_video);
+    if (m_in.video) {
+        decode(m_in.video, nullptr);
+        avcodec_flush_buffers(m_in.video);
     }
-    if (m_audio) {
-        decode(m_audio, nullptr);
-        avcodec_flush_buffers(m_audio);
+    if (m_in.audio) {
+        decode(m_in.audio, nullptr);
+        avcodec_flush_buffers(m_in.audio);
     }
     m_reseek = false;
-    if (m_video && !m_videoTaken && !m_held->buf[0] && m_sought && m_seekPoint > m_startTime + 1e-6
+    if (m_in.video && !m_videoTaken && !m_held->buf[0] && m_sought && m_seekPoint > m_in.startTime + 1e-6
         && m_retries < 4) {
         // The demuxer was sent past every picture (a file without an index
         // may land at its end): go further back.
@@ -649,7 +446,7 @@ bool MVPlayerDecoder::finishStreams()
         return false;
     }
     // A target past the last picture shows the last picture.
-    if (m_video && !m_videoTaken && m_held->buf[0] && isCurrent()
+    if (m_in.video && !m_videoTaken && m_held->buf[0] && isCurrent()
         && pushVideo(picture(m_held, m_heldPts, m_heldDuration)))
         m_videoTaken = true;
     av_frame_unref(m_held);
@@ -675,13 +472,13 @@ MVPlayerSession::VideoFrame MVPlayerDecoder::picture(const AVFrame* frame, doubl
         paused = m_session->paused;
     }
     MVPlayerSession::VideoFrame out;
-    out.image = m_scaler.convert(frame, m_orientation, box,
+    out.image = m_scaler.convert(frame, m_in.orientation, box,
                                  paused ? MVFrameScaler::Filter::Fine : MVFrameScaler::Filter::Fast);
     out.pts = pts;
     out.duration = duration;
     const QSize stored(frame->width, frame->height);
-    if (!out.image.isNull() && MVFrameScaler::scaledSize(stored, box, m_orientation) != stored)
-        out.full = MVFullFrame::wrap(frame, m_orientation);
+    if (!out.image.isNull() && MVFrameScaler::scaledSize(stored, box, m_in.orientation) != stored)
+        out.full = MVFullFrame::wrap(frame, m_in.orientation);
     return out;
 }
 
@@ -711,7 +508,7 @@ bool MVPlayerDecoder::pushAudio(MVPlayerSession::AudioChunk chunk)
         m_session->audio.push_back(std::move(chunk));
     }
     m_session->changed.notify_all();
-    if (!m_video && !m_audioTaken)
+    if (!m_in.video && !m_audioTaken)
         wakeMain();
     return true;
 }

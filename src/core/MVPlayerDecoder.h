@@ -1,22 +1,17 @@
 #pragma once
 
-#include "MVFrameOrientation.h"
 #include "MVFrameScaler.h"
-#include "MVPlayerPacketQueue.h"
+#include "MVPlayerInput.h"
+#include "MVPlayerReadAhead.h"
 #include "MVPlayerSession.h"
-
-extern "C" {
-#include <libavutil/channel_layout.h>
-}
+#include "MVSoundConverter.h"
 
 #include <cstdint>
 #include <memory>
 
 struct AVCodecContext;
-struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
-struct SwrContext;
 
 // The body of a player's decoding thread: opens the file, then demuxes and
 // decodes into the session's queues until the session is aborted, serving
@@ -34,16 +29,13 @@ public:
 
 private:
     bool open(QString* error);
-    bool openDecoder(int index, AVCodecContext** decoder);
     void startSerial(int serial, double target);
     bool canDecodeOnTo(double target) const;
     void seekBefore(double seconds);
     bool restWhilePaused();
     enum class Work { None, Read, DecodeAudio, DecodeVideo, Finish };
     Work waitForWork();
-    void readPacket();
     void decodeVideoPacket();
-    void clearPackets();
     bool soundAtHardBound() const;
     void drainVideo();
     void waitForRequest();
@@ -62,25 +54,14 @@ private:
 
     std::shared_ptr<MVPlayerSession> m_session;
     MVFrameScaler m_scaler;
-    AVFormatContext* m_format = nullptr;
-    AVCodecContext* m_video = nullptr;
-    AVCodecContext* m_audio = nullptr;
-    SwrContext* m_swr = nullptr;
+    MVPlayerInput m_in;
+    MVSoundConverter m_sound;
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
     AVFrame* m_held = nullptr; // the latest picture out of the decoder: what shows when no later one comes
 
-    MVPlayerPacketQueue m_videoPackets; // read, not decoded yet
-    MVPlayerPacketQueue m_audioPackets;
-    bool m_demuxEnded = false;          // the last packet was read
+    MVPlayerReadAhead m_read;
 
-    int m_videoIndex = -1;
-    int m_audioIndex = -1;
-    double m_frameStep = 0.04;
-    MVFrameOrientation m_orientation;
-    double m_startTime = 0;
-    int m_outRate = 0;
-    int m_outChannels = 0;
 
     // The serial being served.
     int m_serial = -1;
@@ -99,15 +80,7 @@ private:
     int m_retries = 0;
     bool m_reseek = false;
     bool m_videoDrained = false; // the decoder gave up what it held: no more pictures came
-    double m_videoPacketEnd = 0; // end of the latest video packet read (or where reading began)
-    double m_audioPacketEnd = 0; // the same for the sound
     bool m_soundRead = false;    // sound was decoded since reading began
-    int64_t m_lastVideoDts = INT64_MIN; // of the latest video packet read since the last seek
     double m_skipEnd = -1e300;   // end of the latest packet whose unreferenced picture may have been skipped
     bool m_rested = false;       // the pause after this serial's first picture is over
-
-    // What the sound converter was made for.
-    int m_swrFormat = -1;
-    int m_swrRate = 0;
-    AVChannelLayout m_swrLayout{};
 };

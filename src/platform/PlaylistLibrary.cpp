@@ -1,6 +1,6 @@
 #include "PlaylistLibrary.h"
 
-#include "GlobalFun.h"
+#include "HomeFolderOverride.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +32,7 @@ QString defaultMusicFolder()
 {
     // An injected home folder moves the music folder with it: nothing of the
     // real user's is touched then.
-    const QString home = GlobalFun::homeDirectoryOverride();
+    const QString home = HomeFolderOverride::get();
     if (!home.isEmpty())
         return QDir(home).filePath(QStringLiteral("Music"));
     QString folder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);

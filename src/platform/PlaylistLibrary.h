@@ -9,8 +9,7 @@ class PlaylistLibrary {
 public:
     // musicFolder: the folder that holds "Playlists"; empty means the user's
     // music folder, or "Music" in the home folder set with
-    // GlobalFun::setHomeDirectoryOverride when one is set (tests give a
-    // temporary folder).
+    // HomeFolderOverride when one is set (tests give a temporary folder).
     explicit PlaylistLibrary(const QString& musicFolder = QString());
 
     // The music folder in use (resolved when empty at construction).

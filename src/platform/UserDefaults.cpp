@@ -1,6 +1,6 @@
 #include "UserDefaults.h"
 
-#include "FileHelper.h"
+#include "ProcessTempFolder.h"
 #include "RegularFileReader.h"
 
 #include <QCoreApplication>
@@ -76,7 +76,7 @@ UserDefaults::UserDefaults(const QString& iniPath)
     const QString path = iniPath.isEmpty() ? defaultStorePath() : iniPath;
     if (isUnreadableStore(path)) {
         // This session's settings live in a file of its own and are not kept.
-        const QString stand = FileHelper::makeTemporaryFile(QStringLiteral("settings"), QStringLiteral(".ini"));
+        const QString stand = ProcessTempFolder::makeFile(QStringLiteral("settings"), QStringLiteral(".ini"));
         qWarning().noquote() << QStringLiteral("settings: %1 is not a regular file: not read, and this session's "
                                                "settings are not kept")
                                     .arg(path);

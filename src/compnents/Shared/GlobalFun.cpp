@@ -1,6 +1,7 @@
 #include "GlobalFun.h"
 
 #include "FileHelper.h"
+#include "HomeFolderOverride.h"
 #include "NumberText.h"
 #include "UserDefaults.h"
 
@@ -10,7 +11,6 @@
 #include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QReadWriteLock>
 #include <QScreen>
 #include <QUrl>
 #include <QUuid>
@@ -117,9 +117,6 @@ void collectFiles(const QByteArray& folder, const QStringList& filter, QStringLi
             unusable->append(GlobalFun::printableNativePath(full));
     }
 }
-
-QReadWriteLock g_homeLock;
-QString g_homeOverride;
 
 } // namespace
 
@@ -240,11 +237,9 @@ QStringList GlobalFun::getSupportedFmts()
 
 QString GlobalFun::RealHomeDirectory()
 {
-    {
-        QReadLocker lock(&g_homeLock);
-        if (!g_homeOverride.isEmpty())
-            return g_homeOverride;
-    }
+    const QString injected = HomeFolderOverride::get();
+    if (!injected.isEmpty())
+        return injected;
     // $HOME first, as the settings, the playlists and every other program
     // of the session read it; the user database only when it is unset.
     const QString home = qEnvironmentVariable("HOME");
@@ -265,14 +260,12 @@ QString GlobalFun::RealHomeDirectory()
 
 void GlobalFun::setHomeDirectoryOverride(const QString& folder)
 {
-    QWriteLocker lock(&g_homeLock);
-    g_homeOverride = folder;
+    HomeFolderOverride::set(folder);
 }
 
 QString GlobalFun::homeDirectoryOverride()
 {
-    QReadLocker lock(&g_homeLock);
-    return g_homeOverride;
+    return HomeFolderOverride::get();
 }
 
 QByteArray GlobalFun::BookmarkDataForURL(const QString& folder)

@@ -3,14 +3,13 @@
 #include "TCRWndController.h"
 
 #include "KTAudioPlayView.h"
-#include "KTMediaLoader.h"
 #include "KTMediaPlayer.h"
 #include "KTVideoPlayView.h"
-#include "MVImageButton.h"
 #include "MVPlayer.h"
 #include "MainWndController.h"
 #include "MediaListModel.h"
 #include "SplitSliderView.h"
+#include "TCRItemEdits.h"
 #include "TCRCropWaterMarkCtl.h"
 
 #include <QListView>
@@ -43,7 +42,7 @@ bool TCRWndController::flushTrimInfoWithSplitView(bool bLeft, const KTMediaPtr& 
         w.viewSplit->setDCurValue(start + length);
     }
     w.timeViewTrimedLength->flushWithSeconds(length);
-    storeRanges(*media, TCRTimeLine::withBand(rangesOf(*m_curMedia), start, length));
+    TCRItemEdits::storeRanges(*media, TCRTimeLine::withBand(TCRItemEdits::rangesOf(*m_curMedia), start, length));
     return true;
 }
 
@@ -52,7 +51,7 @@ void TCRWndController::splitSliderViewBeginDragClip(SplitSliderView*, bool bLeft
     const KTMediaPtr media = aryMedias->mediaAt(tbSelectedRow());
     if (!flushTrimInfoWithSplitView(bLeftClip, media))
         return;
-    seekPlayer(TCRTimeLine::toSource(rangesOf(*media), w.viewSplit->dCurValue()));
+    seekPlayer(TCRTimeLine::toSource(TCRItemEdits::rangesOf(*media), w.viewSplit->dCurValue()));
     invalidateTimerSlider();
     refreshSliderWithTime();
 }
@@ -65,7 +64,7 @@ void TCRWndController::splitSliderViewDragClipTo(SplitSliderView*, bool bLeftCli
     const KTMediaPtr media = aryMedias->mediaAt(tbSelectedRow());
     if (!flushTrimInfoWithSplitView(bLeftClip, media))
         return;
-    seekPlayer(TCRTimeLine::toSource(rangesOf(*media), w.viewSplit->dCurValue()));
+    seekPlayer(TCRTimeLine::toSource(TCRItemEdits::rangesOf(*media), w.viewSplit->dCurValue()));
     lLastTime = now;
     refreshSliderWithTime();
 }
@@ -74,7 +73,7 @@ void TCRWndController::splitSliderViewEndDragClip(SplitSliderView*, bool bLeftCl
 {
     if (!flushTrimInfoWithSplitView(bLeftClip, m_curMedia))
         return;
-    seekPlayer(TCRTimeLine::toSource(rangesOf(*m_curMedia), w.viewSplit->dCurValue()));
+    seekPlayer(TCRTimeLine::toSource(TCRItemEdits::rangesOf(*m_curMedia), w.viewSplit->dCurValue()));
     resumeTimerSlider();
     refreshSliderWithTime();
     aryMedias->refreshMedia(m_curMedia);
@@ -106,11 +105,11 @@ void TCRWndController::applyBand(double bandStart, double bandLength)
         return;
     w.viewSplit->setSelection(bandStart, bandLength);
     w.viewSplit->setDCurValue(bandStart);
-    const TCRTimeLine::Ranges ranges = TCRTimeLine::withBand(rangesOf(*m_curMedia), bandStart, bandLength);
+    const TCRTimeLine::Ranges ranges = TCRTimeLine::withBand(TCRItemEdits::rangesOf(*m_curMedia), bandStart, bandLength);
     seekPlayer(TCRTimeLine::toSource(ranges, bandStart));
     refreshSliderWithTime();
     w.timeViewTrimedLength->flushWithSeconds(bandLength);
-    storeRanges(*m_curMedia, ranges);
+    TCRItemEdits::storeRanges(*m_curMedia, ranges);
     aryMedias->refreshMedia(m_curMedia);
 }
 
@@ -119,7 +118,7 @@ void TCRWndController::jumpStartClicked()
     const KTMediaPtr m = tbSelectedRow() >= 0 ? aryMedias->mediaAt(tbSelectedRow()) : m_curMedia;
     if (!m)
         return;
-    const TCRTimeLine::PartView v = TCRTimeLine::partView(rangesOf(*m));
+    const TCRTimeLine::PartView v = TCRTimeLine::partView(TCRItemEdits::rangesOf(*m));
     seekPlayer(m->dTrimStart());
     w.viewSplit->seekToValue(v.bandStart);
 }
@@ -129,7 +128,7 @@ void TCRWndController::jumpEndClicked()
     const KTMediaPtr m = tbSelectedRow() >= 0 ? aryMedias->mediaAt(tbSelectedRow()) : m_curMedia;
     if (!m)
         return;
-    const TCRTimeLine::PartView v = TCRTimeLine::partView(rangesOf(*m));
+    const TCRTimeLine::PartView v = TCRTimeLine::partView(TCRItemEdits::rangesOf(*m));
     seekPlayer(m->dTrimStart() + m->dTrimLength());
     w.viewSplit->seekToValue(v.endView);
 }
@@ -153,23 +152,8 @@ void TCRWndController::splitDown()
         return;
     }
     invalidateTimerSlider();
-    const TCRTimeLine::Split s = TCRTimeLine::split(rangesOf(*c), w.viewSplit->dCurValue());
-    storeRanges(*c, s.current);
-    const KTMediaPtr n = c->copy();
-    storeRanges(*n, s.added);
-    n->setStrOutFileName(TCRTimeLine::uniqueSplitName(c->strOutFileName(), aryMedias->outputNames()));
-    if (n->eumMediaType() == MVMediaTypeAudio) {
-        n->setImgThumbnail(MVImageButton::namedImage(QStringLiteral("AudioIcon")));
-    } else {
-        const QImage frame = pMediaPlayer ? pMediaPlayer->curDisplayingImage() : QImage();
-        // No larger than the loader's thumbnails: a 4K picture is tens of
-        // megabytes kept for a list row.
-        constexpr int side = KTMediaLoader::kThumbnailMaxSide;
-        if (!frame.isNull())
-            n->setImgThumbnail(frame.width() > side || frame.height() > side
-                                   ? frame.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                   : frame);
-    }
+    const QImage frame = pMediaPlayer ? pMediaPlayer->curDisplayingImage() : QImage();
+    const KTMediaPtr n = TCRItemEdits::split(c, w.viewSplit->dCurValue(), aryMedias->outputNames(), frame);
     // Right after the item, wherever it stands now.
     const int row = aryMedias->indexOfMedia(c);
     if (m_delegate)

@@ -1,25 +1,23 @@
 #include "MainPreviewCtl.h"
 
 #include "AlertPresenter.h"
-#include "GlobalFun.h"
 #include "KTAudioPlayView.h"
 #include "KTMediaPlayer.h"
 #include "KTPlayerActionView.h"
 #include "KTVideoPlayView.h"
+#include "ListSteps.h"
 #include "MVImageButton.h"
 #include "MVPlayer.h"
 #include "MainWndController.h"
-#include "MyStyledView.h"
 #include "PlayCtlBarView.h"
 #include "PlayerBoxView.h"
 #include "PlayerCtlWnd.h"
+#include "PreviewSnapshot.h"
 #include "ProgressSliderView.h"
-#include "SnapShotWriter.h"
 #include "Workspace.h"
 
 #include <QDir>
 #include <QEvent>
-#include <QLabel>
 #include <QLoggingCategory>
 #include <QSlider>
 
@@ -42,6 +40,7 @@ constexpr double kFullVolume = 128.0;
 
 MainPreviewCtl::MainPreviewCtl(MainWndController* owner, PlayerFactory playerFactory, Workspace* workspace)
     : m_owner(owner)
+    , m_ui(owner)
     , m_playerFactory(std::move(playerFactory))
     , m_workspace(workspace)
 {
@@ -51,60 +50,30 @@ MainPreviewCtl::MainPreviewCtl(MainWndController* owner, PlayerFactory playerFac
     m_timerLaterSeek.setInterval(kLaterSeekMs);
     connect(&m_timerLaterSeek, &QTimer::timeout, this, &MainPreviewCtl::laterSeekPlayer);
 
-    m_boxPlayer = new PlayerBoxView(owner);
-    m_boxPlayer->setObjectName(QStringLiteral("boxPlayer"));
-    m_boxPlayer->setActionDelegate(this);
-    _playerStopedView = new MyStyledView;
-    _playerStopedView->setObjectName(QStringLiteral("playerStopedView"));
-    _playerStopedView->setBackgroundColor(QColor(0xd3, 0xd3, 0xd3));
-    m_boxPlayer->setContentView(_playerStopedView);
-
-    m_playerCtlWnd = new PlayerCtlWnd(owner);
-    m_playerCtlWnd->setShown(false);
-    prgPlayFull = m_playerCtlWnd->prgPlayFull();
-    btnPlayPauseFull = m_playerCtlWnd->btnPlayPauseFull();
-    lblCurTimeFull = m_playerCtlWnd->lblCurTimeFull();
-    lblCurTimeLeftFull = m_playerCtlWnd->lblCurTimeLeftFull();
-    connect(btnPlayPauseFull, &QAbstractButton::clicked, this, &MainPreviewCtl::togglePlayDown);
-    connect(m_playerCtlWnd->btnPrevFull(), &QAbstractButton::clicked, this, &MainPreviewCtl::playerWndPrevDown);
-    connect(m_playerCtlWnd->btnNextFull(), &QAbstractButton::clicked, this, &MainPreviewCtl::playerWndNextDown);
+    m_ui.boxPlayer->setActionDelegate(this);
+    connect(m_ui.btnPlayPauseFull, &QAbstractButton::clicked, this, &MainPreviewCtl::togglePlayDown);
+    connect(m_ui.playerCtlWnd->btnPrevFull(), &QAbstractButton::clicked, this, &MainPreviewCtl::playerWndPrevDown);
+    connect(m_ui.playerCtlWnd->btnNextFull(), &QAbstractButton::clicked, this, &MainPreviewCtl::playerWndNextDown);
     m_fullScreen = std::make_unique<PreviewFullScreenCtl>(this, owner);
     connect(m_fullScreen.get(), &PreviewFullScreenCtl::fullscreenChanged, this, &MainPreviewCtl::previewStateChanged);
 
-    buildControlBar();
-    for (ProgressSliderView* slider : {prgPlay, prgPlayFull}) {
-        slider->setDelegate(this);
-        slider->setSliderXOffset(15.0);
-        slider->setDCurValue(0);
-    }
+    connect(m_ui.btnPlayPause, &QAbstractButton::clicked, this, &MainPreviewCtl::togglePlayDown);
+    connect(m_ui.btnSnapShot, &QAbstractButton::clicked, this, &MainPreviewCtl::snapShotDown);
+    connect(m_ui.btnFullscreen, &QAbstractButton::clicked, this, &MainPreviewCtl::fullscreenDown);
+    connect(m_ui.playCtlView->btnVolumeMin(), &QAbstractButton::clicked, this, &MainPreviewCtl::minVolumeDown);
+    connect(m_ui.playCtlView->btnVolumeMax(), &QAbstractButton::clicked, this, &MainPreviewCtl::maxVolumeDown);
+    connect(m_ui.slideVolume, &QSlider::valueChanged, this, &MainPreviewCtl::volSliderDown);
+    m_ui.setSliderDelegate(this);
     stopPlayer(false);
 }
 
 MainPreviewCtl::~MainPreviewCtl()
 {
     m_fullScreen->hideCursor(false);
-    m_boxPlayer->setActionDelegate(nullptr);
-    for (ProgressSliderView* slider : {prgPlay, prgPlayFull})
-        slider->setDelegate(nullptr);
+    m_ui.boxPlayer->setActionDelegate(nullptr);
+    m_ui.setSliderDelegate(nullptr);
     // The views go with the player, before the box that shows them.
     pMediaPlayer.reset();
-}
-
-void MainPreviewCtl::buildControlBar()
-{
-    _playCtlView = new PlayCtlBarView(m_owner);
-    btnPlayPause = _playCtlView->btnPlayPause();
-    prgPlay = _playCtlView->prgPlay();
-    lblCurTime = _playCtlView->lblCurTime();
-    btnSnapShot = _playCtlView->btnSnapShot();
-    btnFullscreen = _playCtlView->btnFullscreen();
-    _slideVolume = _playCtlView->slideVolume();
-    connect(btnPlayPause, &QAbstractButton::clicked, this, &MainPreviewCtl::togglePlayDown);
-    connect(btnSnapShot, &QAbstractButton::clicked, this, &MainPreviewCtl::snapShotDown);
-    connect(btnFullscreen, &QAbstractButton::clicked, this, &MainPreviewCtl::fullscreenDown);
-    connect(_playCtlView->btnVolumeMin(), &QAbstractButton::clicked, this, &MainPreviewCtl::minVolumeDown);
-    connect(_playCtlView->btnVolumeMax(), &QAbstractButton::clicked, this, &MainPreviewCtl::maxVolumeDown);
-    connect(_slideVolume, &QSlider::valueChanged, this, &MainPreviewCtl::volSliderDown);
 }
 
 // ---- State ---------------------------------------------------------------------------
@@ -131,23 +100,13 @@ bool MainPreviewCtl::isRunning() const
 
 bool MainPreviewCtl::canTakeSnapshot() const
 {
-    if (!isRunning() || !_pMedia || _pMedia->eumMediaType() != MVMediaTypeVideo)
-        return false;
-    // The picture must be one of the playing item, shown by its own player:
-    // the video view keeps the last picture of whatever it showed before.
-    KTVideoPlayView* video = pMediaPlayer->videoPlayView();
-    if (pMediaPlayer->curMedia() != _pMedia || !video || pMediaPlayer->playerView() != video)
-        return false;
-    if (video->mvPlayer() != player() || !video->hasFrame)
-        return false;
-    const QImage frame = video->currentFrame();
-    return !frame.isNull() && frame.cacheKey() != m_staleFrameKey;
+    return isRunning() && m_snapshot.canTake(pMediaPlayer.get(), _pMedia);
 }
 
 void MainPreviewCtl::refreshSnapshotState()
 {
     const bool ready = canTakeSnapshot();
-    btnSnapShot->setEnabled(ready);
+    m_ui.btnSnapShot->setEnabled(ready);
     if (ready != m_snapshotReady) {
         m_snapshotReady = ready;
         Q_EMIT previewStateChanged();
@@ -156,13 +115,7 @@ void MainPreviewCtl::refreshSnapshotState()
 
 void MainPreviewCtl::refreshPlayBtnState()
 {
-    const bool playing = isPlaying();
-    for (MVImageButton* button : {btnPlayPause, btnPlayPauseFull}) {
-        if (playing)
-            button->setImages(QStringLiteral("PauseNormal"), QStringLiteral("PauseHigh"));
-        else
-            button->setImages(QStringLiteral("PlayNormal"), QStringLiteral("PlayHigh"));
-    }
+    m_ui.showPlaying(isPlaying());
     refreshSnapshotState();
     Q_EMIT previewStateChanged();
 }
@@ -203,25 +156,19 @@ void MainPreviewCtl::playMedia(const KTMediaPtr& item)
     if (!pMediaPlayer)
         pMediaPlayer = std::make_unique<KTMediaPlayer>(m_playerFactory);
     pMediaPlayer->setPlayerMode(0);
-    KTVideoPlayView* video = pMediaPlayer->videoPlayView();
-    m_staleFrameKey = video && !video->currentFrame().isNull() ? video->currentFrame().cacheKey() : 0;
+    m_snapshot.previewStarting(*pMediaPlayer);
     pMediaPlayer->flushPlayerWithMedia(item);
     // Every new player starts at full volume: it gets what the slider shows.
-    setPlayerVolume(_slideVolume->value());
+    setPlayerVolume(m_ui.slideVolume->value());
     pMediaPlayer->setPreviewDelegate(this);
     watchPlayer();
 
     KTPlayerActionView* view = pMediaPlayer->playerView();
-    if (view && m_boxPlayer->contentView() != view) {
-        m_boxPlayer->setContentView(view);
+    if (view && m_ui.boxPlayer->contentView() != view) {
+        m_ui.boxPlayer->setContentView(view);
         qCDebug(lcPreview) << "play Wnd switch to diffrent meida player...";
     }
-    for (ProgressSliderView* slider : {prgPlay, prgPlayFull}) {
-        slider->setEnabled(true);
-        slider->setDMinValue(0);
-        slider->setDLength(item->dTrimLength());
-        slider->setDCurValue(0);
-    }
+    m_ui.startSliders(item->dTrimLength());
     resumeTimerPrg();
     m_laterSeekPlayer = player();
     m_timerLaterSeek.start();
@@ -277,17 +224,10 @@ void MainPreviewCtl::stopPlayer(bool keepView)
     m_timerLaterSeek.stop();
     m_laterSeekPlayer = nullptr;
     if (!keepView)
-        m_boxPlayer->setContentView(_playerStopedView);
+        m_ui.showStopped();
     if (pMediaPlayer)
         pMediaPlayer->stopPlayer();
-    lblCurTime->clear();
-    // The full-screen texts go with their slider, which goes back to 0.
-    lblCurTimeFull->clear();
-    lblCurTimeLeftFull->clear();
-    for (ProgressSliderView* slider : {prgPlay, prgPlayFull}) {
-        slider->setDCurValue(0);
-        slider->setEnabled(false);
-    }
+    m_ui.stopSliders();
     refreshPlayBtnState();
 }
 
@@ -302,8 +242,7 @@ void MainPreviewCtl::tableViewSelectionDidChange()
 
 void MainPreviewCtl::mediaListChanged(bool hasItems)
 {
-    btnPlayPause->setEnabled(hasItems);
-    btnFullscreen->setEnabled(hasItems);
+    m_ui.setListHasItems(hasItems);
     if (!hasItems)
         stopPlayer(false);
     refreshSnapshotState();
@@ -337,9 +276,7 @@ void MainPreviewCtl::updatePlayTime()
 
 void MainPreviewCtl::setSliders(double value)
 {
-    prgPlay->setDCurValue(value);
-    if (isInFullscreenMode())
-        prgPlayFull->setDCurValue(value);
+    m_ui.setSliders(value, isInFullscreenMode());
 }
 
 bool MainPreviewCtl::bPlayFinished() const
@@ -357,13 +294,7 @@ bool MainPreviewCtl::bPlayFinished() const
 
 void MainPreviewCtl::refreshSliderWithTime(double /*unused*/)
 {
-    const QString current = GlobalFun::getTimeStringBySecond(prgPlay->dCurValue());
-    const QString total = GlobalFun::getTimeStringBySecond(_pMedia ? _pMedia->dTrimLength() : 0.0);
-    lblCurTime->setText(QStringLiteral("%1/%2").arg(current, total));
-    if (isInFullscreenMode()) {
-        lblCurTimeFull->setText(current);
-        lblCurTimeLeftFull->setText(total);
-    }
+    m_ui.showTime(m_ui.prgPlay->dCurValue(), _pMedia ? _pMedia->dTrimLength() : 0.0, isInFullscreenMode());
 }
 
 // ---- Slider drags ---------------------------------------------------------------------------
@@ -373,7 +304,7 @@ void MainPreviewCtl::sliderViewBeginDragAt(BaseSliderView* slider, double value)
 {
     (void)slider;
     setSliders(value);
-    qCDebug(lcPreview, "start drag at:%f", prgPlay->dCurValue());
+    qCDebug(lcPreview, "start drag at:%f", m_ui.prgPlay->dCurValue());
     invalidateTimerPrg();
     refreshSliderWithTime();
     if (isPlaying())
@@ -416,7 +347,7 @@ void MainPreviewCtl::playerWndPrevDown()
     if (count == 0 || !selected)
         return;
     const int row = m_owner->indexOfMedia(selected);
-    m_owner->selectMediaAtIndex(row <= 0 ? count - 1 : row - 1);
+    m_owner->selectMediaAtIndex(ListSteps::previous(row, count));
 }
 
 void MainPreviewCtl::playerWndNextDown()
@@ -426,7 +357,7 @@ void MainPreviewCtl::playerWndNextDown()
     if (count == 0 || !selected)
         return;
     const int row = m_owner->indexOfMedia(selected);
-    m_owner->selectMediaAtIndex(row >= count - 1 ? 0 : row + 1);
+    m_owner->selectMediaAtIndex(ListSteps::next(row, count));
 }
 
 void MainPreviewCtl::setPlayerVolume(double volume)
@@ -437,21 +368,21 @@ void MainPreviewCtl::setPlayerVolume(double volume)
 
 void MainPreviewCtl::minVolumeDown()
 {
-    const QSignalBlocker quiet(_slideVolume);
-    _slideVolume->setValue(0);
+    const QSignalBlocker quiet(m_ui.slideVolume);
+    m_ui.slideVolume->setValue(0);
     setPlayerVolume(0.0);
 }
 
 void MainPreviewCtl::maxVolumeDown()
 {
-    const QSignalBlocker quiet(_slideVolume);
-    _slideVolume->setValue(int(kFullVolume));
+    const QSignalBlocker quiet(m_ui.slideVolume);
+    m_ui.slideVolume->setValue(int(kFullVolume));
     setPlayerVolume(kFullVolume);
 }
 
 void MainPreviewCtl::volSliderDown()
 {
-    setPlayerVolume(_slideVolume->value());
+    setPlayerVolume(m_ui.slideVolume->value());
 }
 
 // ---- Snapshot -------------------------------------------------------------------------------------------
@@ -460,15 +391,8 @@ QString MainPreviewCtl::snapShotDown()
 {
     if (!canTakeSnapshot())
         return QString();
-    // Named after the frame written, not the slider, which moves once a
-    // second: seconds from the kept range's start, to the nearest second.
-    const double frameTime = std::max(0.0, pMediaPlayer->curDisplayingImageTime() - _pMedia->dTrimStart());
-    const QString name = SnapShotWriter::snapshotFileName(_pMedia->strOutFileName(), std::round(frameTime));
-    if (name.isEmpty())
-        return QString();
-    const QByteArray jpeg = pMediaPlayer->curDisplayingImageData();
-    const QString path = QDir(SnapShotWriter::snapshotFolder()).filePath(name);
-    if (!SnapShotWriter::writeSnapshot(path, jpeg))
+    const QString path = m_snapshot.take(*pMediaPlayer, _pMedia);
+    if (path.isEmpty())
         return QString();
     const bool shown = m_workspace && m_workspace->selectFile(path);
     if (!shown) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CropWaterMarkViews.h"
 #include "KTMedia.h"
 #include "MyImageViewDelegate.h"
 #include "PlayerViewCropDelegate.h"
@@ -80,23 +81,23 @@ public:
     void MyImageViewImageDidChanged(MyImageView* view) override;
 
     // Outlets.
-    QButtonGroup* mtrixCropMode() const { return m_mtrixCropMode; }
-    QPushButton* btnCropReset() const { return m_btnCropReset; }
-    QLabel* lblCropedSize() const { return m_lblCropedSize; }
-    QLabel* lblOrigenSize() const { return m_lblOrigenSize; }
-    QButtonGroup* mtrixWMOption() const { return m_mtrixWMOption; }
-    QLineEdit* lblWMText() const { return m_lblWMText; }
-    MyStepTxtField* lblWMTextSize() const { return m_lblWMTextSize; }
-    QSpinBox* stepperWMTextSize() const { return m_stepperWMTextSize; }
-    MVColorWell* colorWMText() const { return m_colorWMText; }
-    MVColorWell* colorWMTextBg() const { return m_colorWMTextBg; }
-    QCheckBox* btnWMTextBgColor() const { return m_btnWMTextBgColor; }
-    QPushButton* btnWMBrowse() const { return m_btnWMBrowse; }
-    MyImageView* imgViewWM() const { return m_imgViewWM; }
-    QComboBox* pBtnWMLocation() const { return m_pBtnWMLocation; }
-    QSlider* sliderWMTAlpha() const { return m_sliderWMTAlpha; }
-    QLabel* lblTransValue() const { return m_lblTransValue; }
-    QPushButton* btnWMReset() const { return m_btnWMReset; }
+    QButtonGroup* mtrixCropMode() const { return m_ui.mtrixCropMode; }
+    QPushButton* btnCropReset() const { return m_ui.btnCropReset; }
+    QLabel* lblCropedSize() const { return m_ui.lblCropedSize; }
+    QLabel* lblOrigenSize() const { return m_ui.lblOrigenSize; }
+    QButtonGroup* mtrixWMOption() const { return m_ui.mtrixWMOption; }
+    QLineEdit* lblWMText() const { return m_ui.lblWMText; }
+    MyStepTxtField* lblWMTextSize() const { return m_ui.lblWMTextSize; }
+    QSpinBox* stepperWMTextSize() const { return m_ui.stepperWMTextSize; }
+    MVColorWell* colorWMText() const { return m_ui.colorWMText; }
+    MVColorWell* colorWMTextBg() const { return m_ui.colorWMTextBg; }
+    QCheckBox* btnWMTextBgColor() const { return m_ui.btnWMTextBgColor; }
+    QPushButton* btnWMBrowse() const { return m_ui.btnWMBrowse; }
+    MyImageView* imgViewWM() const { return m_ui.imgViewWM; }
+    QComboBox* pBtnWMLocation() const { return m_ui.pBtnWMLocation; }
+    QSlider* sliderWMTAlpha() const { return m_ui.sliderWMTAlpha; }
+    QLabel* lblTransValue() const { return m_ui.lblTransValue; }
+    QPushButton* btnWMReset() const { return m_ui.btnWMReset; }
 
     bool wmRefreshPretected() const { return m_wmRefreshPretected; }
     void setWmRefreshPretected(bool value) { m_wmRefreshPretected = value; }
@@ -118,15 +119,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildCropView();
-    void buildWaterMarkView();
+    void connectControls();
     void controlTextDidChange(QObject* field);
     void observeColorChanged();
     void beginRefreshWMImage();
     void commitRefreshWMImage();
     void refreshPlayerWaterMarkImage();
-    void setWaterMarkControlsEnabled(bool enabled);
-    void applyKindRule();
     void showOrigenSize();
     // The item's crop (source pixels, origin top-left) in displayed pixels.
     void showCropedSize(const QRectF& sourceTopLeft);
@@ -138,23 +136,5 @@ private:
     KTMediaPtr m_curMedia;
     bool m_wmRefreshPretected = false;
 
-    QPointer<QWidget> m_cropView;
-    QPointer<QWidget> m_waterMarkView;
-    QButtonGroup* m_mtrixCropMode = nullptr;
-    QPushButton* m_btnCropReset = nullptr;
-    QLabel* m_lblCropedSize = nullptr;
-    QLabel* m_lblOrigenSize = nullptr;
-    QButtonGroup* m_mtrixWMOption = nullptr;
-    QLineEdit* m_lblWMText = nullptr;
-    MyStepTxtField* m_lblWMTextSize = nullptr;
-    QSpinBox* m_stepperWMTextSize = nullptr;
-    MVColorWell* m_colorWMText = nullptr;
-    MVColorWell* m_colorWMTextBg = nullptr;
-    QCheckBox* m_btnWMTextBgColor = nullptr;
-    QPushButton* m_btnWMBrowse = nullptr;
-    MyImageView* m_imgViewWM = nullptr;
-    QComboBox* m_pBtnWMLocation = nullptr;
-    QSlider* m_sliderWMTAlpha = nullptr;
-    QLabel* m_lblTransValue = nullptr;
-    QPushButton* m_btnWMReset = nullptr;
+    CropWaterMarkViews m_ui;
 };

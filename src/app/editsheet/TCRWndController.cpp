@@ -5,6 +5,7 @@
 #include "KTMediaPlayer.h"
 #include "KTPlayerActionView.h"
 #include "KTVideoPlayView.h"
+#include "ListSteps.h"
 #include "MVImageButton.h"
 #include "MVPlayer.h"
 #include "MainWndController.h"
@@ -12,6 +13,7 @@
 #include "PlayerBoxView.h"
 #include "SplitSliderView.h"
 #include "TCRCropWaterMarkCtl.h"
+#include "TCRItemEdits.h"
 
 #include <QLabel>
 #include <QListView>
@@ -99,19 +101,6 @@ MVPlayer* TCRWndController::player() const
     return pMediaPlayer ? pMediaPlayer->player() : nullptr;
 }
 
-TCRTimeLine::Ranges TCRWndController::rangesOf(const KTMedia& m)
-{
-    return {m.dSplitStart(), m.dSplitLength(), m.dTrimStart(), m.dTrimLength()};
-}
-
-void TCRWndController::storeRanges(KTMedia& m, const TCRTimeLine::Ranges& r)
-{
-    m.setDSplitStart(r.dSplitStart);
-    m.setDSplitLength(r.dSplitLength);
-    m.setDTrimStart(r.dTrimStart);
-    m.setDTrimLength(r.dTrimLength);
-}
-
 int TCRWndController::tbSelectedRow() const
 {
     const QModelIndexList rows = w.tbView->selectionModel()->selectedRows();
@@ -138,7 +127,7 @@ void TCRWndController::flushWithSelIndexOfMedias(int index, bool force)
     w.btnPrev->setEnabled(count >= 2);
     w.btnNext->setEnabled(count >= 2);
 
-    const TCRTimeLine::PartView v = TCRTimeLine::partView(rangesOf(*m));
+    const TCRTimeLine::PartView v = TCRTimeLine::partView(TCRItemEdits::rangesOf(*m));
     w.viewSplit->setDMinValue(0);
     w.viewSplit->setDLength(v.sliderLength);
     w.viewSplit->setSelection(v.bandStart, v.bandLength);
@@ -148,7 +137,7 @@ void TCRWndController::flushWithSelIndexOfMedias(int index, bool force)
     w.timeViewTrimedLength->flushWithSeconds(v.keptLength);
 
     flushPlayerWithMedia(m);
-    seekPlayer(TCRTimeLine::toSource(rangesOf(*m), w.viewSplit->dCurValue()));
+    seekPlayer(TCRTimeLine::toSource(TCRItemEdits::rangesOf(*m), w.viewSplit->dCurValue()));
 }
 
 void TCRWndController::flushPlayerWithMedia(const KTMediaPtr& m)
@@ -255,7 +244,7 @@ bool TCRWndController::bPlayFinished() const
 {
     const MVPlayer* p = player();
     return p && m_curMedia
-        && TCRTimeLine::isPartFinished(rangesOf(*m_curMedia), p->currentPlaybackTime(), p->playbackFinished());
+        && TCRTimeLine::isPartFinished(TCRItemEdits::rangesOf(*m_curMedia), p->currentPlaybackTime(), p->playbackFinished());
 }
 
 void TCRWndController::refreshSliderTimer()
@@ -268,7 +257,7 @@ void TCRWndController::refreshSliderTimer()
         flushWithSelIndexOfMedias(aryMedias->indexOfMedia(m_curMedia), true);
         return;
     }
-    w.viewSplit->setDCurValue(TCRTimeLine::toPart(rangesOf(*m_curMedia), p->currentPlaybackTime()));
+    w.viewSplit->setDCurValue(TCRTimeLine::toPart(TCRItemEdits::rangesOf(*m_curMedia), p->currentPlaybackTime()));
     refreshSliderWithTime();
 }
 
@@ -324,7 +313,7 @@ void TCRWndController::nextDown()
     if (count == 0)
         return;
     const int row = tbSelectedRow() >= 0 ? tbSelectedRow() : iLastSelIndex;
-    flushWithSelIndexOfMedias(row + 1 < count ? row + 1 : 0);
+    flushWithSelIndexOfMedias(ListSteps::next(row, count));
     w.tbView->scrollTo(aryMedias->index(iLastSelIndex, 0));
 }
 
@@ -334,7 +323,7 @@ void TCRWndController::prevDown()
     if (count == 0)
         return;
     const int row = tbSelectedRow() >= 0 ? tbSelectedRow() : iLastSelIndex;
-    flushWithSelIndexOfMedias(row > 0 ? row - 1 : count - 1);
+    flushWithSelIndexOfMedias(ListSteps::previous(row, count));
     w.tbView->scrollTo(aryMedias->index(iLastSelIndex, 0));
 }
 
@@ -360,7 +349,7 @@ void TCRWndController::sliderViewEndDragAt(BaseSliderView*, double value)
     refreshSliderWithTime();
     resumeTimerSlider();
     if (m_curMedia)
-        seekPlayer(TCRTimeLine::toSource(rangesOf(*m_curMedia), value));
+        seekPlayer(TCRTimeLine::toSource(TCRItemEdits::rangesOf(*m_curMedia), value));
 }
 
 // ---- Closing -------------------------------------------------------------------------------------

@@ -93,8 +93,6 @@ private:
     // without a selected row.
     bool flushTrimInfoWithSplitView(bool bLeft, const KTMediaPtr& media);
     void applyBand(double bandStart, double bandLength);
-    static TCRTimeLine::Ranges rangesOf(const KTMedia& media);
-    static void storeRanges(KTMedia& media, const TCRTimeLine::Ranges& ranges);
 
     QPointer<MainWndController> m_delegate;
     MediaListModel* aryMedias;

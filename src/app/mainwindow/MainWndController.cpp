@@ -1,12 +1,15 @@
 #include "MainWndController.h"
 
+#include "BottomBarSegments.h"
 #include "FileChooser.h"
 #include "FormatSettingWndCtl.h"
 #include "GlobalFun.h"
 #include "GlobalRes.h"
+#include "ListSteps.h"
 #include "MainPreviewCtl.h"
 #include "MainTableView.h"
 #include "MainWndLayout.h"
+#include "MediaActionsMenu.h"
 #include "MVPathLabel.h"
 #include "MVPreferGeneralViewCtl.h"
 #include "MVTableCellView.h"
@@ -21,7 +24,6 @@
 #include <QCloseEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QMenu>
 #include <QToolButton>
 #include <QLoggingCategory>
 
@@ -30,24 +32,6 @@ Q_LOGGING_CATEGORY(lcMainWnd, "velmo.mainwindow", QtWarningMsg)
 namespace {
 
 QPointer<MainWndController> g_shared;
-
-// The bottom bar's segments.
-enum Segment { SegmentImport = 0, SegmentDelete = 1, SegmentClear = 2, SegmentReveal = 3 };
-
-// The menu command each segment stands for, and obeys the rules of.
-MenuCommand commandOfSegment(int segment)
-{
-    switch (segment) {
-    case SegmentDelete:
-        return MenuCommand::Delete;
-    case SegmentClear:
-        return MenuCommand::ClearLibrary;
-    case SegmentReveal:
-        return MenuCommand::Reveal;
-    default:
-        return MenuCommand::Import;
-    }
-}
 
 } // namespace
 
@@ -88,27 +72,19 @@ void MainWndController::setUpWindow()
     m_previewCtl = std::make_unique<MainPreviewCtl>(this, m_services.playerFactory, m_services.workspace);
     connect(m_previewCtl.get(), &MainPreviewCtl::previewStateChanged, this, &MainWndController::commandStateChanged);
 
-    _menuActions = new QMenu(this);
-    _menuActions->setObjectName(QStringLiteral("_menuActions"));
-    _menuPlayItem = _menuActions->addAction(QString());
-    _menuPlayItem->setObjectName(QStringLiteral("_menuPlayItem"));
-    connect(_menuPlayItem, &QAction::triggered, m_previewCtl.get(), &MainPreviewCtl::togglePlayDown);
-    connect(_menuActions, &QMenu::aboutToShow, this, &MainWndController::updateMenuWithWillPopup);
-    updateMenuWithWillPopup();
-    _menuActions->addSeparator();
-    connect(_menuActions->addAction(tr("Format Settings…")), &QAction::triggered, this, &MainWndController::settingsDown);
-    connect(_menuActions->addAction(tr("Rename")), &QAction::triggered, this, &MainWndController::renameDown);
-    connect(_menuActions->addAction(tr("Show in Folder")), &QAction::triggered, this,
-            &MainWndController::revealFinderDown);
-    _menuActions->addSeparator();
-    connect(_menuActions->addAction(tr("Delete")), &QAction::triggered, this, &MainWndController::deleteDown);
-    _btnActions = new QToolButton;
-    _btnActions->setObjectName(QStringLiteral("_btnActions"));
-    _btnActions->setText(QStringLiteral("…"));
-    _btnActions->setToolTip(tr("Actions"));
-    _btnActions->setAutoRaise(true);
-    connect(_btnActions, &QToolButton::clicked, this, &MainWndController::moreActionDown);
-    tbViewMedias->setBtnActions(_btnActions);
+    MediaActionsMenu::Actions actions;
+    actions.playPause = [this] {
+        if (m_previewCtl)
+            m_previewCtl->togglePlayDown();
+    };
+    actions.settings = [this] { settingsDown(); };
+    actions.rename = [this] { renameDown(); };
+    actions.reveal = [this] { revealFinderDown(); };
+    actions.remove = [this] { deleteDown(); };
+    actions.isPlaying = [this] { return m_previewCtl && m_previewCtl->isPlaying(); };
+    m_actionsMenu = new MediaActionsMenu(this, std::move(actions));
+    connect(m_actionsMenu->button(), &QToolButton::clicked, this, &MainWndController::moreActionDown);
+    tbViewMedias->setBtnActions(m_actionsMenu->button());
 
     const MainWndLayout layout(this, tbViewMedias, m_previewCtl.get());
     _infoCtl = layout.infoCtl;
@@ -123,19 +99,19 @@ void MainWndController::setUpWindow()
     connect(this, &MainWndController::commandStateChanged, this, &MainWndController::refreshSegments);
     connect(_segmentCtl, &VCSegmentedControl::segmentClicked, this, [this](int segment) {
         // A click that reaches a segment its command would refuse does nothing.
-        if (!MenuCommandRules::isEnabled(commandOfSegment(segment), menuState()))
+        if (!BottomBarSegments::acceptsClick(segment, menuState()))
             return;
         switch (segment) {
-        case SegmentImport:
+        case BottomBarSegments::Import:
             importMediaDown();
             break;
-        case SegmentDelete:
+        case BottomBarSegments::Delete:
             deleteDown();
             break;
-        case SegmentClear:
+        case BottomBarSegments::Clear:
             clearLibraryDown();
             break;
-        case SegmentReveal:
+        case BottomBarSegments::Reveal:
             revealFinderDown();
             break;
         default:
@@ -159,11 +135,6 @@ void MainWndController::setUpWindow()
     refreshSegments();
     // 1040 by 640 where the screen has room, less where it has not.
     WindowFit::fitToArea(this, WindowFit::availableGeometry(this));
-}
-
-void MainWndController::updateMenuWithWillPopup()
-{
-    _menuPlayItem->setText(m_previewCtl->isPlaying() ? QStringLiteral("⏸Pause") : QStringLiteral("▶️Play"));
 }
 
 // ---- The list ------------------------------------------------------------------
@@ -312,9 +283,14 @@ void MainWndController::spaceKeyDown(MyTableView*)
     m_previewCtl->togglePlayDown();
 }
 
+QMenu* MainWndController::actionsMenu() const
+{
+    return m_actionsMenu->menu();
+}
+
 QMenu* MainWndController::menuForRightClick()
 {
-    return _menuActions;
+    return m_actionsMenu->menu();
 }
 
 void MainWndController::moreActionDown()
@@ -323,7 +299,7 @@ void MainWndController::moreActionDown()
     if (row < 0)
         return;
     selectMediaAtIndex(row);
-    _menuActions->popup(_btnActions->mapToGlobal(QPoint(0, _btnActions->height())));
+    m_actionsMenu->popUpAtButton();
 }
 
 // ---- The format sheet ---------------------------------------------------------------
@@ -355,7 +331,7 @@ void MainWndController::formatWndNextDown(QObject*)
         return;
     m_model->refreshMedia(m_wndSetCtl->mediaSyc());
     const int row = selectedRowOfMedias();
-    const int next = row + 1 < mediasCount() ? row + 1 : 0;
+    const int next = ListSteps::next(row, mediasCount());
     m_wndSetCtl->setMediaSyc(m_model->mediaAt(next));
     selectMediaAtIndex(next);
 }
@@ -366,7 +342,7 @@ void MainWndController::formatWndPrevDown(QObject*)
         return;
     m_model->refreshMedia(m_wndSetCtl->mediaSyc());
     const int row = selectedRowOfMedias();
-    const int previous = row > 0 ? row - 1 : mediasCount() - 1;
+    const int previous = ListSteps::previous(row, mediasCount());
     m_wndSetCtl->setMediaSyc(m_model->mediaAt(previous));
     selectMediaAtIndex(previous);
 }
@@ -422,11 +398,8 @@ void MainWndController::refreshSegments()
     if (!m_previewCtl) // the window is being taken down
         return;
     const MenuState state = menuState();
-    const bool any = mediasCount() > 0;
-    for (int segment : {SegmentImport, SegmentDelete, SegmentClear, SegmentReveal}) {
-        const bool enabled = MenuCommandRules::isEnabled(commandOfSegment(segment), state);
-        _segmentCtl->setSegmentEnabled(segment, enabled && (segment == SegmentImport || any));
-    }
+    for (int segment : BottomBarSegments::kAll)
+        _segmentCtl->setSegmentEnabled(segment, BottomBarSegments::showsEnabled(segment, state));
 }
 
 MenuState MainWndController::menuState() const

@@ -21,10 +21,10 @@ class MVPlayer;
 class MainTableView;
 class MVPathLabel;
 class MVPreferGeneralViewCtl;
+class MediaActionsMenu;
 class MediaListModel;
 class QLabel;
 class QMenu;
-class QToolButton;
 class QPushButton;
 class VCMediaInfoViewCtl;
 class VCSegmentedControl;
@@ -117,7 +117,7 @@ public:
     void followPreferences(MVPreferGeneralViewCtl* pane);
     const MainWndServices& services() const { return m_services; }
     // The actions menu of a row (play, rename, delete, show in folder).
-    QMenu* actionsMenu() const { return _menuActions; }
+    QMenu* actionsMenu() const;
     // The preview of the selected item.
     MainPreviewCtl* previewCtl() const { return m_previewCtl.get(); }
 
@@ -136,7 +136,6 @@ private:
     // The bottom bar's segments follow the rules of their menu commands.
     void refreshSegments();
     void setUpWindow();
-    void updateMenuWithWillPopup();
     QString statusText() const;
 
     MainWndServices m_services;
@@ -148,9 +147,7 @@ private:
     MVPathLabel* _lblAOutputFolder = nullptr;
     QPushButton* m_btnConvert = nullptr;
     VCMediaInfoViewCtl* _infoCtl = nullptr;
-    QMenu* _menuActions = nullptr;
-    QAction* _menuPlayItem = nullptr;
-    QToolButton* _btnActions = nullptr;
+    MediaActionsMenu* m_actionsMenu = nullptr; // a child of the window
     // The batches of files being added, with the loading sheet.
     MediaLoadingCtl m_loading;
     bool m_externalSheetUp = false;

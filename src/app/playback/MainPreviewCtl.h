@@ -2,6 +2,8 @@
 
 #include "KTMedia.h"
 #include "P_PlayerViewAction.h"
+#include "PreviewControls.h"
+#include "PreviewSnapshot.h"
 #include "PreviewFullScreenCtl.h"
 #include "SliderViewDelegate.h"
 
@@ -17,13 +19,9 @@ class KTMediaPlayer;
 class MainWndController;
 class MVImageButton;
 class MVPlayer;
-class MyStyledView;
 class PlayCtlBarView;
 class PlayerBoxView;
 class PlayerCtlWnd;
-class ProgressSliderView;
-class QLabel;
-class QSlider;
 class Workspace;
 
 // The main window's preview of the selected item: the player box, the
@@ -46,9 +44,9 @@ public:
 
     // The widgets the window lays out; the full-screen controls are a window
     // of their own.
-    PlayerBoxView* boxPlayer() const { return m_boxPlayer; }
-    PlayCtlBarView* playCtlView() const { return _playCtlView; }
-    PlayerCtlWnd* playerCtlWnd() const { return m_playerCtlWnd; }
+    PlayerBoxView* boxPlayer() const { return m_ui.boxPlayer; }
+    PlayCtlBarView* playCtlView() const { return m_ui.playCtlView; }
+    PlayerCtlWnd* playerCtlWnd() const { return m_ui.playerCtlWnd; }
 
     // The preview player, made by the first play and kept.
     KTMediaPlayer* mediaPlayer() const { return pMediaPlayer.get(); }
@@ -130,12 +128,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildControlBar();
     void refreshSnapshotState();
     void setSliders(double value);
     void watchPlayer();
 
     MainWndController* m_owner;
+    PreviewControls m_ui;
     PlayerFactory m_playerFactory;
     Workspace* m_workspace;
 
@@ -147,24 +145,8 @@ private:
     QPointer<MVPlayer> m_laterSeekPlayer;
     std::clock_t lLastTime = 0;
     bool m_snapshotReady = false;
-    // The picture the video view held when the current preview started: a
-    // picture of an item shown before.
-    qint64 m_staleFrameKey = 0;
+    PreviewSnapshot m_snapshot;
 
-    PlayerBoxView* m_boxPlayer = nullptr;
-    MyStyledView* _playerStopedView = nullptr;
-    PlayCtlBarView* _playCtlView = nullptr;
-    PlayerCtlWnd* m_playerCtlWnd = nullptr;
-    ProgressSliderView* prgPlay = nullptr;
-    ProgressSliderView* prgPlayFull = nullptr;
-    QLabel* lblCurTime = nullptr;
-    QLabel* lblCurTimeFull = nullptr;
-    QLabel* lblCurTimeLeftFull = nullptr;
-    MVImageButton* btnPlayPause = nullptr;
-    MVImageButton* btnPlayPauseFull = nullptr;
-    MVImageButton* btnFullscreen = nullptr;
-    MVImageButton* btnSnapShot = nullptr;
-    QSlider* _slideVolume = nullptr;
     // Made once the widgets it moves about are.
     std::unique_ptr<PreviewFullScreenCtl> m_fullScreen;
 };

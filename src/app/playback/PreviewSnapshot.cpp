@@ -1,0 +1,48 @@
+#include "PreviewSnapshot.h"
+
+#include "KTAudioPlayView.h"
+#include "KTMediaPlayer.h"
+#include "KTVideoPlayView.h"
+#include "MVPlayer.h"
+#include "SnapShotWriter.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cmath>
+
+void PreviewSnapshot::previewStarting(const KTMediaPlayer& mediaPlayer)
+{
+    KTVideoPlayView* video = mediaPlayer.videoPlayView();
+    m_staleFrameKey = video && !video->currentFrame().isNull() ? video->currentFrame().cacheKey() : 0;
+}
+
+bool PreviewSnapshot::canTake(const KTMediaPlayer* mediaPlayer, const KTMediaPtr& item) const
+{
+    if (!mediaPlayer || !item || item->eumMediaType() != MVMediaTypeVideo)
+        return false;
+    // The picture must be one of the playing item, shown by its own player:
+    // the video view keeps the last picture of whatever it showed before.
+    KTVideoPlayView* video = mediaPlayer->videoPlayView();
+    if (mediaPlayer->curMedia() != item || !video || mediaPlayer->playerView() != video)
+        return false;
+    if (video->mvPlayer() != mediaPlayer->player() || !video->hasFrame)
+        return false;
+    const QImage frame = video->currentFrame();
+    return !frame.isNull() && frame.cacheKey() != m_staleFrameKey;
+}
+
+QString PreviewSnapshot::take(KTMediaPlayer& mediaPlayer, const KTMediaPtr& item) const
+{
+    // Named after the frame written, not the slider, which moves once a
+    // second: seconds from the kept range's start, to the nearest second.
+    const double frameTime = std::max(0.0, mediaPlayer.curDisplayingImageTime() - item->dTrimStart());
+    const QString name = SnapShotWriter::snapshotFileName(item->strOutFileName(), std::round(frameTime));
+    if (name.isEmpty())
+        return QString();
+    const QByteArray jpeg = mediaPlayer.curDisplayingImageData();
+    const QString path = QDir(SnapShotWriter::snapshotFolder()).filePath(name);
+    if (!SnapShotWriter::writeSnapshot(path, jpeg))
+        return QString();
+    return path;
+}

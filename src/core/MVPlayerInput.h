@@ -1,0 +1,39 @@
+#pragma once
+
+#include "MVFrameOrientation.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+
+struct AVCodecContext;
+struct AVFormatContext;
+
+// The file a player plays, opened on its decoding thread: the demuxer, the
+// video stream the probe reports and the best sound stream with their
+// decoders, and the facts the decoding needs. Refuses what is no regular
+// file, pictures larger than any video and sound at a rate no codec uses.
+// Frees everything it opened when it goes.
+struct MVPlayerInput {
+    MVPlayerInput() = default;
+    ~MVPlayerInput();
+    MVPlayerInput(const MVPlayerInput&) = delete;
+    MVPlayerInput& operator=(const MVPlayerInput&) = delete;
+
+    // A set abort flag ends a slow open or read. False with the reason when
+    // nothing can be played.
+    bool open(const QByteArray& path, std::atomic<bool>* abort, QString* error);
+
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr; // none without a decodable video stream
+    AVCodecContext* audio = nullptr; // none without decodable sound
+    int videoIndex = -1;
+    int audioIndex = -1;
+    double frameStep = 0.04; // seconds from one picture to the next
+    MVFrameOrientation orientation;
+    double startTime = 0; // the container's start time, in seconds
+
+private:
+    bool openDecoder(int index, AVCodecContext** decoder);
+};

@@ -1,0 +1,261 @@
+#include "ProcessTempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+thread_local bool t_removeFailed = false;
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    if (::remove(path) != 0 && errno != ENOENT)
+        t_removeFailed = true;
+    return 0;
+}
+
+bool removeTreeAt(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0)
+        return false;
+    t_removeFailed = false;
+    if (::nftw(native.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) != 0)
+        return false;
+    return !t_removeFailed;
+}
+
+constexpr char kTempPrefix[] = "velmo-";
+
+// The start time of a process (clock ticks after boot, field 22 of
+// /proc/<pid>/stat). Together with the pid it names one process for good: a
+// pid used again later belongs to a process that started later.
+enum class ProcessLookup { Found, Gone, Unknown };
+
+ProcessLookup processStartTime(long long pid, unsigned long long* startTime)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%lld/stat", pid);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ESRCH ? ProcessLookup::Gone : ProcessLookup::Unknown;
+    char text[1024];
+    ssize_t n;
+    do {
+        n = ::read(fd, text, sizeof text - 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0)
+        return ProcessLookup::Unknown;
+    text[n] = '\0';
+    // The command name (field 2) may hold blanks and parentheses: count the
+    // fields from the last ')'.
+    const char* p = std::strrchr(text, ')');
+    if (!p)
+        return ProcessLookup::Unknown;
+    for (int field = 2; field < 22; ++field) {
+        p = std::strchr(p + 1, ' ');
+        if (!p)
+            return ProcessLookup::Unknown;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(p + 1, &end, 10);
+    if (errno != 0 || end == p + 1)
+        return ProcessLookup::Unknown;
+    *startTime = value;
+    return ProcessLookup::Found;
+}
+
+bool allDigits(const QByteArray& text)
+{
+    if (text.isEmpty() || text.size() > 20)
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// The owner of a folder named "velmo-<pid>-<start time>-XXXXXX" (mkdtemp's
+// six letters and digits); false for any other name.
+bool parseOwner(const QByteArray& name, long long* pid, unsigned long long* startTime)
+{
+    if (!name.startsWith(kTempPrefix))
+        return false;
+    const QList<QByteArray> parts = name.mid(int(sizeof kTempPrefix) - 1).split('-');
+    if (parts.size() != 3 || !allDigits(parts[0]) || !allDigits(parts[1]) || parts[2].size() != 6)
+        return false;
+    for (char c : parts[2]) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    bool okPid = false, okStart = false;
+    *pid = parts[0].toLongLong(&okPid);
+    *startTime = parts[1].toULongLong(&okStart);
+    return okPid && okStart && *pid > 0;
+}
+
+struct PrivateTempFolder {
+    QString path;
+    int lockFd = -1; // held for the process's life: a shared lock on the folder
+    PrivateTempFolder& operator=(PrivateTempFolder&& other) noexcept
+    {
+        std::swap(path, other.path);
+        std::swap(lockFd, other.lockFd);
+        return *this;
+    }
+    PrivateTempFolder()
+    {
+        // QDir::tempPath() is empty when TMPDIR names no folder: use /tmp then,
+        // never the root of the file system.
+        QString base = QDir::tempPath();
+        if (base.isEmpty() || !QFileInfo(base).isDir())
+            base = QStringLiteral("/tmp");
+        // The name carries the owner (pid and start time), so that a later
+        // process can tell a folder left by one that died from a live one's.
+        // Without /proc the owner can't be told: the plain name is never
+        // taken for a left-over one.
+        unsigned long long start = 0;
+        const bool named = processStartTime(::getpid(), &start) == ProcessLookup::Found;
+        const QString name = named ? QStringLiteral("%1%2-%3-XXXXXX")
+                                         .arg(QLatin1String(kTempPrefix))
+                                         .arg(::getpid())
+                                         .arg(start)
+                                   : QLatin1String(kTempPrefix) + QStringLiteral("XXXXXX");
+        QByteArray pattern = QFile::encodeName(base + QLatin1Char('/') + name);
+        if (!::mkdtemp(pattern.data()))
+            return;
+        path = QFile::decodeName(pattern);
+        // The lock speaks for the owner where its pid can't (a process in
+        // another pid namespace sharing this folder): it ends with the process.
+        lockFd = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (lockFd >= 0)
+            ::flock(lockFd, LOCK_SH);
+        if (named)
+            ProcessTempFolder::removeStaleFolders(base);
+    }
+    ~PrivateTempFolder()
+    {
+        removeTreeAt(path);
+        if (lockFd >= 0)
+            ::close(lockFd);
+    }
+};
+
+} // namespace
+
+QString ProcessTempFolder::path()
+{
+    static PrivateTempFolder folder;
+    static QMutex lock;
+    QMutexLocker locker(&lock);
+    // A folder that could not be made (a full disk, a bad TMPDIR) is tried
+    // again the next time it is needed.
+    if (folder.path.isEmpty())
+        folder = PrivateTempFolder();
+    return folder.path;
+}
+
+int ProcessTempFolder::removeStaleFolders(const QString& parent)
+{
+    if (parent.isEmpty())
+        return 0;
+    unsigned long long ownStart = 0;
+    if (processStartTime(::getpid(), &ownStart) != ProcessLookup::Found)
+        return 0; // no /proc: no owner can be proven gone
+    DIR* dir = ::opendir(QFile::encodeName(parent).constData());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        long long pid = 0;
+        unsigned long long start = 0;
+        if (!parseOwner(name, &pid, &start))
+            continue;
+        // Opened without following a link: a link named like ours is never entered.
+        const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        unsigned long long running = 0;
+        bool stale = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+        if (stale) {
+            // Gone: no such process, or the pid now names a process that started at another time.
+            const ProcessLookup owner = processStartTime(pid, &running);
+            stale = owner == ProcessLookup::Gone || (owner == ProcessLookup::Found && running != start);
+        }
+        // A live owner holds its lock, also one whose pid means nothing here.
+        if (stale && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && removeTreeAt(QFile::decodeName(QFile::encodeName(parent) + '/' + name)))
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+QString ProcessTempFolder::ownerMark()
+{
+    unsigned long long start = 0;
+    if (processStartTime(::getpid(), &start) != ProcessLookup::Found)
+        return QString();
+    return QStringLiteral("%1-%2").arg(::getpid()).arg(start);
+}
+
+bool ProcessTempFolder::ownerMarkHasEnded(const QByteArray& mark)
+{
+    const QList<QByteArray> parts = mark.split('-');
+    if (parts.size() != 2 || !allDigits(parts[0]) || !allDigits(parts[1]))
+        return false;
+    bool okPid = false, okStart = false;
+    const long long pid = parts[0].toLongLong(&okPid);
+    const unsigned long long start = parts[1].toULongLong(&okStart);
+    if (!okPid || !okStart || pid <= 0)
+        return false;
+    unsigned long long ownStart = 0;
+    if (processStartTime(::getpid(), &ownStart) != ProcessLookup::Found)
+        return false; // no /proc: no owner can be proven gone
+    unsigned long long running = 0;
+    const ProcessLookup owner = processStartTime(pid, &running);
+    return owner == ProcessLookup::Gone || (owner == ProcessLookup::Found && running != start);
+}
+
+QString ProcessTempFolder::makeFile(const QString& prefix, const QString& suffix)
+{
+    const QString folder = path();
+    if (folder.isEmpty() || prefix.contains(QLatin1Char('/')) || suffix.contains(QLatin1Char('/')))
+        return QString();
+    const QByteArray encodedSuffix = QFile::encodeName(suffix);
+    QByteArray pattern = QFile::encodeName(folder + QLatin1Char('/') + prefix + QStringLiteral("-XXXXXX"))
+        + encodedSuffix;
+    const int fd = ::mkstemps(pattern.data(), static_cast<int>(encodedSuffix.size()));
+    if (fd < 0)
+        return QString();
+    ::close(fd);
+    return QFile::decodeName(pattern);
+}
+
+bool ProcessTempFolder::removeTree(const QString& path)
+{
+    return removeTreeAt(path);
+}
