@@ -119,6 +119,23 @@ protected:
     {
         return QTest::qWaitFor([&] { return item->eumCvtState() == KTStateConverting && childOf(item) != 0; }, 30000);
     }
+    // Two slow jobs converting, the second one paused: the queue window,
+    // their children and the first item.
+    bool startTwoSecondPaused(const QString& a, const QString& b, ConvertWndCtl** wnd, qint64 pids[2],
+                              KTMediaPtr* firstItem = nullptr)
+    {
+        const KTMediaPtr first = add(a);
+        if (firstItem)
+            *firstItem = first;
+        const KTMediaPtr second = add(b);
+        *wnd = convert();
+        if (!waitConverting(first) || !waitConverting(second))
+            return false;
+        pids[0] = childOf(first);
+        pids[1] = childOf(second);
+        click(1, false);
+        return QTest::qWaitFor([&] { return testsupport::processState(pids[1]) == 'T'; }, 5000);
+    }
     bool waitBatchEnd()
     {
         return QTest::qWaitFor([&] { return !controller->convertWindow()->isBatchActive(); }, 60000);
@@ -343,14 +360,10 @@ TEST_F(ConvertWindowTest, ParallelismOfOneAndBelow)
 // rows that obey their buttons.
 TEST_F(ConvertWindowTest, StopAsksThenEndsEverything)
 {
-    auto first = add("slow1");
-    auto second = add("slow2");
-    ConvertWndCtl* wnd = convert();
-    ASSERT_TRUE(waitConverting(first));
-    ASSERT_TRUE(waitConverting(second));
-    const qint64 pids[] = {childOf(first), childOf(second)};
-    click(1, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pids[1]) == 'T'; }, 5000));
+    ConvertWndCtl* wnd = nullptr;
+    qint64 pids[2] = {};
+    KTMediaPtr first;
+    ASSERT_TRUE(startTwoSecondPaused("slow1", "slow2", &wnd, pids, &first));
 
     alerts.answerWith = 1;
     QTest::mouseClick(wnd->findChild<QPushButton*>("btnStop"), Qt::LeftButton);
@@ -410,14 +423,9 @@ TEST_F(ConvertWindowTest, QuitDuringABatchEndsItAndClosesTheWindow)
 // too) and quits.
 TEST_F(ConvertWindowTest, QuitIsReachableDuringABatchAndAsks)
 {
-    auto first = add("slow1");
-    auto second = add("slow2");
-    ConvertWndCtl* wnd = convert();
-    ASSERT_TRUE(waitConverting(first));
-    ASSERT_TRUE(waitConverting(second));
-    const qint64 pids[] = {childOf(first), childOf(second)};
-    click(1, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pids[1]) == 'T'; }, 5000));
+    ConvertWndCtl* wnd = nullptr;
+    qint64 pids[2] = {};
+    ASSERT_TRUE(startTwoSecondPaused("slow1", "slow2", &wnd, pids));
 
     TolvaneAppDelegate delegate(window.get(), &alerts);
     delegate.setConvertQueue(wnd->queueConvertTask());
@@ -459,14 +467,9 @@ TEST_F(ConvertWindowTest, TerminationSignalEndsTheBatchWithoutAsking)
 {
     for (const bool questionUp : {false, true}) {
         SCOPED_TRACE(questionUp ? "question up" : "no question");
-        auto first = add(questionUp ? "slow3" : "slow1");
-        auto second = add(questionUp ? "slow4" : "slow2");
-        ConvertWndCtl* wnd = convert();
-        ASSERT_TRUE(waitConverting(first));
-        ASSERT_TRUE(waitConverting(second));
-        const qint64 pids[] = {childOf(first), childOf(second)};
-        click(1, false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pids[1]) == 'T'; }, 5000));
+        ConvertWndCtl* wnd = nullptr;
+        qint64 pids[2] = {};
+        ASSERT_TRUE(startTwoSecondPaused(questionUp ? "slow3" : "slow1", questionUp ? "slow4" : "slow2", &wnd, pids));
 
         TolvaneAppDelegate delegate(window.get(), questionUp ? nullptr : &alerts);
         delegate.setConvertQueue(wnd->queueConvertTask());
