@@ -64,6 +64,15 @@ void colourClip(const QString& path, const char* colour, double seconds = 3)
                                   "-c:v", "mpeg4", "-q:v", "2"});
 }
 
+// Bytes that no demuxer takes, under a video's name; empty when not written.
+QString noiseFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(10000, '\x5a')) != 10000)
+        return QString();
+    return path;
+}
+
 class Loader : public testing::Test {
 protected:
     void SetUp() override { FFMpegInit(); }
@@ -79,11 +88,8 @@ TEST_F(Loader, MixedBatch)
 {
     const QString video = sandbox.path("red.mp4");
     colourClip(video, "red");
-    const QString noise = sandbox.path("noise.mp4");
-    QFile f(noise);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(10000, '\x5a'));
-    f.close();
+    const QString noise = noiseFile(sandbox.path("noise.mp4"));
+    ASSERT_FALSE(noise.isEmpty());
 
     QList<KTMediaPtr> batch{newItem(video), newItem(testsupport::mediaPath("androidx/bear-id3.mp3")), newItem(noise)};
     Recorder rec;
@@ -229,11 +235,8 @@ TEST_F(Loader, LongBatchReportsInOrder)
 {
     const QString clip = sandbox.path("clip.mp4");
     colourClip(clip, "green");
-    const QString noise = sandbox.path("noise.mp4");
-    QFile f(noise);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(10000, '\x5a'));
-    f.close();
+    const QString noise = noiseFile(sandbox.path("noise.mp4"));
+    ASSERT_FALSE(noise.isEmpty());
     QList<KTMediaPtr> batch;
     QList<int> bad;
     for (int i = 0; i < 24; ++i) {
@@ -429,11 +432,8 @@ TEST_F(Loader, FailedItemsKeepTheirReason)
 {
     const QString video = sandbox.path("good.mp4");
     colourClip(video, "red", 1);
-    const QString noise = sandbox.path("noise.mp4");
-    QFile f(noise);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(10000, '\x5a'));
-    f.close();
+    const QString noise = noiseFile(sandbox.path("noise.mp4"));
+    ASSERT_FALSE(noise.isEmpty());
     const QString empty = sandbox.path("empty.mp4");
     QFile e(empty);
     ASSERT_TRUE(e.open(QIODevice::WriteOnly));
