@@ -761,23 +761,24 @@ TEST_F(MainPreviewTest, ActionsMenuPlayItem)
     EXPECT_EQ(play->text(), "▶️Play");
 }
 
-// The real player on a clip made here: after a second of playing the slider
-// has moved and the time text has changed.
-TEST(MainPreviewRealPlayer, ClipPlays)
+// The real player: after a second of playing the slider has moved and the
+// time text has changed. A clip made here, and a file whose first picture
+// stands at 10 s and whose container states 14 s for 4 s of pictures: its
+// slider covers the 4 s and moves from 0.
+TEST(MainPreviewRealPlayer, ClipsPlayOnTheirTimeLine)
 {
     testsupport::SettingsSandbox sandbox;
     const QString clip = sandbox.path("clip.mp4");
     testsupport::makeMedia(clip, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4", "-f", "lavfi",
                                   "-i", "sine=frequency=440:duration=4", "-c:v", "mpeg4", "-c:a", "aac", "-shortest"});
+    const QString late = testsupport::mediaPath("androidx/bbb_800x640_768kbps_30fps_avc_2b_firstpts_10_sec.mp4");
     MVPlayer::setAudioOutputFactory([] { return std::make_unique<MVNullAudioOutput>(); });
-    {
+    for (const QString& path : {clip, late}) {
+        SCOPED_TRACE(path.toStdString());
         testsupport::MainWindowHarness harness; // real players
         ASSERT_TRUE(harness.open());
         MainWndController* window = harness.window.get();
-        const KTMediaPtr item = testsupport::probedItem(clip, "clip", "mp4");
-        ASSERT_GT(item->duration(), 3.0);
-        item->setDTrimStart(0);
-        item->setDTrimLength(item->timeLineLength());
+        const KTMediaPtr item = testsupport::probedItem(path, "clip", "mp4");
         window->aryMedias()->insertMediasAtIndex({item}, 0);
         window->notifyContentChange();
         window->selectMediaAtIndex(0);
@@ -787,41 +788,14 @@ TEST(MainPreviewRealPlayer, ClipPlays)
         ASSERT_TRUE(prgPlay && label);
         preview->togglePlayDown();
         EXPECT_EQ(label->text(), "");
+        EXPECT_NEAR(prgPlay->dLength(), 4.0, 0.05);
         ASSERT_TRUE(QTest::qWaitFor([&] { return prgPlay->dCurValue() >= 1.0; }, 15000));
         EXPECT_TRUE(preview->isPlaying());
+        EXPECT_LT(prgPlay->dCurValue(), 4.05);
         const QString text = label->text();
         EXPECT_TRUE(text.endsWith("/00:00:04")) << text.toStdString();
         EXPECT_NE(text.left(8), "00:00:00") << text.toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&] { return preview->canTakeSnapshot(); }, 10000));
-        preview->stopDown();
-    }
-    MVPlayer::setAudioOutputFactory(nullptr);
-}
-
-// A file whose first picture stands at 10 s and whose container states 14 s
-// for 4 s of pictures: the slider covers the 4 s, and playing moves it from 0.
-TEST(MainPreviewRealPlayer, LateStartingClipShowsItsPictures)
-{
-    testsupport::SettingsSandbox sandbox;
-    MVPlayer::setAudioOutputFactory([] { return std::make_unique<MVNullAudioOutput>(); });
-    {
-        testsupport::MainWindowHarness harness;
-        ASSERT_TRUE(harness.open());
-        MainWndController* window = harness.window.get();
-        const KTMediaPtr item = testsupport::probedItem(
-            testsupport::mediaPath("androidx/bbb_800x640_768kbps_30fps_avc_2b_firstpts_10_sec.mp4"), "bbb", "mp4");
-        window->aryMedias()->insertMediasAtIndex({item}, 0);
-        window->notifyContentChange();
-        window->selectMediaAtIndex(0);
-        MainPreviewCtl* preview = window->previewCtl();
-        auto* prgPlay = window->findChild<ProgressSliderView*>("prgPlay");
-        auto* label = window->findChild<QLabel*>("lblCurTime");
-        ASSERT_TRUE(prgPlay && label);
-        preview->togglePlayDown();
-        EXPECT_NEAR(prgPlay->dLength(), 4.0, 0.05);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return prgPlay->dCurValue() >= 1.0; }, 15000));
-        EXPECT_LT(prgPlay->dCurValue(), 4.05);
-        EXPECT_TRUE(label->text().endsWith("/00:00:04")) << label->text().toStdString();
         preview->stopDown();
     }
     MVPlayer::setAudioOutputFactory(nullptr);
