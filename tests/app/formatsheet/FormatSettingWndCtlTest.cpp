@@ -430,12 +430,6 @@ std::function<void(FormatSheetTest&)> typedBitrate(const char* text)
     };
 }
 
-void sourceBitrate(Snapshot& s, const KTMedia& m)
-{
-    s.vbitrate = m.videoBitrate() / 1000.0;
-    s.sameQuality = false;
-}
-
 void setText(FormatSheetTest& t, const char* name, const QString& text)
 {
     t.sheet->findChild<QComboBox*>(QLatin1String(name))->setEditText(text);
