@@ -95,23 +95,22 @@ bool allDigits(const QByteArray& text)
     return true;
 }
 
-// The owner of a folder named "velmo-<pid>-<start time>-XXXXXX" (mkdtemp's
-// six letters and digits); false for any other name.
-bool parseOwner(const QByteArray& name, long long* pid, unsigned long long* startTime)
+// The owner mark ("<pid>-<start time>") of a folder named
+// "velmo-<mark>-XXXXXX" (mkdtemp's six letters and digits); empty for any
+// other name.
+QByteArray ownerOf(const QByteArray& name)
 {
     if (!name.startsWith(kTempPrefix))
-        return false;
-    const QList<QByteArray> parts = name.mid(int(sizeof kTempPrefix) - 1).split('-');
-    if (parts.size() != 3 || !allDigits(parts[0]) || !allDigits(parts[1]) || parts[2].size() != 6)
-        return false;
-    for (char c : parts[2]) {
+        return QByteArray();
+    const QByteArray rest = name.mid(int(sizeof kTempPrefix) - 1);
+    const qsizetype cut = rest.lastIndexOf('-');
+    if (cut < 0 || rest.size() - cut - 1 != 6)
+        return QByteArray();
+    for (char c : rest.mid(cut + 1)) {
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
+            return QByteArray();
     }
-    bool okPid = false, okStart = false;
-    *pid = parts[0].toLongLong(&okPid);
-    *startTime = parts[1].toULongLong(&okStart);
-    return okPid && okStart && *pid > 0;
+    return rest.left(cut);
 }
 
 struct PrivateTempFolder {
@@ -134,13 +133,10 @@ struct PrivateTempFolder {
         // process can tell a folder left by one that died from a live one's.
         // Without /proc the owner can't be told: the plain name is never
         // taken for a left-over one.
-        unsigned long long start = 0;
-        const bool named = processStartTime(::getpid(), &start) == ProcessLookup::Found;
-        const QString name = named ? QStringLiteral("%1%2-%3-XXXXXX")
-                                         .arg(QLatin1String(kTempPrefix))
-                                         .arg(::getpid())
-                                         .arg(start)
-                                   : QLatin1String(kTempPrefix) + QStringLiteral("XXXXXX");
+        const QString mark = ProcessTempFolder::ownerMark();
+        const bool named = !mark.isEmpty();
+        const QString name = QLatin1String(kTempPrefix) + (named ? mark + QLatin1Char('-') : QString())
+            + QStringLiteral("XXXXXX");
         QByteArray pattern = QFile::encodeName(base + QLatin1Char('/') + name);
         if (!::mkdtemp(pattern.data()))
             return;
@@ -179,8 +175,7 @@ int ProcessTempFolder::removeStaleFolders(const QString& parent)
 {
     if (parent.isEmpty())
         return 0;
-    unsigned long long ownStart = 0;
-    if (processStartTime(::getpid(), &ownStart) != ProcessLookup::Found)
+    if (ownerMark().isEmpty())
         return 0; // no /proc: no owner can be proven gone
     DIR* dir = ::opendir(QFile::encodeName(parent).constData());
     if (!dir)
@@ -189,22 +184,16 @@ int ProcessTempFolder::removeStaleFolders(const QString& parent)
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        long long pid = 0;
-        unsigned long long start = 0;
-        if (!parseOwner(name, &pid, &start))
+        const QByteArray owner = ownerOf(name);
+        if (owner.isEmpty())
             continue;
         // Opened without following a link: a link named like ours is never entered.
         const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st {};
-        unsigned long long running = 0;
-        bool stale = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
-        if (stale) {
-            // Gone: no such process, or the pid now names a process that started at another time.
-            const ProcessLookup owner = processStartTime(pid, &running);
-            stale = owner == ProcessLookup::Gone || (owner == ProcessLookup::Found && running != start);
-        }
+        const bool stale = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+            && ownerMarkHasEnded(owner);
         // A live owner holds its lock, also one whose pid means nothing here.
         if (stale && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && removeTreeAt(QFile::decodeName(QFile::encodeName(parent) + '/' + name)))
             ++removed;
@@ -235,6 +224,7 @@ bool ProcessTempFolder::ownerMarkHasEnded(const QByteArray& mark)
     unsigned long long ownStart = 0;
     if (processStartTime(::getpid(), &ownStart) != ProcessLookup::Found)
         return false; // no /proc: no owner can be proven gone
+    // Gone: no such process, or the pid now names a process that started at another time.
     unsigned long long running = 0;
     const ProcessLookup owner = processStartTime(pid, &running);
     return owner == ProcessLookup::Gone || (owner == ProcessLookup::Found && running != start);
