@@ -52,17 +52,6 @@ struct GrabContext {
     }
 };
 
-// The turn ffmpeg's command line gives the stored pictures before its
-// filters; matrices that are no right-angle turn count as upright.
-MVFrameOrientation orientationOf(const AVStream* st)
-{
-    size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (!matrix || size < 9 * sizeof(int32_t))
-        return {};
-    return MVFrameOrientation::fromDisplayMatrix(reinterpret_cast<const int32_t*>(matrix));
-}
-
 bool openDecoder(GrabContext& g, const AVStream* st, int threads)
 {
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
@@ -159,7 +148,9 @@ QImage MVFrameGrabber::grabFrame(const QString& path, const Options& options)
     AVStream* st = g.format->streams[index];
     if (!openDecoder(g, st, std::max(0, options.decodeThreads)))
         return {};
-    const MVFrameOrientation orientation = orientationOf(st);
+    // The turn ffmpeg's command line gives the stored pictures before its
+    // filters; matrices that are no right-angle turn count as upright.
+    const MVFrameOrientation orientation = MVFrameOrientation::ofStream(st);
 
     const int64_t start = g.format->start_time != AV_NOPTS_VALUE ? g.format->start_time : 0;
     const int64_t target = start + std::llround(options.position * AV_TIME_BASE);

@@ -2,6 +2,10 @@
 
 #include <QTransform>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <array>
 #include <cstdlib>
 
@@ -60,4 +64,13 @@ QImage MVFrameOrientation::apply(const QImage& image) const
     if (turn != 0)
         out = out.transformed(QTransform().rotate(turn));
     return out;
+}
+
+MVFrameOrientation MVFrameOrientation::ofStream(const AVStream* stream)
+{
+    size_t size = 0;
+    const uint8_t* matrix = stream ? av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size) : nullptr;
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return {};
+    return fromDisplayMatrix(reinterpret_cast<const int32_t*>(matrix));
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct AVStream;
+
 // How a stored picture is turned to be shown upright, read off the display
 // matrix of its stream: an optional left-right mirror, then a clockwise turn
 // by a right angle. Matrices that do not map the picture onto itself by such
@@ -14,6 +16,8 @@ struct MVFrameOrientation {
 
     // From the nine 32-bit values of a display matrix (none: upright).
     static MVFrameOrientation fromDisplayMatrix(const int32_t* matrix);
+    // From the display matrix a stream carries (none: upright).
+    static MVFrameOrientation ofStream(const AVStream* stream);
 
     bool isUpright() const { return turn == 0 && !mirror; }
     bool swapsSize() const { return turn == 90 || turn == 270; }

@@ -145,10 +145,7 @@ bool MVPlayerInput::open(const QByteArray& path, std::atomic<bool>* abort, QStri
         const AVRational rate = av_guess_frame_rate(format, st, nullptr);
         if (rate.num > 0 && rate.den > 0)
             frameStep = 1.0 / av_q2d(rate);
-        size_t size = 0;
-        const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
-        if (matrix && size >= 9 * sizeof(int32_t))
-            orientation = MVFrameOrientation::fromDisplayMatrix(reinterpret_cast<const int32_t*>(matrix));
+        orientation = MVFrameOrientation::ofStream(st);
     }
     return true;
 }
