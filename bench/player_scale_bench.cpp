@@ -5,7 +5,9 @@
 // player: pictures scaled to the drawn size (what the view asks for), and
 // pictures converted whole (no draw size), for comparison.
 // Goal: the first at most 1.15 times ffmpeg's decode-only CPU.
-// Arguments pick the clips: bench_player_scale [1080p60] [2160p30] [drawn].
+// Arguments pick the clips: bench_player_scale [1080p60] [2160p30] [drawn];
+// `bench_player_scale --play FILE` only plays FILE at the drawn size (to time
+// the whole process against another command, or to profile it).
 #include "MVMediaInfo.h"
 #include "MVPlayer.h"
 #include "MVPlayerDisplay.h"
@@ -156,6 +158,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     FFMpegInit();
+    if (argc == 3 && app.arguments().at(1) == QStringLiteral("--play")) {
+        const PlayerRun run = playOnce(app.arguments().at(2), QSize(640, 360));
+        std::printf("%d pictures painted, %.3f s CPU\n", run.presented, run.cpu);
+        return run.presented > 0 ? 0 : 1;
+    }
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;

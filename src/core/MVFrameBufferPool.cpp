@@ -20,7 +20,7 @@ QImage MVFrameBufferPool::image(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return {};
-    const qsizetype stride = ((qsizetype(width) * 3 + 63) & ~qsizetype(63)) + 64;
+    const qsizetype stride = ((qsizetype(width) * 4 + 63) & ~qsizetype(63)) + 64;
     const size_t size = size_t(stride) * size_t(height) + 64;
     void* buffer = nullptr;
     {
@@ -41,7 +41,7 @@ QImage MVFrameBufferPool::image(int width, int height)
     if (!buffer)
         return {};
     auto* lease = new Lease{shared_from_this(), buffer, size};
-    return QImage(static_cast<uchar*>(buffer), width, height, stride, QImage::Format_RGB888, giveBack, lease);
+    return QImage(static_cast<uchar*>(buffer), width, height, stride, QImage::Format_RGB32, giveBack, lease);
 }
 
 void MVFrameBufferPool::giveBack(void* info)

@@ -15,7 +15,8 @@ public:
     static std::shared_ptr<MVFrameBufferPool> create() { return std::shared_ptr<MVFrameBufferPool>(new MVFrameBufferPool); }
     ~MVFrameBufferPool();
 
-    // A packed RGB picture whose rows have room to spare past their end (the
+    // A 32-bit RGB picture (QImage::Format_RGB32: what painting takes
+    // without a conversion) whose rows have room to spare past their end (the
     // converters' vector code writes whole blocks); null when out of memory.
     QImage image(int width, int height);
 

@@ -48,7 +48,7 @@ QImage MVFrameScaler::convert(const AVFrame* frame, const MVFrameOrientation& or
     if (!m_sws || !(key == m_key)) {
         sws_freeContext(m_sws);
         m_sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), out.width(), out.height(),
-                               AV_PIX_FMT_RGB24, flags, nullptr, nullptr, nullptr);
+                               AV_PIX_FMT_RGB32, flags, nullptr, nullptr, nullptr);
         m_key = {};
         if (!m_sws)
             return {};

@@ -11,11 +11,11 @@
 struct AVFrame;
 struct SwsContext;
 
-// Turns decoded pictures into upright packed RGB, scaled down to the size
-// they are drawn at: converting a 1920 by 1080 picture that is shown at 640
-// by 360 costs several times what converting the shown size does. Buffers
-// come from a pool, so a new picture costs no fresh pages. One thread at a
-// time.
+// Turns decoded pictures into upright 32-bit RGB (QImage::Format_RGB32, which
+// is painted without a conversion), scaled down to the size they are drawn
+// at: converting a 1920 by 1080 picture that is shown at 640 by 360 costs
+// several times what converting the shown size does. Buffers come from a
+// pool, so a new picture costs no fresh pages. One thread at a time.
 class MVFrameScaler {
 public:
     // Fast: for pictures that follow each other during playback. Fine: for

@@ -23,7 +23,7 @@ public:
 
     // Its upright size.
     QSize size() const;
-    // Upright packed RGB (QImage::Format_RGB888) at its own size, or fitted
+    // Upright RGB (QImage::Format_RGB32) at its own size, or fitted
     // into the box as MVFrameScaler fits it; null on failure.
     QImage image(QSize box = {}) const;
 

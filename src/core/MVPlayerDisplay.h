@@ -12,7 +12,7 @@ class MVPlayer;
 // row stride (inside `image`, packed 8-bit RGB) and the generation of the
 // player that made it, so a view drops frames of a player it no longer shows.
 struct MVVideoFrame {
-    QImage image;            // QImage::Format_RGB888, at most the player's draw size
+    QImage image;            // QImage::Format_RGB32, at most the player's draw size
     double pts = 0;          // seconds on the item's time line (0 at the source's start time)
     quint64 generation = 0;  // MVPlayer::generation() of the maker
     // The whole picture when `image` was scaled down (snapshots); else none.

@@ -27,7 +27,7 @@ class MVFullFrame;
 // thread drops what its output holds.
 struct MVPlayerSession {
     struct VideoFrame {
-        QImage image; // upright, Format_RGB888, at most the drawn size
+        QImage image; // upright, Format_RGB32, at most the drawn size
         std::shared_ptr<const MVFullFrame> full; // the whole picture, when `image` is smaller
         double pts = 0;
         double duration = 0;

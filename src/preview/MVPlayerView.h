@@ -48,7 +48,7 @@ public:
     bool hasFrame = false; // a frame is shown (the framework's texture name)
     bool shouldFlushBuffer = true;
     int curWidth = 0, curHeight = 0;
-    QImage curData; // QImage::Format_RGB888, as the player made it
+    QImage curData; // QImage::Format_RGB32, as the player made it
     int iWidth = 0, iHeight = 0;
     double texX = 0, texY = 0, texWidth = 1, texHeight = 1;
     int rasPosX = 0, rasPosY = 0, rasWidth = 0, rasHeight = 0;

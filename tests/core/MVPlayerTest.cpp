@@ -155,7 +155,7 @@ TEST_P(MVPlayerGeometry, FirstPictureIsUprightAtItsStoredSize)
     auto player = pausedOn(path, display);
     ASSERT_FALSE(display.frames.empty());
     const MVVideoFrame& frame = display.frames.front();
-    EXPECT_EQ(frame.image.format(), QImage::Format_RGB888);
+    EXPECT_EQ(frame.image.format(), QImage::Format_RGB32);
     EXPECT_EQ(frame.image.size(), QSize(g.width, g.height));
     EXPECT_EQ(frame.generation, player->generation());
 
