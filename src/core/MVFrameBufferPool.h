@@ -21,7 +21,8 @@ public:
     QImage image(int width, int height);
 
     // Buffers kept for later pictures.
-    static constexpr size_t kKept = 8;
+    // (As many as a player's picture queue holds, and a few: see MVPlayerSession.)
+    static constexpr size_t kKept = 16;
 
 private:
     MVFrameBufferPool() = default;

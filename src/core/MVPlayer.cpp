@@ -271,7 +271,9 @@ void MVPlayer::Private::tick()
             while (!s->video.empty() && s->video.front().pts <= now + kDueSlack) {
                 frame = std::move(s->video.front());
                 s->video.pop_front();
-                wake = true;
+                // The decoder refills the queue in runs: it is woken when one is due.
+                if (s->video.size() <= MVPlayerSession::kVideoRefillAt)
+                    wake = true;
             }
             if (!s->video.empty())
                 next = std::clamp(int(std::ceil((s->video.front().pts - now) * 1000)), 1, kPlayingTickMs);

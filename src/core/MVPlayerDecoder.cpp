@@ -5,11 +5,13 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 }
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -29,6 +31,13 @@ constexpr auto kPausedRest = std::chrono::milliseconds(300);
 double seconds(int64_t value, AVRational base)
 {
     return double(value) * av_q2d(base);
+}
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 } // namespace
@@ -58,6 +67,10 @@ bool MVPlayerDecoder::open(QString* error)
     }
     if (m_in.audio)
         m_sound.setOutputFor(m_in.audio);
+    if (m_in.video) {
+        const AVCodecParameters* par = m_in.format->streams[m_in.videoIndex]->codecpar;
+        m_threads.emplace(par->width, par->height, m_in.frameStep);
+    }
     return true;
 }
 
@@ -147,6 +160,8 @@ void MVPlayerDecoder::run()
 
 void MVPlayerDecoder::decodeVideoPacket()
 {
+    if (m_videoTaken && (m_packet->flags & AV_PKT_FLAG_KEY))
+        pickThreadsForPlayback();
     const AVRational base = m_in.format->streams[m_in.videoIndex]->time_base;
     m_videoDrained = false;
     // On the way to a target, pictures that no other picture refers to
@@ -156,7 +171,31 @@ void MVPlayerDecoder::decodeVideoPacket()
     m_in.video->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (early)
         m_skipEnd = std::max(m_skipEnd, seconds(m_packet->pts, base) + 2 * m_in.frameStep);
+    // On one thread, the thread's own CPU time is what the pictures cost.
+    const bool measured = m_videoTaken && m_in.videoThreads == 1;
+    const double before = measured ? threadCpuSeconds() : 0.0;
     decode(m_in.video, m_packet);
+    if (measured)
+        m_threads->noteOneThread(threadCpuSeconds() - before, m_in.frameStep);
+}
+
+// Playing on from a key packet, the decoder moves to the threads that suit
+// playback, where a fresh decoder gives the same pictures: what the old one
+// holds comes out first.
+void MVPlayerDecoder::pickThreadsForPlayback()
+{
+    const int wanted = m_threads->forPlayback();
+    if (wanted == m_in.videoThreads)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_session->lock);
+        if (m_session->paused)
+            return; // the user may seek on: many threads reach a picture sooner
+    }
+    if (!MVDecodeThreads::cleanStart(*m_packet, m_read.video))
+        return;
+    decode(m_in.video, nullptr);
+    m_in.reopenVideo(wanted);
 }
 
 void MVPlayerDecoder::startSerial(int serial, double target)
@@ -235,7 +274,8 @@ void MVPlayerDecoder::seekBefore(double at)
     const int64_t ts = std::llround(at * AV_TIME_BASE);
     if (av_seek_frame(m_in.format, -1, ts, AVSEEK_FLAG_BACKWARD) < 0)
         avformat_seek_file(m_in.format, -1, INT64_MIN, ts, INT64_MAX, 0);
-    if (m_in.video)
+    // Reaching the target decodes pictures nobody sees: on many threads.
+    if (m_in.video && (m_in.videoThreads == MVDecodeThreads::kMany || !m_in.reopenVideo(MVDecodeThreads::kMany)))
         avcodec_flush_buffers(m_in.video);
     if (m_in.audio)
         avcodec_flush_buffers(m_in.audio);
@@ -290,7 +330,13 @@ MVPlayerDecoder::Work MVPlayerDecoder::waitForWork()
     for (;;) {
         if (s.abort || s.serial != m_serial)
             return Work::None;
-        const bool videoRoom = m_in.video && s.video.size() < MVPlayerSession::kVideoFrames;
+        const size_t queued = s.video.size();
+        const size_t high = s.paused ? MVPlayerSession::kVideoFrames : m_videoHigh;
+        if (queued >= high)
+            m_videoRefill = false;
+        else if (queued <= MVPlayerSession::kVideoRefillAt)
+            m_videoRefill = true;
+        const bool videoRoom = m_in.video && m_videoRefill && queued < high;
         // While no picture waits, sound may pile up to the hard bound: a
         // paused seek must reach its picture, and playback its next one,
         // whatever the interleaving. Past the hard bound the picture is late
@@ -477,8 +523,15 @@ MVPlayerSession::VideoFrame MVPlayerDecoder::picture(const AVFrame* frame, doubl
     out.pts = pts;
     out.duration = duration;
     const QSize stored(frame->width, frame->height);
-    if (!out.image.isNull() && MVFrameScaler::scaledSize(stored, box, m_in.orientation) != stored)
+    qint64 bytes = out.image.sizeInBytes();
+    if (!out.image.isNull() && MVFrameScaler::scaledSize(stored, box, m_in.orientation) != stored) {
         out.full = MVFullFrame::wrap(frame, m_in.orientation);
+        bytes += std::max(0, av_image_get_buffer_size(AVPixelFormat(frame->format), frame->width, frame->height, 1));
+    }
+    if (bytes > 0)
+        m_videoHigh = size_t(std::clamp<qint64>(MVPlayerSession::kVideoBytes / bytes,
+                                                qint64(MVPlayerSession::kVideoFrames),
+                                                qint64(MVPlayerSession::kVideoFramesMost)));
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MVDecodeThreads.h"
 #include "MVFrameScaler.h"
 #include "MVPlayerInput.h"
 #include "MVPlayerReadAhead.h"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 struct AVCodecContext;
 struct AVFrame;
@@ -36,6 +38,7 @@ private:
     enum class Work { None, Read, DecodeAudio, DecodeVideo, Finish };
     Work waitForWork();
     void decodeVideoPacket();
+    void pickThreadsForPlayback();
     bool soundAtHardBound() const;
     void drainVideo();
     void waitForRequest();
@@ -61,7 +64,10 @@ private:
     AVFrame* m_held = nullptr; // the latest picture out of the decoder: what shows when no later one comes
 
     MVPlayerReadAhead m_read;
-
+    std::optional<MVDecodeThreads> m_threads;
+    // The picture queue is being filled, up to m_videoHigh pictures.
+    bool m_videoRefill = true;
+    size_t m_videoHigh = MVPlayerSession::kVideoFrames;
 
     // The serial being served.
     int m_serial = -1;

@@ -1,5 +1,6 @@
 #include "MVPlayerInput.h"
 
+#include "MVDecodeThreads.h"
 #include "MVMediaLimits.h"
 
 extern "C" {
@@ -48,7 +49,7 @@ MVPlayerInput::~MVPlayerInput()
     avformat_close_input(&format);
 }
 
-bool MVPlayerInput::openDecoder(int index, AVCodecContext** decoder)
+bool MVPlayerInput::openDecoder(int index, AVCodecContext** decoder, int threads)
 {
     const AVStream* st = format->streams[index];
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
@@ -62,13 +63,28 @@ bool MVPlayerInput::openDecoder(int index, AVCodecContext** decoder)
         return false;
     }
     ctx->pkt_timebase = st->time_base;
-    ctx->thread_count = 0; // as many as the machine has
+    ctx->thread_count = threads;
     ctx->max_pixels = MVMediaLimits::kMaxPicturePixels;
     if (avcodec_open2(ctx, codec, nullptr) < 0) {
         avcodec_free_context(&ctx);
         return false;
     }
     *decoder = ctx;
+    return true;
+}
+
+bool MVPlayerInput::reopenVideo(int threads)
+{
+    if (!video)
+        return false;
+    AVCodecContext* fresh = nullptr;
+    if (!openDecoder(videoIndex, &fresh, threads)) {
+        avcodec_flush_buffers(video);
+        return false;
+    }
+    avcodec_free_context(&video);
+    video = fresh;
+    videoThreads = threads;
     return true;
 }
 
@@ -123,13 +139,21 @@ bool MVPlayerInput::open(const QByteArray& path, std::atomic<bool>* abort, QStri
             *error = QStringLiteral("its pictures are larger than any video");
             return false;
         }
-        if (openDecoder(picked, &video))
+        const AVRational rate = av_guess_frame_rate(format, format->streams[picked], nullptr);
+        const double step = rate.num > 0 && rate.den > 0 ? 1.0 / av_q2d(rate) : frameStep;
+        // Light streams start on one thread: the first picture is the first
+        // one decoded, and a seek opens the decoder on many (see MVDecodeThreads).
+        videoThreads = MVDecodeThreads(par->width, par->height, step).forPlayback();
+        if (openDecoder(picked, &video, videoThreads)) {
             videoIndex = picked;
+            frameStep = step;
+            orientation = MVFrameOrientation::ofStream(format->streams[picked]);
+        }
     }
     // Sound at a rate no codec uses is a broken header: it is not played.
     const int sound = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (sound >= 0 && MVMediaLimits::sampleRateWithinBounds(format->streams[sound]->codecpar->sample_rate)
-        && openDecoder(sound, &audio))
+        && openDecoder(sound, &audio, MVDecodeThreads::kMany))
         audioIndex = sound;
     if (videoIndex < 0 && audioIndex < 0) {
         *error = QStringLiteral("holds neither audio nor video that can be decoded");
@@ -140,12 +164,5 @@ bool MVPlayerInput::open(const QByteArray& path, std::atomic<bool>* abort, QStri
             format->streams[i]->discard = AVDISCARD_ALL;
 
     startTime = format->start_time != AV_NOPTS_VALUE ? double(format->start_time) / AV_TIME_BASE : 0.0;
-    if (video) {
-        AVStream* st = format->streams[videoIndex];
-        const AVRational rate = av_guess_frame_rate(format, st, nullptr);
-        if (rate.num > 0 && rate.den > 0)
-            frameStep = 1.0 / av_q2d(rate);
-        orientation = MVFrameOrientation::ofStream(st);
-    }
     return true;
 }

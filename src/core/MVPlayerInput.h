@@ -27,6 +27,7 @@ struct MVPlayerInput {
 
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr; // none without a decodable video stream
+    int videoThreads = 0;            // what `video` was opened with (see MVDecodeThreads)
     AVCodecContext* audio = nullptr; // none without decodable sound
     int videoIndex = -1;
     int audioIndex = -1;
@@ -34,6 +35,11 @@ struct MVPlayerInput {
     MVFrameOrientation orientation;
     double startTime = 0; // the container's start time, in seconds
 
+    // Opens the video decoder afresh on this many threads, in place of the
+    // one there; should that fail, the one there stays, flushed. Whatever
+    // the old one still held is lost: drain it first.
+    bool reopenVideo(int threads);
+
 private:
-    bool openDecoder(int index, AVCodecContext** decoder);
+    bool openDecoder(int index, AVCodecContext** decoder, int threads);
 };

@@ -20,6 +20,9 @@ public:
     MVPlayerPacketQueue& operator=(const MVPlayerPacketQueue&) = delete;
 
     bool empty() const { return m_packets.empty(); }
+    size_t size() const { return m_packets.size(); }
+    // The packet `index` places after the first (which is 0); still owned here.
+    const AVPacket* at(size_t index) const { return m_packets[index].packet; }
     int64_t bytes() const { return m_bytes; }
 
     // The time from the first packet's to the last one's (0 when unknown).

@@ -42,7 +42,14 @@ struct MVPlayerSession {
 
     // Queue bounds: a few pictures, about half a second of sound. Until the
     // first picture of a serial is out, sound may pile up to the hard bound.
+    // Playing, the decoder fills the picture queue in bursts: from
+    // kVideoRefillAt pictures up to as many as kVideoBytes hold (kVideoFrames
+    // at least, kVideoFramesMost at most). Decoding a run of pictures at once
+    // costs less CPU than waking for each one.
     static constexpr size_t kVideoFrames = 5;
+    static constexpr size_t kVideoFramesMost = 12;
+    static constexpr size_t kVideoRefillAt = 4;
+    static constexpr qint64 kVideoBytes = qint64(48) << 20;
     static constexpr double kAudioSeconds = 0.5;
     static constexpr double kAudioHardSeconds = 4.0;
     // Sample values the audio view draws.

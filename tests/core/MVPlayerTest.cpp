@@ -71,6 +71,18 @@ QString clip(const QString& name)
         args << "-c:v" << "libx264" << "-pix_fmt" << "yuv420p" << "-g" << "100" << "-keyint_min" << "100"
              << "-sc_threshold" << "0" << "-bf" << "3";
     }
+    else if (name == "closed10.mp4" || name == "open10.mp4") {
+        // 6 s at 10 pictures a second (a picture is late only after a long
+        // stall), pictures that refer to later ones; closed: key frames at 0
+        // and 4 s; open: a key frame every 16 pictures, the pictures decoded
+        // after it that show before it referring to the group before.
+        args << "-f" << "lavfi" << "-i" << "testsrc=size=320x240:rate=10:duration=6" << "-c:v" << "libx264"
+             << "-pix_fmt" << "yuv420p" << "-bf" << "3";
+        if (name == "open10.mp4")
+            args << "-g" << "16" << "-x264-params" << "open-gop=1";
+        else
+            args << "-g" << "40" << "-keyint_min" << "40" << "-sc_threshold" << "0";
+    }
     else if (name.startsWith("real.")) {
         // 6 s of pictures and a tone, in each container's own interleaving.
         args << testsrc("6") << tone.mid(0, 3) << tone.last() + "6";
@@ -356,6 +368,55 @@ INSTANTIATE_TEST_SUITE_P(
                     SeekChainCase{"PastTheNextKeyFrame", "longgop.mp4", {{{1.0}, 25}, {{4.5}, 112}, {{4.1, 5.0}, 125}}},
                     SeekChainCase{"Backward", "longgop.mp4", {{{3.0}, 75}, {{1.0}, 25}, {{0.0}, 0}}}),
     [](const testing::TestParamInfo<SeekChainCase>& info) { return std::string(info.param.name); });
+
+// Playing on after a seek, the decoder moves from the many threads that
+// reached the target to one, at a key frame where that changes no picture:
+// every picture from the target to the end is shown, each the one at its
+// time, whether the groups of pictures are closed (a move at 4 s) or open (a
+// fresh decoder would lose the leading pictures of a group).
+struct PlayOnCase {
+    const char* name;
+    const char* file; // 6 s at 10 pictures a second
+    double from;
+};
+
+class MVPlayerPlaysOn : public MVPlayerTest, public testing::WithParamInterface<PlayOnCase> {};
+
+TEST_P(MVPlayerPlaysOn, EveryPictureAfterASeekIsShownAndTheOneAtItsTime)
+{
+    constexpr int kRate = 10, kPictures = 60;
+    const PlayOnCase c = GetParam();
+    const QString path = clip(c.file);
+    const QList<QImage> refs = playertest::referenceFrames(path, 320, 240);
+    ASSERT_EQ(refs.size(), kPictures);
+    RecordingDisplay display;
+    auto player = pausedOn(path, display);
+    // Near the end first: the seek back then opens the decoder afresh.
+    player->seekto(5.5);
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() > 1; }));
+    const size_t before = display.frames.size();
+    player->seekto(c.from);
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() > before; }));
+    player->setPlaybackState(MVPlayer::MVPlaybackStatePlaying);
+    ASSERT_TRUE(waitFor([&] { return player->playbackFinished(); }));
+
+    std::vector<int> shown;
+    for (size_t i = before; i < display.frames.size(); ++i) {
+        const int picture = int(std::lround(display.frames[i].pts * kRate));
+        shown.push_back(picture);
+        EXPECT_EQ(playertest::closestFrame(display.frames[i].image, refs), picture) << "picture " << picture;
+    }
+    std::vector<int> expected;
+    for (int i = int(std::floor(c.from * kRate + 1e-9)); i < kPictures; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, MVPlayerPlaysOn,
+                         testing::Values(PlayOnCase{"Closed", "closed10.mp4", 1.0},
+                                         PlayOnCase{"ClosedFromTheLastGroup", "closed10.mp4", 4.5},
+                                         PlayOnCase{"Open", "open10.mp4", 0.5}),
+                         [](const testing::TestParamInfo<PlayOnCase>& info) { return std::string(info.param.name); });
 
 // A slider dragged forward, then back, over a stretch without key frames:
 // seeks come faster than pictures, so many arrive while the one before is on
