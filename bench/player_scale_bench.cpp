@@ -29,6 +29,7 @@
 namespace {
 
 constexpr int kFfmpegRuns = 3;
+constexpr int kPlayerRuns = 3; // of the drawn-size player: one run alone swings by a tenth
 
 double seconds(const timeval& t)
 {
@@ -138,12 +139,17 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
                     "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", path}))
         return;
     const double decode = g_drawnOnly ? 0.0 : ffmpegDecodeCpu(path) / duration;
-    const PlayerRun drawn = playOnce(path, QSize(640, 360));
+    std::vector<PlayerRun> drawnRuns;
+    for (int i = 0; i < kPlayerRuns; ++i)
+        drawnRuns.push_back(playOnce(path, QSize(640, 360)));
+    std::sort(drawnRuns.begin(), drawnRuns.end(), [](const PlayerRun& a, const PlayerRun& b) { return a.cpu < b.cpu; });
+    const PlayerRun drawn = drawnRuns[drawnRuns.size() / 2];
     const PlayerRun whole = g_drawnOnly ? PlayerRun{} : playOnce(path, QSize());
     std::printf("%s:\n", name);
     std::printf("  ffmpeg -i clip -f null - (decoding only), median of %d: %.3f s CPU per second of clip\n",
                 kFfmpegRuns, decode);
-    for (const auto& [label, run] : {std::pair{"pictures at the drawn size", drawn}, std::pair{"whole pictures", whole}})
+    for (const auto& [label, run] : {std::pair{"pictures at the drawn size (median of 3 runs)", drawn},
+                                     std::pair{"whole pictures", whole}})
         std::printf("  player, %s (%dx%d), %d pictures painted at 640x360: %.3f s CPU per second of playback,"
                     " %.2f times ffmpeg's\n",
                     label, run.pictureSize.width(), run.pictureSize.height(), run.presented, run.cpu / duration,
