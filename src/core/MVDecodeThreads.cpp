@@ -7,7 +7,6 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
-
 MVDecodeThreads::MVDecodeThreads(int width, int height, double frameStep)
     : m_one(width > 0 && height > 0 && frameStep > 0 && double(width) * height / frameStep <= kOnePixelRate)
 {

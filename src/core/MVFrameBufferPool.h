@@ -20,8 +20,8 @@ public:
     // converters' vector code writes whole blocks); null when out of memory.
     QImage image(int width, int height);
 
-    // Buffers kept for later pictures.
-    // (As many as a player's picture queue holds, and a few: see MVPlayerSession.)
+    // Buffers kept for later pictures: as many as a player's picture queue
+    // holds (see MVPlayerSession), and a few.
     static constexpr size_t kKept = 16;
 
 private:

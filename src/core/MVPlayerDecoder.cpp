@@ -67,10 +67,6 @@ bool MVPlayerDecoder::open(QString* error)
     }
     if (m_in.audio)
         m_sound.setOutputFor(m_in.audio);
-    if (m_in.video) {
-        const AVCodecParameters* par = m_in.format->streams[m_in.videoIndex]->codecpar;
-        m_threads.emplace(par->width, par->height, m_in.frameStep);
-    }
     return true;
 }
 
@@ -176,7 +172,7 @@ void MVPlayerDecoder::decodeVideoPacket()
     const double before = measured ? threadCpuSeconds() : 0.0;
     decode(m_in.video, m_packet);
     if (measured)
-        m_threads->noteOneThread(threadCpuSeconds() - before, m_in.frameStep);
+        m_in.threadRule.noteOneThread(threadCpuSeconds() - before, m_in.frameStep);
 }
 
 // Playing on from a key packet, the decoder moves to the threads that suit
@@ -184,7 +180,7 @@ void MVPlayerDecoder::decodeVideoPacket()
 // holds comes out first.
 void MVPlayerDecoder::pickThreadsForPlayback()
 {
-    const int wanted = m_threads->forPlayback();
+    const int wanted = m_in.threadRule.forPlayback();
     if (wanted == m_in.videoThreads)
         return;
     {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "MVDecodeThreads.h"
 #include "MVFrameScaler.h"
 #include "MVPlayerInput.h"
 #include "MVPlayerReadAhead.h"
@@ -9,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 struct AVCodecContext;
 struct AVFrame;
@@ -64,7 +62,6 @@ private:
     AVFrame* m_held = nullptr; // the latest picture out of the decoder: what shows when no later one comes
 
     MVPlayerReadAhead m_read;
-    std::optional<MVDecodeThreads> m_threads;
     // The picture queue is being filled, up to m_videoHigh pictures.
     bool m_videoRefill = true;
     size_t m_videoHigh = MVPlayerSession::kVideoFrames;

@@ -1,6 +1,5 @@
 #include "MVPlayerInput.h"
 
-#include "MVDecodeThreads.h"
 #include "MVMediaLimits.h"
 
 extern "C" {
@@ -143,7 +142,8 @@ bool MVPlayerInput::open(const QByteArray& path, std::atomic<bool>* abort, QStri
         const double step = rate.num > 0 && rate.den > 0 ? 1.0 / av_q2d(rate) : frameStep;
         // Light streams start on one thread: the first picture is the first
         // one decoded, and a seek opens the decoder on many (see MVDecodeThreads).
-        videoThreads = MVDecodeThreads(par->width, par->height, step).forPlayback();
+        threadRule = MVDecodeThreads(par->width, par->height, step);
+        videoThreads = threadRule.forPlayback();
         if (openDecoder(picked, &video, videoThreads)) {
             videoIndex = picked;
             frameStep = step;

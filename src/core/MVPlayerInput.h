@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MVDecodeThreads.h"
 #include "MVFrameOrientation.h"
 
 #include <QByteArray>
@@ -27,7 +28,8 @@ struct MVPlayerInput {
 
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr; // none without a decodable video stream
-    int videoThreads = 0;            // what `video` was opened with (see MVDecodeThreads)
+    int videoThreads = 0;            // what `video` was opened with
+    MVDecodeThreads threadRule{0, 0, 0}; // the video stream's, once open
     AVCodecContext* audio = nullptr; // none without decodable sound
     int videoIndex = -1;
     int audioIndex = -1;
