@@ -142,6 +142,7 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
     std::vector<PlayerRun> drawnRuns;
     for (int i = 0; i < kPlayerRuns; ++i)
         drawnRuns.push_back(playOnce(path, QSize(640, 360)));
+    const std::vector<PlayerRun> drawnInOrder = drawnRuns;
     std::sort(drawnRuns.begin(), drawnRuns.end(), [](const PlayerRun& a, const PlayerRun& b) { return a.cpu < b.cpu; });
     const PlayerRun drawn = drawnRuns[drawnRuns.size() / 2];
     const PlayerRun whole = g_drawnOnly ? PlayerRun{} : playOnce(path, QSize());
@@ -154,6 +155,12 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
                     " %.2f times ffmpeg's\n",
                     label, run.pictureSize.width(), run.pictureSize.height(), run.presented, run.cpu / duration,
                     decode > 0 ? run.cpu / duration / decode : 0.0);
+    // The first run of a process also pays for fresh pages that later runs
+    // find in the heap: every run is shown.
+    std::printf("  drawn-size runs in order:");
+    for (const PlayerRun& run : drawnInOrder)
+        std::printf(" %.3f", run.cpu / duration);
+    std::printf(" s CPU per second\n");
     std::printf("  goal: the drawn-size player at most 1.15 times ffmpeg's\n");
     std::fflush(stdout);
 }
