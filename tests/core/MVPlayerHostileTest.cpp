@@ -23,6 +23,11 @@ using playertest::RecordingDisplay;
 namespace {
 
 constexpr int kWaitMs = 30000;
+// The first picture of a stream at the picture bound: every frame thread
+// decodes one (a quarter second of a core each, and a fresh 200 MB picture
+// buffer) before the first comes out, which on a machine busy with other
+// test programs has taken close to a minute.
+constexpr int kBigPictureWaitMs = 180000;
 // What the window may wait for a stop or a switch, whatever the file.
 constexpr qint64 kStopBoundMs = 100;
 
@@ -154,7 +159,7 @@ TEST_F(MVPlayerHostile, APictureAtTheBoundIsShownAtTheDrawnSize)
     player.showVideo();
     player.setDrawSize(QSize(512, 256));
     ASSERT_TRUE(player.flushWithItem(itemFor(fixture("big.mkv"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !display.frames.empty(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !display.frames.empty(); }, kBigPictureWaitMs));
     EXPECT_EQ(display.frames.front().image.size(), QSize(512, 256));
     ASSERT_TRUE(display.frames.front().full);
     EXPECT_EQ(display.frames.front().full->size(), QSize(8192, 8192));
