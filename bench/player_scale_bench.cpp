@@ -142,9 +142,9 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
     std::vector<PlayerRun> drawnRuns;
     for (int i = 0; i < kPlayerRuns; ++i)
         drawnRuns.push_back(playOnce(path, QSize(640, 360)));
-    const std::vector<PlayerRun> drawnInOrder = drawnRuns;
-    std::sort(drawnRuns.begin(), drawnRuns.end(), [](const PlayerRun& a, const PlayerRun& b) { return a.cpu < b.cpu; });
-    const PlayerRun drawn = drawnRuns[drawnRuns.size() / 2];
+    std::vector<PlayerRun> byCpu = drawnRuns;
+    std::sort(byCpu.begin(), byCpu.end(), [](const PlayerRun& a, const PlayerRun& b) { return a.cpu < b.cpu; });
+    const PlayerRun drawn = byCpu[byCpu.size() / 2];
     const PlayerRun whole = g_drawnOnly ? PlayerRun{} : playOnce(path, QSize());
     std::printf("%s:\n", name);
     std::printf("  ffmpeg -i clip -f null - (decoding only), median of %d: %.3f s CPU per second of clip\n",
@@ -158,7 +158,7 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
     // The first run of a process also pays for fresh pages that later runs
     // find in the heap: every run is shown.
     std::printf("  drawn-size runs in order:");
-    for (const PlayerRun& run : drawnInOrder)
+    for (const PlayerRun& run : drawnRuns)
         std::printf(" %.3f", run.cpu / duration);
     std::printf(" s CPU per second\n");
     std::printf("  goal: the drawn-size player at most 1.15 times ffmpeg's\n");

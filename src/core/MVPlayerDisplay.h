@@ -9,7 +9,7 @@ class MVFullFrame;
 class MVPlayer;
 
 // A decoded picture on its way to the screen. It carries its own size and
-// row stride (inside `image`, packed 8-bit RGB) and the generation of the
+// row stride (inside `image`, 32-bit RGB) and the generation of the
 // player that made it, so a view drops frames of a player it no longer shows.
 struct MVVideoFrame {
     QImage image;            // QImage::Format_RGB32, at most the player's draw size
