@@ -121,8 +121,10 @@ TEST(ApplicationStart, NamesThatAreNotUtf8AreListedAsFailed)
     RawArgumentsStart firstStart(&first, isolated(dir), {QFile::encodeName(clip), odd[0]});
     const auto stop = stopping(first);
     QByteArray log;
-    ASSERT_TRUE(waitForText(first, log, "load finished")) << log.toStdString();
-    EXPECT_TRUE(log.contains("load failed: " + folder + "/caf\\xe9.mp4: " + reason)) << log.toStdString();
+    // The failure lines follow "load finished" in separate writes: wait for
+    // the line itself, not for the one before it.
+    ASSERT_TRUE(waitForText(first, log, "load failed: " + folder + "/caf\\xe9.mp4: " + reason)) << log.toStdString();
+    EXPECT_TRUE(log.contains("load finished")) << log.toStdString();
     EXPECT_FALSE(log.contains("No such file or directory")) << log.toStdString();
 
     QProcess second;
