@@ -10,6 +10,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 // Pictures are scaled down to the drawn size, per side, never up, turned
 // pictures against the turned box, and only when that drops most pixels.
@@ -37,20 +38,23 @@ TEST(MVFrameScaler, ScaledSizeFitsTheBoxNeverUp)
 
 namespace {
 
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
 // A 4:2:0 picture of any size (limited range, BT.601), red on its left half
 // and blue on its right half, the odd sample (of an odd width) blue.
-AVFrame* twoColourFrame(int width, int height)
+FramePtr twoColourFrame(int width, int height)
 {
-    AVFrame* frame = av_frame_alloc();
+    FramePtr frame(av_frame_alloc());
     frame->width = width;
     frame->height = height;
     frame->format = AV_PIX_FMT_YUV420P;
     frame->colorspace = AVCOL_SPC_BT470BG;
     frame->color_range = AVCOL_RANGE_MPEG;
-    if (av_frame_get_buffer(frame, 0) < 0) {
-        av_frame_free(&frame);
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
         return nullptr;
-    }
     const int half = (width / 2) & ~1;
     const int chromaWidth = (width + 1) / 2;
     for (int row = 0; row < height; ++row) {
@@ -84,11 +88,11 @@ TEST(MVFrameScaler, EveryPixelKeepsItsColourAtAnySize)
         {{641, 361}, {320, 180}},   {{1281, 721}, {}},         {{17, 9}, {}},
     };
     for (const Case& c : cases) {
-        AVFrame* frame = twoColourFrame(c.stored.width(), c.stored.height());
+        const FramePtr frame = twoColourFrame(c.stored.width(), c.stored.height());
         ASSERT_NE(frame, nullptr);
         MVFrameScaler scaler;
         for (const auto filter : {MVFrameScaler::Filter::Fast, MVFrameScaler::Filter::Fine}) {
-            const QImage image = scaler.convert(frame, {}, c.box, filter);
+            const QImage image = scaler.convert(frame.get(), {}, c.box, filter);
             ASSERT_FALSE(image.isNull());
             EXPECT_EQ(image.size(), MVFrameScaler::scaledSize(c.stored, c.box, {}));
             int worst = 0;
@@ -111,6 +115,5 @@ TEST(MVFrameScaler, EveryPixelKeepsItsColourAtAnySize)
                                  << "x" << image.height() << (filter == MVFrameScaler::Filter::Fast ? " fast" : " fine")
                                  << ": worst at " << where.x() << "," << where.y();
         }
-        av_frame_free(&frame);
     }
 }
