@@ -416,8 +416,8 @@ MenuState MainWndController::menuState() const
 void MainWndController::closeEvent(QCloseEvent* event)
 {
     // Closing the window does not quit; the application stays to be shown
-    // again. No preview plays on where no one sees it.
+    // again. The preview ends with it, full screen included.
     if (m_previewCtl)
-        m_previewCtl->stopPlayer(false);
+        m_previewCtl->windowClosing();
     event->accept();
 }

@@ -231,6 +231,12 @@ void MainPreviewCtl::stopPlayer(bool keepView)
     refreshPlayBtnState();
 }
 
+void MainPreviewCtl::windowClosing()
+{
+    stopPlayer(false);
+    m_fullScreen->windowClosing();
+}
+
 void MainPreviewCtl::tableViewSelectionDidChange()
 {
     if (!isRunning())

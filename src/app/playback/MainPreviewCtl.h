@@ -70,6 +70,9 @@ public:
     void playMedia(const KTMediaPtr& item);
     void stopDown();
     void stopPlayer(bool keepView);
+    // The main window closes: no preview plays on where no one sees it, and
+    // full screen ends with it.
+    void windowClosing();
     void menuEditDown() {}
     void fullscreenDown() { m_fullScreen->fullscreenDown(); }
     void playerWndPrevDown();

@@ -110,10 +110,13 @@ bool PlayerBoxView::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Close:
         // The window manager's close (Alt+F4) on the full-screen window
-        // leaves full screen the way Esc does, so nothing stays hidden.
+        // leaves full screen the way Esc does, so nothing stays hidden. The
+        // close itself goes through: refusing it would also refuse the close
+        // of every window that quitting the application asks for, and the
+        // application would not quit.
         if (watched == m_fullScreenWnd && m_fullScreen) {
-            event->ignore();
             m_delegate->escKeyDown();
+            event->accept();
             return true;
         }
         break;

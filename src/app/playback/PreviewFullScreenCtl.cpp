@@ -50,36 +50,49 @@ PreviewFullScreenCtl::PreviewFullScreenCtl(MainPreviewCtl* preview, QWidget* win
 
 void PreviewFullScreenCtl::fullscreenDown()
 {
-    PlayerBoxView* box = m_preview->boxPlayer();
-    PlayerCtlWnd* controls = m_preview->playerCtlWnd();
-    MVImageButton* btnFullscreen = m_preview->playCtlView()->btnFullscreen();
-    if (box->isInFullScreenMode()) {
-        m_isInFullscreenMode = false;
-        box->exitFullScreenMode();
-        m_window->setWindowOpacity(1.0);
-        m_timerDeactive.stop();
-        controls->setShown(false);
-        hideCursor(false);
-        btnFullscreen->setImages(QStringLiteral("EnterFullScreenNormal"), QStringLiteral("EnterFullScreenHigh"));
-        btnFullscreen->setToolTip(previewText("Enter Full Screen Mode"));
+    if (m_preview->boxPlayer()->isInFullScreenMode()) {
+        leaveFullscreen();
         m_window->activateWindow();
-        Q_EMIT fullscreenChanged();
         return;
     }
     if (!m_preview->isRunning())
         return;
+    PlayerCtlWnd* controls = m_preview->playerCtlWnd();
+    MVImageButton* btnFullscreen = m_preview->playCtlView()->btnFullscreen();
     m_isInFullscreenMode = true;
     QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
     // The hidden main window is how the commands know of the full-screen
     // preview.
     m_window->setWindowOpacity(0.0);
-    box->enterFullScreenMode(screen);
+    m_preview->boxPlayer()->enterFullScreenMode(screen);
     controls->prgPlayFull()->setDCurValue(m_preview->playCtlView()->prgPlay()->dCurValue());
     m_preview->refreshSliderWithTime();
     controls->placeOnScreen(screen);
     controls->setShown(true);
     btnFullscreen->setImages(QStringLiteral("ExitFullScreenNormal"), QStringLiteral("ExitFullScreenHigh"));
     btnFullscreen->setToolTip(previewText("Exit Full Screen Mode"));
+    Q_EMIT fullscreenChanged();
+}
+
+void PreviewFullScreenCtl::windowClosing()
+{
+    // Not activated: the window is on its way out. Its opacity is back, so
+    // it shows whole when it is shown again.
+    if (m_preview->boxPlayer()->isInFullScreenMode())
+        leaveFullscreen();
+}
+
+void PreviewFullScreenCtl::leaveFullscreen()
+{
+    MVImageButton* btnFullscreen = m_preview->playCtlView()->btnFullscreen();
+    m_isInFullscreenMode = false;
+    m_preview->boxPlayer()->exitFullScreenMode();
+    m_window->setWindowOpacity(1.0);
+    m_timerDeactive.stop();
+    m_preview->playerCtlWnd()->setShown(false);
+    hideCursor(false);
+    btnFullscreen->setImages(QStringLiteral("EnterFullScreenNormal"), QStringLiteral("EnterFullScreenHigh"));
+    btnFullscreen->setToolTip(previewText("Enter Full Screen Mode"));
     Q_EMIT fullscreenChanged();
 }
 

@@ -22,6 +22,9 @@ public:
 
     // Leaves full screen, or enters it when a preview runs.
     void fullscreenDown();
+    // The main window closes (by the user, or because the application
+    // quits): the full-screen picture and its controls go with it.
+    void windowClosing();
     void showFullControlView(bool show);
     // The pointer hides with the controls and comes back with the next move.
     void hideCursor(bool hide);
@@ -41,6 +44,8 @@ Q_SIGNALS:
     void fullscreenChanged();
 
 private:
+    void leaveFullscreen();
+
     MainPreviewCtl* m_preview;
     QWidget* m_window;
     QTimer m_timerDeactive;

@@ -31,9 +31,11 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 // The main window's preview driven through its commands, keys and mouse,
 // over players that play nothing (the test sets their time, state and end),
@@ -526,7 +528,7 @@ TEST_F(MainPreviewTest, LeavingFullScreenAfterTheEnd)
             QTest::keyClick(screen, Qt::Key_F11);
         } else if (std::string(way) == "window closed") {
             preview->showFullControlView(false); // the pointer hidden
-            EXPECT_FALSE(stage->close());
+            EXPECT_TRUE(stage->close()); // closed, and full screen left with it
         } else
             harness.controller->action(MenuCommand::FullScreen)->trigger();
         EXPECT_FALSE(preview->isInFullscreenMode());
@@ -590,6 +592,78 @@ TEST_F(MainPreviewTest, ClosingTheWindowStopsThePreview)
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(stopped());
     EXPECT_FALSE(preview->isRunning());
+}
+
+// A preview that ends by itself in full screen leaves the stopped view there
+// until the user leaves; closing the main window, also as part of quitting,
+// takes the full-screen picture and its controls away with the preview, and
+// the window comes back whole when it is shown again.
+TEST_F(MainPreviewTest, WhatFullScreenLeavesWhenThePreviewEnds)
+{
+    add("a", "video.mp4", 10, 10);
+    auto fullScreenWindow = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "playerFullScreenWnd")
+                return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    auto* controls = window->findChild<PlayerCtlWnd*>("playerCtlWnd");
+    ASSERT_TRUE(controls);
+    const struct {
+        const char* how;
+        std::function<void()> end;
+        bool fullScreenStays;
+    } cases[] = {
+        {"the clip plays to its end", [&] { players.last()->finished = true; }, true},
+        {"the main window is closed", [&] { window->windowHandle()->close(); }, false},
+        {"the application quits",
+         [&] {
+             QTimer::singleShot(0, window, [] { QCoreApplication::quit(); });
+             // A quit that some window refused is ended here instead.
+             QTimer::singleShot(kWaitMs, window, [] { QCoreApplication::exit(1); });
+             EXPECT_EQ(QCoreApplication::exec(), 0);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        window->selectMediaAtIndex(0);
+        FakePreviewPlayer* player = playSelected();
+        ASSERT_TRUE(player);
+        QTest::mouseClick(find<MVImageButton>("btnFullscreen"), Qt::LeftButton);
+        QWidget* stage = fullScreenWindow();
+        ASSERT_TRUE(stage);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage));
+        ASSERT_TRUE(controls->isVisible());
+        player->time = 18.0;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("lblCurTimeFull")->text() == "00:00:08"; }, kWaitMs));
+
+        c.end();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stopped(); }, kWaitMs));
+        EXPECT_FALSE(preview->isRunning());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stage->isVisible(), c.fullScreenStays);
+        EXPECT_EQ(preview->isInFullscreenMode(), c.fullScreenStays);
+        if (c.fullScreenStays) {
+            // The stopped view on the whole screen, the controls still there
+            // to leave by.
+            EXPECT_EQ(preview->boxPlayer()->stage()->window(), stage);
+            EXPECT_EQ(preview->boxPlayer()->contentView()->objectName(), "playerStopedView");
+            EXPECT_TRUE(controls->isVisible());
+            QTest::keyClick(stage->windowHandle(), Qt::Key_Escape);
+            EXPECT_FALSE(stage->isVisible());
+        } else {
+            EXPECT_FALSE(controls->isVisible());
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_FALSE(QGuiApplication::overrideCursor());
+            EXPECT_EQ(preview->boxPlayer()->stage()->window(), window);
+            EXPECT_EQ(window->windowOpacity(), 1.0);
+            EXPECT_EQ(imageOf("btnFullscreen"), "EnterFullScreenNormal");
+        }
+    }
 }
 
 // A snapshot writes the picture on screen as "<output name>_HH_MM_SS.jpg"
