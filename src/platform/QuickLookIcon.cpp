@@ -28,15 +28,15 @@ QImage fitted(const QImage& source, const QSize& size)
     return canvas.convertToFormat(QImage::Format_ARGB32);
 }
 
-// The largest readable "audio-x-generic" picture of the current, fallback,
-// Adwaita or hicolor icon theme.
-QImage themeAudioIcon()
+// The largest readable picture of the named file type icon ("audio-x-generic")
+// in the current, fallback, Adwaita or hicolor icon theme.
+QImage themeMimeIcon(const QString& iconName)
 {
     QStringList themes = {QIcon::themeName(), QIcon::fallbackThemeName(),
                           QStringLiteral("Adwaita"), QStringLiteral("hicolor")};
     themes.removeAll(QString());
     themes.removeDuplicates();
-    const QStringList names = {QStringLiteral("audio-x-generic.png")};
+    const QString file = iconName + QStringLiteral(".png");
     for (const QString& theme : themes) {
         QImage best;
         for (const QString& base : QIcon::themeSearchPaths()) {
@@ -46,13 +46,13 @@ QImage themeAudioIcon()
             // Both layouts: <size>/mimetypes/<icon> and mimetypes/<size>/<icon>.
             QStringList candidates;
             for (const QString& sub : themeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                candidates << themeDir.filePath(sub + QStringLiteral("/mimetypes/") + names.first());
-                candidates << themeDir.filePath(QStringLiteral("mimetypes/") + sub + QLatin1Char('/') + names.first());
+                candidates << themeDir.filePath(sub + QStringLiteral("/mimetypes/") + file);
+                candidates << themeDir.filePath(QStringLiteral("mimetypes/") + sub + QLatin1Char('/') + file);
             }
-            for (const QString& file : candidates) {
-                if (!QFileInfo(file).isFile())
+            for (const QString& candidate : candidates) {
+                if (!QFileInfo(candidate).isFile())
                     continue;
-                const QImage image(file);
+                const QImage image(candidate);
                 if (!image.isNull() && image.width() > best.width())
                     best = image;
             }
@@ -92,11 +92,17 @@ QImage QuickLookIcon::embeddedCoverArt(const QString& path)
 QImage QuickLookIcon::fallbackAudioIcon()
 {
     static const QImage icon = [] {
-        QImage image = themeAudioIcon();
+        QImage image = themeMimeIcon(QStringLiteral("audio-x-generic"));
         if (image.isNull())
             image = QImage(QStringLiteral(":/core/images/AudioIcon.png"));
         return image;
     }();
+    return icon;
+}
+
+QImage QuickLookIcon::fallbackVideoIcon()
+{
+    static const QImage icon = themeMimeIcon(QStringLiteral("video-x-generic"));
     return icon;
 }
 

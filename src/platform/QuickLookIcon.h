@@ -24,4 +24,6 @@ public:
 
     // The picture used for files without cover art (theme icon, else ours).
     static QImage fallbackAudioIcon();
+    // The icon theme's picture for a video file; null when the theme has none.
+    static QImage fallbackVideoIcon();
 };

@@ -1,9 +1,11 @@
 #include "TCRWindowLayout.h"
 
 #include "MVImageButton.h"
+#include "MediaListModel.h"
 #include "MyStyledView.h"
 #include "PaintCache.h"
 #include "PlayerBoxView.h"
+#include "QuickLookIcon.h"
 #include "SplitSliderView.h"
 #include "VLTimeEditView.h"
 
@@ -42,7 +44,9 @@ QLabel* caption(const QString& text)
 }
 
 // Rows with the thumbnail scaled to the list's icon size (a picture as
-// decoration is otherwise drawn at its own size).
+// decoration is otherwise drawn at its own size). An item without one shows
+// its kind's icon in its place, and every row keeps room for the picture:
+// the list's rows all take the size of one of them.
 class ThumbnailRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -51,15 +55,30 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const QImage thumbnail = index.data(Qt::DecorationRole).value<QImage>();
-        if (!thumbnail.isNull()) {
-            const auto* view = qobject_cast<const QAbstractItemView*>(option->widget);
-            option->decorationSize = view ? view->iconSize() : QSize(64, 40);
+        const auto* view = qobject_cast<const QAbstractItemView*>(option->widget);
+        option->decorationSize = view ? view->iconSize() : QSize(64, 40);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = QIcon();
+        QImage picture = index.data(Qt::DecorationRole).value<QImage>();
+        if (picture.isNull())
+            picture = kindIcon(index.data(MediaListModel::MediaRole).value<KTMediaPtr>());
+        if (!picture.isNull()) {
             // Scaled once and kept, not on every paint.
             const qreal ratio = option->widget ? option->widget->devicePixelRatioF() : 1.0;
             option->icon = QIcon(PaintCache::scaledPicture(
-                thumbnail, thumbnail.size().scaled(option->decorationSize, Qt::KeepAspectRatio), ratio));
+                picture, picture.size().scaled(option->decorationSize, Qt::KeepAspectRatio), ratio));
         }
+    }
+
+private:
+    // The picture the main list shows for an audio file without cover art;
+    // the icon theme's video icon for the others.
+    static QImage kindIcon(const KTMediaPtr& media)
+    {
+        if (!media)
+            return QImage();
+        return media->eumMediaType() == MVMediaTypeAudio ? QuickLookIcon::fallbackAudioIcon()
+                                                         : QuickLookIcon::fallbackVideoIcon();
     }
 };
 

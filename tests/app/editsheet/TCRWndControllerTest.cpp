@@ -8,6 +8,7 @@
 #include "MainWindowHarness.h"
 #include "MainWndController.h"
 #include "MediaListModel.h"
+#include "QuickLookIcon.h"
 #include "SettingsSandbox.h"
 #include "SplitSliderView.h"
 #include "TCRCropWaterMarkCtl.h"
@@ -408,6 +409,50 @@ TEST_F(TCRSheetTest, PreviousAndNextWrapAndCarryTheEdits)
     ui().tbView->selectionModel()->select(ui().tbView->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(sheet->curMedia(), items[0]);
     EXPECT_EQ(window->selectedRowOfMedias(), 0);
+}
+
+// The sheet's list keeps one row height whichever of its items has no
+// thumbnail (a clip too short for the grab, a one-frame clip), and such an
+// item shows its kind's icon where its picture would be: its row looks as if
+// that icon were its thumbnail.
+TEST_F(TCRSheetTest, ItemsWithoutAThumbnailKeepTheRowHeightAndShowTheirKindsIcon)
+{
+    QImage picture(160, 90, QImage::Format_RGB32);
+    picture.fill(QColor(40, 160, 60));
+    const QString oneFrame = testsupport::mediaPath("mp4parse/h264_white_frame_sar_16_9.mp4");
+    const struct {
+        const char* name;
+        QString bareClip;
+        QImage kindIcon;
+        int bareRow;
+    } cases[] = {
+        {"a one-frame clip below a picture", oneFrame, QuickLookIcon::fallbackVideoIcon(), 1},
+        {"a one-frame clip above a picture", oneFrame, QuickLookIcon::fallbackVideoIcon(), 0},
+        {"an audio file above a picture", clips->filePath("tone.m4a"), QuickLookIcon::fallbackAudioIcon(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->clearLibraryDown();
+        add("pictured", 60)->setImgThumbnail(picture);
+        const KTMediaPtr bare = testsupport::probedItem(c.bareClip, "bare", "mp4");
+        ASSERT_TRUE(bare->imgThumbnail().isNull());
+        window->insertMediaAtIndex(bare, c.bareRow);
+        window->selectMediaAtIndex(1 - c.bareRow);
+        openSheet();
+        QListView* list = ui().tbView;
+        ASSERT_EQ(list->model()->rowCount(), 2);
+        const QRect bareRect = list->visualRect(list->model()->index(c.bareRow, 0));
+        const QRect pictureRect = list->visualRect(list->model()->index(1 - c.bareRow, 0));
+        EXPECT_EQ(bareRect.height(), pictureRect.height());
+        EXPECT_GE(pictureRect.height(), list->iconSize().height());
+        EXPECT_FALSE(bareRect.intersects(pictureRect));
+
+        const QImage drawn = list->viewport()->grab(bareRect).toImage();
+        bare->setImgThumbnail(c.kindIcon);
+        const QImage withIcon = list->viewport()->grab(bareRect).toImage();
+        EXPECT_LT(testsupport::pictureDifference(drawn, withIcon), 1.0);
+        sheet->doneDown();
+    }
 }
 
 // A crop drawn on one item stays with it whichever way the sheet moves to an
