@@ -4,10 +4,10 @@
 #include "KTAudioPlayView.h"
 #include "KTMediaPlayer.h"
 #include "KTVideoPlayView.h"
+#include "MediaRowTexts.h"
 #include "MVColorWell.h"
 #include "MyImageView.h"
 #include "MyStepTxtField.h"
-#include "PlayerCropUnits.h"
 #include "WMPictureReader.h"
 #include "WaterMarkDefaults.h"
 #include "WaterMarkOverlay.h"
@@ -29,16 +29,6 @@
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcCropWaterMark, "velmo.editsheet.cropwatermark", QtWarningMsg)
-
-namespace {
-
-QString sizeText(double width, double height)
-{
-    // Whole numbers only, so the locale never adds separators.
-    return QStringLiteral("%1*%2").arg(QString::number(width, 'f', 0), QString::number(height, 'f', 0));
-}
-
-} // namespace
 
 TCRCropWaterMarkCtl::TCRCropWaterMarkCtl(const Services& services, QObject* parent)
     : QObject(parent)
@@ -125,7 +115,7 @@ void TCRCropWaterMarkCtl::playerViewDidChangeCropArea(const QRectF& rect)
     // The view counts from the bottom-left, the item from the top-left.
     const QRectF stored(rect.x(), H - rect.y() - rect.height(), rect.width(), rect.height());
     m_curMedia->setRcCroped(stored);
-    showCropedSize(stored);
+    showCropedSize();
     showOrigenSize();
     qCInfo(lcCropWaterMark) << "cur Croping Rect:" << stored;
 }
@@ -141,19 +131,16 @@ void TCRCropWaterMarkCtl::playerViewDidChangeCropAreaOfMedia(const KTMediaPtr& m
     playerViewDidChangeCropArea(rect);
 }
 
-void TCRCropWaterMarkCtl::showCropedSize(const QRectF& source)
+void TCRCropWaterMarkCtl::showCropedSize()
 {
-    // Both labels count displayed pixels, the size the picture is seen at.
-    const QRectF shown = m_curMedia ? PlayerCropUnits::displayedFromSource(source, m_curMedia->sample_aspect_ratio(),
-                                                                           m_curMedia->pixHeight())
-                                    : QRectF();
-    m_ui.lblCropedSize->setText(sizeText(shown.width(), shown.height()));
+    // Displayed pixels, like the original size below it and the main list.
+    const QString text = m_curMedia ? MediaRowTexts::cropSizeText(*m_curMedia) : QString();
+    m_ui.lblCropedSize->setText(text.isEmpty() ? QStringLiteral("0*0") : text);
 }
 
 void TCRCropWaterMarkCtl::showOrigenSize()
 {
-    const QSizeF display = m_curMedia ? m_curMedia->displaySize() : QSizeF();
-    m_ui.lblOrigenSize->setText(sizeText(display.width(), display.height()));
+    m_ui.lblOrigenSize->setText(MediaRowTexts::sizeText(m_curMedia ? m_curMedia->displaySize() : QSizeF()));
 }
 
 // ---- loading ----
@@ -194,7 +181,7 @@ void TCRCropWaterMarkCtl::loadControlsWithMedia(const KTMediaPtr& media, bool re
     } else {
         if (QAbstractButton* cell = m_ui.mtrixCropMode->button(media->eumCropType()))
             cell->setChecked(true);
-        showCropedSize(crop);
+        showCropedSize();
     }
     showOrigenSize();
     // The free type draws nothing until the first drag: on a replay of the

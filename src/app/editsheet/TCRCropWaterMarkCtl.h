@@ -126,8 +126,8 @@ private:
     void commitRefreshWMImage();
     void refreshPlayerWaterMarkImage();
     void showOrigenSize();
-    // The item's crop (source pixels, origin top-left) in displayed pixels.
-    void showCropedSize(const QRectF& sourceTopLeft);
+    // The shown item's crop in displayed pixels, "0*0" without one.
+    void showCropedSize();
     void showTransValue();
     bool quitting() const;
 

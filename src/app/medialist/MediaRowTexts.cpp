@@ -48,14 +48,25 @@ QString MediaRowTexts::summaryText(const KTMedia& media)
 
     double bitrate = media.dAOBitrate();
     if (media.eumDestFmtType() != KTDestFmtTypeAudioOnly) {
-        const QSizeF crop = media.rcCroped().size();
-        if (crop.width() != 0.0 || crop.height() != 0.0) {
-            const QString size = QString::asprintf("%0.0f*%0.0f", crop.width(), crop.height());
-            text += tr("Croped Size : %1\n").arg(size);
-        }
+        const QString crop = cropSizeText(media);
+        if (!crop.isEmpty())
+            text += tr("Croped Size : %1\n").arg(crop);
         // The audio stream is left out of a video output's estimate.
         bitrate = media.dVOBitrate();
     }
     text += tr("Estimate file Size : %1 MB").arg(number("%.2f", estimatedMegabytes(bitrate, kept)));
     return text;
+}
+
+QString MediaRowTexts::cropSizeText(const KTMedia& media)
+{
+    const QSizeF crop = media.rcCroped().size();
+    if (crop.width() == 0.0 && crop.height() == 0.0)
+        return QString();
+    return sizeText(media.keptDisplaySize());
+}
+
+QString MediaRowTexts::sizeText(const QSizeF& size)
+{
+    return QString::asprintf("%0.0f*%0.0f", size.width(), size.height());
 }

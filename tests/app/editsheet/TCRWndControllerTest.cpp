@@ -50,6 +50,14 @@ protected:
                                {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v", "mpeg4"});
         testsupport::makeMedia(clips->filePath("tone.m4a"),
                                {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac"});
+        // Anamorphic pictures: 16:9 PAL, shown 1024 by 576, and pixels half
+        // as wide as high, shown 360 by 576.
+        testsupport::makeMedia(clips->filePath("pal-wide.mp4"), {"-f", "lavfi", "-i",
+                                                                 "testsrc=size=720x576:rate=25:duration=1", "-vf",
+                                                                 "setsar=64/45", "-c:v", "mpeg4"});
+        testsupport::makeMedia(clips->filePath("narrow.mp4"), {"-f", "lavfi", "-i",
+                                                               "testsrc=size=720x576:rate=25:duration=1", "-vf",
+                                                               "setsar=1/2", "-c:v", "mpeg4"});
     }
     static void TearDownTestSuite()
     {
@@ -452,6 +460,42 @@ TEST_F(TCRSheetTest, ItemsWithoutAThumbnailKeepTheRowHeightAndShowTheirKindsIcon
         const QImage withIcon = list->viewport()->grab(bareRect).toImage();
         EXPECT_LT(testsupport::pictureDifference(drawn, withIcon), 1.0);
         sheet->doneDown();
+    }
+}
+
+// The crop size reads the same in the main list as in the sheet: displayed
+// pixels, like the sheet's original size, also for pixels that are not
+// square.
+TEST_F(TCRSheetTest, TheMainListCountsTheCropInDisplayedPixelsLikeTheSheet)
+{
+    const struct {
+        const char* clip;
+        const char* original;
+        const char* cropped;
+    } cases[] = {
+        {"pal-wide.mp4", "1024*576", "768*576"},
+        {"narrow.mp4", "360*576", "360*270"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clip);
+        window->clearLibraryDown();
+        add("clip", 0, 1, 0, 1, c.clip);
+        window->selectMediaAtIndex(0);
+        openSheet();
+        TCRCropWaterMarkCtl* crop = sheet->cropWaterMarkCtl();
+        // On its round mark: a radio button takes clicks on its mark and title only.
+        QAbstractButton* fourByThree = crop->mtrixCropMode()->button(KTCropFixed4x3);
+        QTest::mouseClick(fourByThree, Qt::LeftButton, {}, QPoint(fourByThree->height() / 2, fourByThree->height() / 2));
+        ASSERT_TRUE(fourByThree->isChecked());
+        EXPECT_EQ(sheet->findChild<QLabel*>("lblOrigenSize")->text(), c.original);
+        const QString sheetText = sheet->findChild<QLabel*>("lblCropedSize")->text();
+        EXPECT_EQ(sheetText, c.cropped);
+        QTest::mouseClick(ui().btnDone, Qt::LeftButton);
+
+        auto* list = window->findChild<QAbstractItemView*>("tbViewMedias");
+        ASSERT_TRUE(list);
+        const QString summary = list->model()->index(0, 0).data(MediaListModel::SummaryRole).toString();
+        EXPECT_TRUE(summary.contains(QStringLiteral("Croped Size : %1\n").arg(sheetText))) << summary.toStdString();
     }
 }
 
