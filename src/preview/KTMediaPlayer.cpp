@@ -65,6 +65,7 @@ KTPlayerActionView* KTMediaPlayer::playerView() const
 
 void KTMediaPlayer::flushPlayerWithMedia(const KTMediaPtr& item)
 {
+    const bool sameItem = item && item == m_curMedia;
     setCurMedia(item);
     if (_player) {
         _player->stop();
@@ -103,12 +104,16 @@ void KTMediaPlayer::flushPlayerWithMedia(const KTMediaPtr& item)
 
     const QRectF shown =
         PlayerCropUnits::displayedFromSource(item->rcCroped(), item->sample_aspect_ratio(), item->pixHeight());
-    if (shown.isNull()) {
-        view->setCropRect(QRectF());
-        view->setCropMode(0);
-    } else {
-        view->setCropRect(shown);
-        view->setCropModeNoFit(item->eumCropType());
+    // The same item again (played from the start) under a crop drag: the
+    // rectangle being drawn is newer than the item's and stays with the tool.
+    if (!(sameItem && view->isCropDragging())) {
+        if (shown.isNull()) {
+            view->setCropRect(QRectF());
+            view->setCropMode(0);
+        } else {
+            view->setCropRect(shown);
+            view->setCropModeNoFit(item->eumCropType());
+        }
     }
     view->setImgSize(QSizeF(item->pixWidth(), item->pixHeight()));
     view->setWaterMarkOverlay(WaterMarkOverlay::ofMedia(*item));

@@ -40,7 +40,8 @@ public:
     ~KTMediaPlayer();
 
     // Shows the item: a new player loaded with it, the view of its kind
-    // configured and made current. A null item only stops the player.
+    // configured and made current. A null item only stops the player. The
+    // same item shown again keeps a crop drag under way in the video view.
     void flushPlayerWithMedia(const KTMediaPtr& item);
 
     // The view of the kind of the last item shown; none before the first.

@@ -161,6 +161,6 @@ void TCRWndController::splitDown()
     else
         aryMedias->insertMediasAtIndex({n}, row + 1);
     aryMedias->refreshMedia(c);
-    flushWithSelIndexOfMedias(aryMedias->indexOfMedia(c), true);
+    flushWithSelIndexOfMedias(aryMedias->indexOfMedia(c), ShowReason::Again);
     resumeTimerSlider();
 }

@@ -8,6 +8,7 @@
 #include "MainWindowHarness.h"
 #include "MainWndController.h"
 #include "MediaListModel.h"
+#include "MyStepTxtField.h"
 #include "SettingsSandbox.h"
 #include "SplitSliderView.h"
 #include "TCRCropWaterMarkCtl.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -107,6 +109,28 @@ protected:
     {
         const QModelIndexList rows = ui().tbView->selectionModel()->selectedRows();
         return rows.size() == 1 ? rows.first().row() : -1;
+    }
+    // The part has played to its end: the sheet shows it again from its kept
+    // start, with a new player.
+    void replay()
+    {
+        FakePreviewPlayer* player = players.last();
+        ASSERT_TRUE(player);
+        player->finished = true;
+        const size_t made = players.made.size();
+        sheet->refreshSliderTimer();
+        ASSERT_EQ(players.made.size(), made + 1);
+        started();
+    }
+    // The user clicks into a field of the sheet.
+    void clickInto(QWidget* field)
+    {
+        if (!sheet->isActiveWindow()) {
+            sheet->activateWindow(); // no window manager here to do it
+            ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        }
+        field->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(field->hasFocus());
     }
     // Types seconds into a time field's seconds and presses Return.
     void typeSeconds(VLTimeEditView* view, int seconds)
@@ -468,6 +492,105 @@ TEST_F(TCRSheetTest, AChosenFreeCropSurvivesTheReplay)
     EXPECT_EQ(crop->mtrixCropMode()->checkedId(), KTCropFree);
     EXPECT_EQ(a->eumCropType(), KTCropFree);
     EXPECT_TRUE(sheet->mediaPlayer()->videoPlayView()->cropTool());
+}
+
+// What the user is in the middle of when the part plays again from its kept
+// start goes on as if nothing happened: a crop edge held and moved, typing in
+// the watermark's text or size, typing a time, scrolling the list.
+TEST_F(TCRSheetTest, TheReplayLeavesWhatTheUserIsDoing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const KTMediaPtr& item)> act; // calls replay() where the part starts again
+    };
+    const Case cases[] = {
+        {"a crop edge held, then moved",
+         [&](const KTMediaPtr& item) {
+             sheet->cropWaterMarkCtl()->mtrixCropMode()->button(KTCropFree)->click(); // over the whole picture
+             KTVideoPlayView* view = sheet->mediaPlayer()->videoPlayView();
+             ASSERT_TRUE(view && view->cropTool());
+             view->setPointerLocator([] { return QPointF(-100, -100); }); // the real pointer plays no part
+             const QRectF picture = view->imageRect();                    // origin bottom-left
+             const int y = view->height() - int(picture.center().y());
+             auto across = [&](double share) { return QPoint(int(std::lround(picture.x() + share * picture.width())), y); };
+             QTest::mousePress(view, Qt::LeftButton, {}, across(0)); // the left edge
+             replay(); // before the first move: the item has no crop yet
+             QTest::mouseMove(view, across(1.0 / 3));
+             replay();
+             QTest::mouseMove(view, across(0.5));
+             QTest::mouseMove(view, across(2.0 / 3));
+             QTest::mouseRelease(view, Qt::LeftButton, {}, across(2.0 / 3));
+             // The clip is 160 by 120: the left edge lies where it was let go.
+             const QRectF kept = item->rcCroped();
+             EXPECT_NEAR(kept.x(), 160 * 2.0 / 3, 1.5);
+             EXPECT_EQ(kept.x() + kept.width(), 160.0);
+             EXPECT_EQ(kept.y(), 0.0);
+             EXPECT_EQ(kept.height(), 120.0);
+             EXPECT_EQ(sheet->cropWaterMarkCtl()->lblCropedSize()->text(), QString("%1*120").arg(kept.width()));
+         }},
+        {"typing in the watermark's text",
+         [&](const KTMediaPtr& item) {
+             QLineEdit* text = sheet->cropWaterMarkCtl()->lblWMText();
+             clickInto(text);
+             QTest::keyClicks(text, "abcdef");
+             QTest::keyClick(text, Qt::Key_Home);
+             QTest::keyClicks(text, "X");
+             replay();
+             QTest::keyClicks(text, "Y");
+             replay();
+             QTest::keyClicks(text, "Z");
+             EXPECT_EQ(text->text(), "XYZabcdef");
+             EXPECT_EQ(item->waterMartText(), "XYZabcdef");
+             QTest::keyClick(text, Qt::Key_Right, Qt::ShiftModifier);
+             QTest::keyClick(text, Qt::Key_Right, Qt::ShiftModifier);
+             replay();
+             EXPECT_EQ(text->selectedText(), "ab");
+             EXPECT_EQ(text->cursorPosition(), 5);
+         }},
+        {"typing another size for the watermark's text",
+         [&](const KTMediaPtr& item) {
+             QLineEdit* size = sheet->cropWaterMarkCtl()->lblWMTextSize();
+             clickInto(size);
+             size->selectAll();
+             QTest::keyClick(size, Qt::Key_Backspace);
+             replay();
+             QTest::keyClicks(size, "64");
+             EXPECT_EQ(size->text(), "64");
+             EXPECT_EQ(item->wmTextFontSize(), 64);
+         }},
+        {"typing a start time",
+         [&](const KTMediaPtr& item) {
+             QLineEdit* seconds = ui().timeViewStartTime->lblSecond();
+             clickInto(seconds);
+             seconds->selectAll();
+             QTest::keyClicks(seconds, "1");
+             replay();
+             QTest::keyClicks(seconds, "5");
+             QTest::keyClick(seconds, Qt::Key_Return);
+             EXPECT_EQ(shown(ui().timeViewStartTime), 15.0);
+             EXPECT_EQ(ui().viewSplit->selectionStart(), 15.0);
+             EXPECT_EQ(item->dTrimStart(), 15.0);
+         }},
+        {"scrolling the list",
+         [&](const KTMediaPtr&) {
+             for (int i = 0; i < 60; ++i)
+                 add(QString("more%1").arg(i), 60);
+             QScrollBar* bar = ui().tbView->verticalScrollBar();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, kWaitMs));
+             bar->setValue(bar->maximum()); // the shown item, in the first row, out of sight
+             replay();
+             EXPECT_EQ(bar->value(), bar->maximum());
+             EXPECT_GT(bar->value(), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->aryMedias()->clear();
+        const KTMediaPtr item = add("clip", 60);
+        ASSERT_TRUE(openSheet());
+        c.act(item);
+        sheet->reject();
+    }
 }
 
 // The volume the slider shows is the volume heard, also after moving on to
