@@ -204,6 +204,15 @@ double KTMediaPlayer::curDisplayingImageTime() const
     return _videoPlayView ? _videoPlayView->currentFramePts() : 0.0;
 }
 
+std::optional<double> KTMediaPlayer::shownPictureTime() const
+{
+    const KTVideoPlayView* video = _videoPlayView;
+    if (!_player || currentIsAudio() || !video || viewCurrent != video || video->mvPlayer() != _player.get()
+        || !video->hasFrame)
+        return std::nullopt;
+    return video->currentFramePts();
+}
+
 void KTMediaPlayer::stopPlayer()
 {
     if (_player)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class KTAudioPlayView;
 class KTPlayerActionView;
@@ -78,6 +79,10 @@ public:
     QByteArray curDisplayingImageData() const;
     // Where that frame stands on the source's time line, in seconds.
     double curDisplayingImageTime() const;
+    // The time (source time line) of the picture on screen when it is one of
+    // the current video item's, put there by that item's own player; none
+    // for an audio item or before the item's first picture.
+    std::optional<double> shownPictureTime() const;
 
     // Stops the player, then releases each view there is.
     void stopPlayer();

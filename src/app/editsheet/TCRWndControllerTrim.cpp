@@ -144,10 +144,24 @@ void TCRWndController::trimResetDown()
 
 // ---- Splitting ----------------------------------------------------------------------------------
 
+double TCRWndController::splitPosition() const
+{
+    if (m_curMedia && pMediaPlayer)
+        if (const std::optional<double> shown = pMediaPlayer->shownPictureTime())
+            return TCRTimeLine::toPart(TCRItemEdits::rangesOf(*m_curMedia), *shown);
+    return w.viewSplit->dCurValue();
+}
+
 void TCRWndController::splitDown()
 {
     const KTMediaPtr c = m_curMedia;
-    if (!c || !w.viewSplit->canBeSplited()) {
+    if (!c)
+        return;
+    // The cut goes where the picture on screen is; the slider follows the
+    // player only twice a second, and not at all while paused.
+    w.viewSplit->setDCurValue(splitPosition());
+    refreshSliderWithTime();
+    if (!w.viewSplit->canBeSplited()) {
         qCDebug(lcTCR, "can not be splited...");
         return;
     }

@@ -25,8 +25,10 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -353,15 +355,15 @@ TEST_F(TCRSheetTest, ASplitPartFollowsItsItemInBothListsWithItsOwnName)
     add("last", 30);
     window->selectMediaAtIndex(1);
     openSheet();
-    // A large picture on screen: the new part's thumbnail is still no larger
-    // than the loader's.
+    // A large picture on screen at 80 s, where the split cuts: the new part's
+    // thumbnail is still no larger than the loader's.
     MVVideoFrame frame;
     frame.image = QImage(1600, 1200, QImage::Format_RGB888);
     frame.image.fill(Qt::darkGreen);
     frame.generation = sheet->player()->generation();
+    frame.pts = 80;
     sheet->mediaPlayer()->videoPlayView()->presentFrame(frame);
 
-    ui().viewSplit->setDCurValue(80);
     QTest::mouseClick(ui().btnSplit, Qt::LeftButton);
     EXPECT_EQ((std::vector<double>{clip->dSplitStart(), clip->dSplitLength(), clip->dTrimStart(), clip->dTrimLength()}),
               (std::vector<double>{0, 80, 10, 70}));
@@ -663,6 +665,80 @@ TEST_F(TCRSheetTest, CloseRightAfterAShowThenReopen)
     FakePreviewPlayer* player = openSheet();
     ASSERT_TRUE(player);
     EXPECT_EQ(player->state, MVPlayer::MVPlaybackStatePlaying);
+}
+
+// The sheet over real players, on a clip whose pictures tell their number:
+// picture n (5 a second) is grey with luma 16 + 5n.
+class TCRSheetPlayingTest : public TCRSheetTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        TCRSheetTest::SetUpTestSuite();
+        testsupport::makeMedia(clips->filePath("numbered.mkv"),
+                               {"-f", "lavfi", "-i", "color=black:size=64x48:rate=5:duration=8", "-vf",
+                                "geq=lum='16+5*N':cb=128:cr=128", "-c:v", "ffv1"});
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.open()); // players from no factory: real ones
+        window = harness.window.get();
+    }
+    // The number of the picture the user sees in the middle of the view.
+    static int pictureOnScreen(KTVideoPlayView* view)
+    {
+        const QImage seen = view->grab().toImage();
+        const QColor c = seen.pixelColor(seen.rect().center());
+        return qRound(c.green() / (5 * 255.0 / 219));
+    }
+    static constexpr double kPictureSeconds = 0.2;
+};
+
+// A split cuts at the picture on screen, playing or paused, not where the
+// slider last followed the player (twice a second, and not while paused).
+TEST_F(TCRSheetPlayingTest, SplitCutsAtThePictureOnScreen)
+{
+    struct Case {
+        const char* name;
+        bool paused;
+    };
+    const Case cases[] = {{"paused", true}, {"playing", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->aryMedias()->clear();
+        const KTMediaPtr item = add("numbered", 0, 8, 0, 8, "numbered.mkv");
+        harness.controller->trimDown();
+        sheet = harness.controller->tcrWindow();
+        ASSERT_TRUE(sheet && sheet->mediaPlayer());
+        KTVideoPlayView* view = sheet->mediaPlayer()->videoPlayView();
+        ASSERT_TRUE(view);
+
+        // Just after a refresh of the slider, the picture runs ahead of it; a
+        // busy machine may spoil a try, so a few are allowed.
+        int picture = -1;
+        for (int attempt = 0; attempt < 5 && picture < 0; ++attempt) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pictureOnScreen(view) >= 12; }, 4 * kWaitMs));
+            QSignalSpy refreshed(&sheet->timerSlider(), &QTimer::timeout);
+            ASSERT_TRUE(refreshed.wait(kWaitMs));
+            QTest::qWait(250);
+            if (c.paused) {
+                QTest::mouseClick(ui().btnPlay, Qt::LeftButton);
+                ASSERT_EQ(sheet->player()->playbackState(), MVPlayer::MVPlaybackStatePaused);
+                QTest::qWait(300); // a picture under way lands
+            }
+            const int seen = pictureOnScreen(view);
+            const double behind = seen * kPictureSeconds - ui().viewSplit->dCurValue();
+            if (seen > 12 && seen < 28 && std::abs(behind) > 0.05)
+                picture = seen;
+            else if (c.paused)
+                QTest::mouseClick(ui().btnPlay, Qt::LeftButton);
+        }
+        ASSERT_GE(picture, 0) << "never a picture ahead of the slider within the kept range";
+        QTest::mouseClick(ui().btnSplit, Qt::LeftButton);
+        ASSERT_EQ(window->mediasCount(), 2);
+        EXPECT_NEAR(item->dSplitLength(), picture * kPictureSeconds, 0.01);
+        EXPECT_NEAR(window->aryMedias()->mediaAt(1)->dSplitStart(), picture * kPictureSeconds, 0.01);
+        sheet->reject();
+    }
 }
 
 } // namespace
