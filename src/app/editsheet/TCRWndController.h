@@ -96,6 +96,7 @@ private:
     // Where a split cuts, in part time: at the picture on screen, else (an
     // audio item, no picture yet) at the slider's position.
     double splitPosition() const;
+    void alertSplitRefused();
     // Writes the slider's band into the item; false (and nothing changes)
     // without a selected row.
     bool flushTrimInfoWithSplitView(bool bLeft, const KTMediaPtr& media);

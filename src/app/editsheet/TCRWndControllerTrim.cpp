@@ -2,12 +2,14 @@
 // times, the jumps, the reset and the split.
 #include "TCRWndController.h"
 
+#include "AlertPresenter.h"
 #include "KTAudioPlayView.h"
 #include "KTMediaPlayer.h"
 #include "KTVideoPlayView.h"
 #include "MVPlayer.h"
 #include "MainWndController.h"
 #include "MediaListModel.h"
+#include "SliderGeometry.h"
 #include "SplitSliderView.h"
 #include "TCRItemEdits.h"
 #include "TCRCropWaterMarkCtl.h"
@@ -152,6 +154,20 @@ double TCRWndController::splitPosition() const
     return w.viewSplit->dCurValue();
 }
 
+void TCRWndController::alertSplitRefused()
+{
+    AlertPresenter* alerts = m_delegate ? m_delegate->services().alerts : nullptr;
+    if (!alerts)
+        return;
+    AlertPresenter::Alert alert;
+    alert.title = tr("The item cannot be split here.");
+    alert.text = tr("A split must lie more than %1 seconds after the start and before the end of the kept range. "
+                    "Move the position and split again.")
+                     .arg(SliderGeometry::kSplitMargin);
+    alert.buttons = {tr("OK")};
+    alerts->present(this, alert);
+}
+
 void TCRWndController::splitDown()
 {
     const KTMediaPtr c = m_curMedia;
@@ -163,6 +179,7 @@ void TCRWndController::splitDown()
     refreshSliderWithTime();
     if (!w.viewSplit->canBeSplited()) {
         qCDebug(lcTCR, "can not be splited...");
+        alertSplitRefused();
         return;
     }
     invalidateTimerSlider();
