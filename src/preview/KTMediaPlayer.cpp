@@ -65,6 +65,7 @@ KTPlayerActionView* KTMediaPlayer::playerView() const
 
 void KTMediaPlayer::flushPlayerWithMedia(const KTMediaPtr& item)
 {
+    const bool sameItem = item && item == m_curMedia;
     setCurMedia(item);
     if (_player) {
         _player->stop();
@@ -103,12 +104,16 @@ void KTMediaPlayer::flushPlayerWithMedia(const KTMediaPtr& item)
 
     const QRectF shown =
         PlayerCropUnits::displayedFromSource(item->rcCroped(), item->sample_aspect_ratio(), item->pixHeight());
-    if (shown.isNull()) {
-        view->setCropRect(QRectF());
-        view->setCropMode(0);
-    } else {
-        view->setCropRect(shown);
-        view->setCropModeNoFit(item->eumCropType());
+    // The same item again (played from the start) under a crop drag: the
+    // rectangle being drawn is newer than the item's and stays with the tool.
+    if (!(sameItem && view->isCropDragging())) {
+        if (shown.isNull()) {
+            view->setCropRect(QRectF());
+            view->setCropMode(0);
+        } else {
+            view->setCropRect(shown);
+            view->setCropModeNoFit(item->eumCropType());
+        }
     }
     view->setImgSize(QSizeF(item->pixWidth(), item->pixHeight()));
     view->setWaterMarkOverlay(WaterMarkOverlay::ofMedia(*item));
@@ -197,6 +202,15 @@ QByteArray KTMediaPlayer::curDisplayingImageData() const
 double KTMediaPlayer::curDisplayingImageTime() const
 {
     return _videoPlayView ? _videoPlayView->currentFramePts() : 0.0;
+}
+
+std::optional<double> KTMediaPlayer::shownPictureTime() const
+{
+    const KTVideoPlayView* video = _videoPlayView;
+    if (!_player || currentIsAudio() || !video || viewCurrent != video || video->mvPlayer() != _player.get()
+        || !video->hasFrame)
+        return std::nullopt;
+    return video->currentFramePts();
 }
 
 void KTMediaPlayer::stopPlayer()

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class KTAudioPlayView;
 class KTPlayerActionView;
@@ -40,7 +41,8 @@ public:
     ~KTMediaPlayer();
 
     // Shows the item: a new player loaded with it, the view of its kind
-    // configured and made current. A null item only stops the player.
+    // configured and made current. A null item only stops the player. The
+    // same item shown again keeps a crop drag under way in the video view.
     void flushPlayerWithMedia(const KTMediaPtr& item);
 
     // The view of the kind of the last item shown; none before the first.
@@ -77,6 +79,10 @@ public:
     QByteArray curDisplayingImageData() const;
     // Where that frame stands on the source's time line, in seconds.
     double curDisplayingImageTime() const;
+    // The time (source time line) of the picture on screen when it is one of
+    // the current video item's, put there by that item's own player; none
+    // for an audio item or before the item's first picture.
+    std::optional<double> shownPictureTime() const;
 
     // Stops the player, then releases each view there is.
     void stopPlayer();

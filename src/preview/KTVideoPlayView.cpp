@@ -397,13 +397,21 @@ void KTVideoPlayView::mouseExitedAt(QEvent* event, QPointF location)
 void KTVideoPlayView::releasePlayer()
 {
     m_waterMark.clear();
+    // The player lets go of the view: a drag under way ends with the rest.
+    clicking = false;
     flushDisplay();
 }
 
 void KTVideoPlayView::flushDisplay()
 {
     hasFrame = false;
-    setCropRect(QRectF());
-    setTool(nullptr);
+    // A crop drag under way belongs to the pointer, not to the picture: when
+    // the player under it stops (the edit sheet plays its item again from the
+    // start), the tool and its rectangle stay, so the drag goes on and its
+    // release lands.
+    if (!clicking) {
+        setCropRect(QRectF());
+        setTool(nullptr);
+    }
     update();
 }

@@ -87,9 +87,12 @@ public:
     void updateCursorForMousePosition(QPointF p);
 
     // Drop the frame, the crop rectangle and the tool; releasePlayer drops
-    // the watermark too. The last frame stays for snapshots.
+    // the watermark too. The last frame stays for snapshots. While a crop
+    // drag is under way, flushDisplay leaves the rectangle and the tool to it.
     void releasePlayer();
     void flushDisplay() override;
+    // The mouse button went down on the crop overlay and is not up yet.
+    bool isCropDragging() const { return clicking; }
 
     // Not owned: a delegate that goes first must be cleared here.
     PlayerViewCropDelegate* cropDelegate() const { return m_cropDelegate; }

@@ -1,5 +1,6 @@
 #include "TCRCropWaterMarkCtl.h"
 
+#include "FieldFocus.h"
 #include "FileChooser.h"
 #include "KTAudioPlayView.h"
 #include "KTMediaPlayer.h"
@@ -192,17 +193,23 @@ void TCRCropWaterMarkCtl::loadControlsWithMedia(const KTMediaPtr& media, bool re
             m_player->setCropMode(KTCropFree);
     }
 
+    // Every edit goes into the item at once, so on a replay a text field the
+    // user is in already says what the item holds: it is left alone, and the
+    // typing goes on where it was, with its cursor and selection.
+    const auto userTypesIn = [replay](const QWidget* field) { return replay && userIsInField(field); };
     beginRefreshWMImage();
     if (QAbstractButton* cell = m_ui.mtrixWMOption->button(int(media->waterMarkType())))
         cell->setChecked(true);
-    m_ui.lblWMText->setText(media->waterMartText());
+    if (!userTypesIn(m_ui.lblWMText))
+        m_ui.lblWMText->setText(media->waterMartText());
     m_ui.colorWMText->setColor(media->wmTextColor());
     // An item without a background keeps the well's colour, ready for when
     // the background is switched back on.
     if (media->wmTextBgColor().isValid())
         m_ui.colorWMTextBg->setColor(media->wmTextBgColor());
-    m_ui.lblWMTextSize->setText(QString::number(media->wmTextFontSize()));
-    {
+    if (!userTypesIn(m_ui.lblWMTextSize))
+        m_ui.lblWMTextSize->setText(QString::number(media->wmTextFontSize()));
+    if (!userTypesIn(m_ui.stepperWMTextSize)) {
         const QSignalBlocker block(m_ui.stepperWMTextSize);
         m_ui.stepperWMTextSize->setValue(int(std::clamp<qint64>(media->wmTextFontSize(), 1, 999)));
     }

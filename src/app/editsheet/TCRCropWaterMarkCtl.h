@@ -60,7 +60,8 @@ public:
     // Loads the controls for the shown item, enables them by its type,
     // refreshes (writes back and shows the overlay).
     // A replay is the same item shown again (the sheet loops it): a crop type
-    // chosen and not drawn yet stays chosen.
+    // chosen and not drawn yet stays chosen, and the text fields the user is
+    // in keep their text, cursor and selection.
     void loadControlsWithMedia(const KTMediaPtr& media, bool replay = false);
     // The item the controls are about from now on, before the player shows
     // it; writes nothing.

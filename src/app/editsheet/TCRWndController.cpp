@@ -1,5 +1,6 @@
 #include "TCRWndController.h"
 
+#include "FieldFocus.h"
 #include "GlobalFun.h"
 #include "KTAudioPlayView.h"
 #include "KTMediaPlayer.h"
@@ -109,11 +110,11 @@ int TCRWndController::tbSelectedRow() const
 
 // ---- Showing an item ---------------------------------------------------------------------
 
-void TCRWndController::flushWithSelIndexOfMedias(int index, bool force)
+void TCRWndController::flushWithSelIndexOfMedias(int index, ShowReason why)
 {
     qCDebug(lcTCR, "flush with index:%d", index);
     const int count = aryMedias->mediasCount();
-    if (index < 0 || index >= count || (index == iLastSelIndex && !force)) {
+    if (index < 0 || index >= count || (index == iLastSelIndex && why == ShowReason::Choice)) {
         qCDebug(lcTCR, "select the same...");
         return;
     }
@@ -121,9 +122,13 @@ void TCRWndController::flushWithSelIndexOfMedias(int index, bool force)
     const KTMediaPtr m = aryMedias->mediaAt(index);
     w.lblMediaTitle->setText(m->strOutFileName());
 
+    // A replay shows the same item, its ranges unchanged: it leaves alone
+    // what the user may be doing meanwhile (scrolling the list, typing a time).
+    const bool replay = why == ShowReason::Replay;
     const QModelIndex row = aryMedias->index(index, 0);
     w.tbView->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
-    w.tbView->scrollTo(row);
+    if (!replay)
+        w.tbView->scrollTo(row);
     w.btnPrev->setEnabled(count >= 2);
     w.btnNext->setEnabled(count >= 2);
 
@@ -132,8 +137,12 @@ void TCRWndController::flushWithSelIndexOfMedias(int index, bool force)
     w.viewSplit->setDLength(v.sliderLength);
     w.viewSplit->setSelection(v.bandStart, v.bandLength);
     w.viewSplit->setDCurValue(v.bandStart);
-    w.timeViewStartTime->flushWithSeconds(v.startView);
-    w.timeViewEndTime->flushWithSeconds(v.endView);
+    // A start or end the user is typing stays as typed, cursor and all,
+    // until their edit ends.
+    if (!(replay && userIsInField(w.timeViewStartTime)))
+        w.timeViewStartTime->flushWithSeconds(v.startView);
+    if (!(replay && userIsInField(w.timeViewEndTime)))
+        w.timeViewEndTime->flushWithSeconds(v.endView);
     w.timeViewTrimedLength->flushWithSeconds(v.keptLength);
 
     flushPlayerWithMedia(m);
@@ -254,7 +263,7 @@ void TCRWndController::refreshSliderTimer()
         return;
     if (bPlayFinished()) {
         // From the kept start again.
-        flushWithSelIndexOfMedias(aryMedias->indexOfMedia(m_curMedia), true);
+        flushWithSelIndexOfMedias(aryMedias->indexOfMedia(m_curMedia), ShowReason::Replay);
         return;
     }
     w.viewSplit->setDCurValue(TCRTimeLine::toPart(TCRItemEdits::rangesOf(*m_curMedia), p->currentPlaybackTime()));

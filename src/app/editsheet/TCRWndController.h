@@ -37,9 +37,13 @@ public:
     // Whether the application is quitting: a close then stores nothing.
     void setQuittingCheck(std::function<bool()> isQuitting) { m_isQuitting = std::move(isQuitting); }
 
-    // Shows the item at the row (ignored for a negative row, an empty list
-    // or the row shown already, unless forced).
-    void flushWithSelIndexOfMedias(int index, bool force = false);
+    // Why a row is shown: the user's choice (ignored for the row shown
+    // already), the same row again because its ranges changed (a split), or
+    // the loop's replay of the shown part from its kept start, which leaves
+    // the fields the user is in as they are.
+    enum class ShowReason { Choice, Again, Replay };
+    // Shows the item at the row (ignored for a negative row or an empty list).
+    void flushWithSelIndexOfMedias(int index, ShowReason why = ShowReason::Choice);
 
     KTMediaPtr curMedia() const { return m_curMedia; }
     int lastSelIndex() const { return iLastSelIndex; }
@@ -89,6 +93,10 @@ private:
     int tbSelectedRow() const;
     void showPlayImages(bool playing);
     void seekPlayer(double sourceTime);
+    // Where a split cuts, in part time: at the picture on screen, else (an
+    // audio item, no picture yet) at the slider's position.
+    double splitPosition() const;
+    void alertSplitRefused();
     // Writes the slider's band into the item; false (and nothing changes)
     // without a selected row.
     bool flushTrimInfoWithSplitView(bool bLeft, const KTMediaPtr& media);

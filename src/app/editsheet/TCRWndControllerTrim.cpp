@@ -2,12 +2,14 @@
 // times, the jumps, the reset and the split.
 #include "TCRWndController.h"
 
+#include "AlertPresenter.h"
 #include "KTAudioPlayView.h"
 #include "KTMediaPlayer.h"
 #include "KTVideoPlayView.h"
 #include "MVPlayer.h"
 #include "MainWndController.h"
 #include "MediaListModel.h"
+#include "SliderGeometry.h"
 #include "SplitSliderView.h"
 #include "TCRItemEdits.h"
 #include "TCRCropWaterMarkCtl.h"
@@ -144,11 +146,40 @@ void TCRWndController::trimResetDown()
 
 // ---- Splitting ----------------------------------------------------------------------------------
 
+double TCRWndController::splitPosition() const
+{
+    if (m_curMedia && pMediaPlayer)
+        if (const std::optional<double> shown = pMediaPlayer->shownPictureTime())
+            return TCRTimeLine::toPart(TCRItemEdits::rangesOf(*m_curMedia), *shown);
+    return w.viewSplit->dCurValue();
+}
+
+void TCRWndController::alertSplitRefused()
+{
+    AlertPresenter* alerts = m_delegate ? m_delegate->services().alerts : nullptr;
+    if (!alerts)
+        return;
+    AlertPresenter::Alert alert;
+    alert.title = tr("The item cannot be split here.");
+    alert.text = tr("A split must lie more than %1 seconds after the start and before the end of the kept range. "
+                    "Move the position and split again.")
+                     .arg(SliderGeometry::kSplitMargin);
+    alert.buttons = {tr("OK")};
+    alerts->present(this, alert);
+}
+
 void TCRWndController::splitDown()
 {
     const KTMediaPtr c = m_curMedia;
-    if (!c || !w.viewSplit->canBeSplited()) {
+    if (!c)
+        return;
+    // The cut goes where the picture on screen is; the slider follows the
+    // player only twice a second, and not at all while paused.
+    w.viewSplit->setDCurValue(splitPosition());
+    refreshSliderWithTime();
+    if (!w.viewSplit->canBeSplited()) {
         qCDebug(lcTCR, "can not be splited...");
+        alertSplitRefused();
         return;
     }
     invalidateTimerSlider();
@@ -161,6 +192,6 @@ void TCRWndController::splitDown()
     else
         aryMedias->insertMediasAtIndex({n}, row + 1);
     aryMedias->refreshMedia(c);
-    flushWithSelIndexOfMedias(aryMedias->indexOfMedia(c), true);
+    flushWithSelIndexOfMedias(aryMedias->indexOfMedia(c), ShowReason::Again);
     resumeTimerSlider();
 }

@@ -8,6 +8,7 @@
 #include "MainWindowHarness.h"
 #include "MainWndController.h"
 #include "MediaListModel.h"
+#include "MyStepTxtField.h"
 #include "QuickLookIcon.h"
 #include "SettingsSandbox.h"
 #include "SplitSliderView.h"
@@ -24,8 +25,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -116,6 +120,28 @@ protected:
     {
         const QModelIndexList rows = ui().tbView->selectionModel()->selectedRows();
         return rows.size() == 1 ? rows.first().row() : -1;
+    }
+    // The part has played to its end: the sheet shows it again from its kept
+    // start, with a new player.
+    void replay()
+    {
+        FakePreviewPlayer* player = players.last();
+        ASSERT_TRUE(player);
+        player->finished = true;
+        const size_t made = players.made.size();
+        sheet->refreshSliderTimer();
+        ASSERT_EQ(players.made.size(), made + 1);
+        started();
+    }
+    // The user clicks into a field of the sheet.
+    void clickInto(QWidget* field)
+    {
+        if (!sheet->isActiveWindow()) {
+            sheet->activateWindow(); // no window manager here to do it
+            ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        }
+        field->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(field->hasFocus());
     }
     // Types seconds into a time field's seconds and presses Return.
     void typeSeconds(VLTimeEditView* view, int seconds)
@@ -322,8 +348,13 @@ TEST_F(TCRSheetTest, SplitsOnlyWellInsideTheBand)
         openSheet();
         EXPECT_FALSE(ui().btnNext->isEnabled());
         ui().viewSplit->setDCurValue(c.at);
+        const qsizetype alerts = harness.alerts.shown.size();
         QTest::mouseClick(ui().btnSplit, Qt::LeftButton);
         EXPECT_EQ(window->mediasCount(), c.split ? 2 : 1) << c.at;
+        // A refused split says why.
+        ASSERT_EQ(harness.alerts.shown.size(), alerts + (c.split ? 0 : 1)) << c.at;
+        if (!c.split)
+            EXPECT_TRUE(harness.alerts.shown.back().text.contains("2 seconds")) << harness.alerts.shown.back().text.toStdString();
         EXPECT_EQ(item->dSplitLength(), c.split ? c.at : 60) << c.at;
         EXPECT_EQ(ui().btnNext->isEnabled(), c.split) << c.at;
         EXPECT_EQ(ui().btnPrev->isEnabled(), c.split) << c.at;
@@ -338,15 +369,15 @@ TEST_F(TCRSheetTest, ASplitPartFollowsItsItemInBothListsWithItsOwnName)
     add("last", 30);
     window->selectMediaAtIndex(1);
     openSheet();
-    // A large picture on screen: the new part's thumbnail is still no larger
-    // than the loader's.
+    // A large picture on screen at 80 s, where the split cuts: the new part's
+    // thumbnail is still no larger than the loader's.
     MVVideoFrame frame;
     frame.image = QImage(1600, 1200, QImage::Format_RGB888);
     frame.image.fill(Qt::darkGreen);
     frame.generation = sheet->player()->generation();
+    frame.pts = 80;
     sheet->mediaPlayer()->videoPlayView()->presentFrame(frame);
 
-    ui().viewSplit->setDCurValue(80);
     QTest::mouseClick(ui().btnSplit, Qt::LeftButton);
     EXPECT_EQ((std::vector<double>{clip->dSplitStart(), clip->dSplitLength(), clip->dTrimStart(), clip->dTrimLength()}),
               (std::vector<double>{0, 80, 10, 70}));
@@ -559,6 +590,105 @@ TEST_F(TCRSheetTest, AChosenFreeCropSurvivesTheReplay)
     EXPECT_TRUE(sheet->mediaPlayer()->videoPlayView()->cropTool());
 }
 
+// What the user is in the middle of when the part plays again from its kept
+// start goes on as if nothing happened: a crop edge held and moved, typing in
+// the watermark's text or size, typing a time, scrolling the list.
+TEST_F(TCRSheetTest, TheReplayLeavesWhatTheUserIsDoing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const KTMediaPtr& item)> act; // calls replay() where the part starts again
+    };
+    const Case cases[] = {
+        {"a crop edge held, then moved",
+         [&](const KTMediaPtr& item) {
+             sheet->cropWaterMarkCtl()->mtrixCropMode()->button(KTCropFree)->click(); // over the whole picture
+             KTVideoPlayView* view = sheet->mediaPlayer()->videoPlayView();
+             ASSERT_TRUE(view && view->cropTool());
+             view->setPointerLocator([] { return QPointF(-100, -100); }); // the real pointer plays no part
+             const QRectF picture = view->imageRect();                    // origin bottom-left
+             const int y = view->height() - int(picture.center().y());
+             auto across = [&](double share) { return QPoint(int(std::lround(picture.x() + share * picture.width())), y); };
+             QTest::mousePress(view, Qt::LeftButton, {}, across(0)); // the left edge
+             replay(); // before the first move: the item has no crop yet
+             QTest::mouseMove(view, across(1.0 / 3));
+             replay();
+             QTest::mouseMove(view, across(0.5));
+             QTest::mouseMove(view, across(2.0 / 3));
+             QTest::mouseRelease(view, Qt::LeftButton, {}, across(2.0 / 3));
+             // The clip is 160 by 120: the left edge lies where it was let go.
+             const QRectF kept = item->rcCroped();
+             EXPECT_NEAR(kept.x(), 160 * 2.0 / 3, 1.5);
+             EXPECT_EQ(kept.x() + kept.width(), 160.0);
+             EXPECT_EQ(kept.y(), 0.0);
+             EXPECT_EQ(kept.height(), 120.0);
+             EXPECT_EQ(sheet->cropWaterMarkCtl()->lblCropedSize()->text(), QString("%1*120").arg(kept.width()));
+         }},
+        {"typing in the watermark's text",
+         [&](const KTMediaPtr& item) {
+             QLineEdit* text = sheet->cropWaterMarkCtl()->lblWMText();
+             clickInto(text);
+             QTest::keyClicks(text, "abcdef");
+             QTest::keyClick(text, Qt::Key_Home);
+             QTest::keyClicks(text, "X");
+             replay();
+             QTest::keyClicks(text, "Y");
+             replay();
+             QTest::keyClicks(text, "Z");
+             EXPECT_EQ(text->text(), "XYZabcdef");
+             EXPECT_EQ(item->waterMartText(), "XYZabcdef");
+             QTest::keyClick(text, Qt::Key_Right, Qt::ShiftModifier);
+             QTest::keyClick(text, Qt::Key_Right, Qt::ShiftModifier);
+             replay();
+             EXPECT_EQ(text->selectedText(), "ab");
+             EXPECT_EQ(text->cursorPosition(), 5);
+         }},
+        {"typing another size for the watermark's text",
+         [&](const KTMediaPtr& item) {
+             QLineEdit* size = sheet->cropWaterMarkCtl()->lblWMTextSize();
+             clickInto(size);
+             size->selectAll();
+             QTest::keyClick(size, Qt::Key_Backspace);
+             replay();
+             QTest::keyClicks(size, "64");
+             EXPECT_EQ(size->text(), "64");
+             EXPECT_EQ(item->wmTextFontSize(), 64);
+         }},
+        {"typing a start time",
+         [&](const KTMediaPtr& item) {
+             QLineEdit* seconds = ui().timeViewStartTime->lblSecond();
+             clickInto(seconds);
+             seconds->selectAll();
+             QTest::keyClicks(seconds, "1");
+             replay();
+             QTest::keyClicks(seconds, "5");
+             QTest::keyClick(seconds, Qt::Key_Return);
+             EXPECT_EQ(shown(ui().timeViewStartTime), 15.0);
+             EXPECT_EQ(ui().viewSplit->selectionStart(), 15.0);
+             EXPECT_EQ(item->dTrimStart(), 15.0);
+         }},
+        {"scrolling the list",
+         [&](const KTMediaPtr&) {
+             for (int i = 0; i < 60; ++i)
+                 add(QString("more%1").arg(i), 60);
+             QScrollBar* bar = ui().tbView->verticalScrollBar();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, kWaitMs));
+             bar->setValue(bar->maximum()); // the shown item, in the first row, out of sight
+             replay();
+             EXPECT_EQ(bar->value(), bar->maximum());
+             EXPECT_GT(bar->value(), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->aryMedias()->clear();
+        const KTMediaPtr item = add("clip", 60);
+        ASSERT_TRUE(openSheet());
+        c.act(item);
+        sheet->reject();
+    }
+}
+
 // The volume the slider shows is the volume heard, also after moving on to
 // another item.
 TEST_F(TCRSheetTest, TheVolumeHeardIsTheOneShown)
@@ -629,6 +759,80 @@ TEST_F(TCRSheetTest, CloseRightAfterAShowThenReopen)
     FakePreviewPlayer* player = openSheet();
     ASSERT_TRUE(player);
     EXPECT_EQ(player->state, MVPlayer::MVPlaybackStatePlaying);
+}
+
+// The sheet over real players, on a clip whose pictures tell their number:
+// picture n (5 a second) is grey with luma 16 + 5n.
+class TCRSheetPlayingTest : public TCRSheetTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        TCRSheetTest::SetUpTestSuite();
+        testsupport::makeMedia(clips->filePath("numbered.mkv"),
+                               {"-f", "lavfi", "-i", "color=black:size=64x48:rate=5:duration=8", "-vf",
+                                "geq=lum='16+5*N':cb=128:cr=128", "-c:v", "ffv1"});
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.open()); // players from no factory: real ones
+        window = harness.window.get();
+    }
+    // The number of the picture the user sees in the middle of the view.
+    static int pictureOnScreen(KTVideoPlayView* view)
+    {
+        const QImage seen = view->grab().toImage();
+        const QColor c = seen.pixelColor(seen.rect().center());
+        return qRound(c.green() / (5 * 255.0 / 219));
+    }
+    static constexpr double kPictureSeconds = 0.2;
+};
+
+// A split cuts at the picture on screen, playing or paused, not where the
+// slider last followed the player (twice a second, and not while paused).
+TEST_F(TCRSheetPlayingTest, SplitCutsAtThePictureOnScreen)
+{
+    struct Case {
+        const char* name;
+        bool paused;
+    };
+    const Case cases[] = {{"paused", true}, {"playing", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->aryMedias()->clear();
+        const KTMediaPtr item = add("numbered", 0, 8, 0, 8, "numbered.mkv");
+        harness.controller->trimDown();
+        sheet = harness.controller->tcrWindow();
+        ASSERT_TRUE(sheet && sheet->mediaPlayer());
+        KTVideoPlayView* view = sheet->mediaPlayer()->videoPlayView();
+        ASSERT_TRUE(view);
+
+        // Just after a refresh of the slider, the picture runs ahead of it; a
+        // busy machine may spoil a try, so a few are allowed.
+        int picture = -1;
+        for (int attempt = 0; attempt < 5 && picture < 0; ++attempt) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pictureOnScreen(view) >= 12; }, 4 * kWaitMs));
+            QSignalSpy refreshed(&sheet->timerSlider(), &QTimer::timeout);
+            ASSERT_TRUE(refreshed.wait(kWaitMs));
+            QTest::qWait(250);
+            if (c.paused) {
+                QTest::mouseClick(ui().btnPlay, Qt::LeftButton);
+                ASSERT_EQ(sheet->player()->playbackState(), MVPlayer::MVPlaybackStatePaused);
+                QTest::qWait(300); // a picture under way lands
+            }
+            const int seen = pictureOnScreen(view);
+            const double behind = seen * kPictureSeconds - ui().viewSplit->dCurValue();
+            if (seen > 12 && seen < 28 && std::abs(behind) > 0.05)
+                picture = seen;
+            else if (c.paused)
+                QTest::mouseClick(ui().btnPlay, Qt::LeftButton);
+        }
+        ASSERT_GE(picture, 0) << "never a picture ahead of the slider within the kept range";
+        QTest::mouseClick(ui().btnSplit, Qt::LeftButton);
+        ASSERT_EQ(window->mediasCount(), 2);
+        EXPECT_NEAR(item->dSplitLength(), picture * kPictureSeconds, 0.01);
+        EXPECT_NEAR(window->aryMedias()->mediaAt(1)->dSplitStart(), picture * kPictureSeconds, 0.01);
+        sheet->reject();
+    }
 }
 
 } // namespace
