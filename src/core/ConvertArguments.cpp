@@ -85,9 +85,11 @@ QString ConvertArguments::cropFilter(const KTMedia& media)
     const QRectF crop = media.rcCroped();
     if (crop.width() == 0 && crop.height() == 0)
         return QString();
-    // Source pixels: ffmpeg crops before it scales to the output size.
+    // Source pixels: ffmpeg crops before it scales to the output size. The
+    // region in whole pixels is the one the aspect and the watermark take.
+    const QRectF kept = media.keptRect();
     return QStringLiteral("crop=%1:%2:%3:%4")
-        .arg(fixed(crop.width(), 0), fixed(crop.height(), 0), fixed(crop.x(), 0), fixed(crop.y(), 0));
+        .arg(fixed(kept.width(), 0), fixed(kept.height(), 0), fixed(kept.x(), 0), fixed(kept.y(), 0));
 }
 
 bool ConvertArguments::keepsWholeSource(const KTMedia& media)
@@ -198,10 +200,10 @@ std::optional<QStringList> ConvertArguments::build(const KTMedia& m, const Paths
             args << QStringLiteral("-r") << fixed(m.vOFps(), 2);
 
         const QString crop = cropFilter(m);
-        const QRectF rect = m.rcCroped();
+        const QRectF kept = m.keptRect();
         QString aspect = ratioText(m.pixWidth(), m.pixHeight());
         if (!crop.isEmpty())
-            aspect = ratioText(qRound64(rect.width()), qRound64(rect.height()));
+            aspect = ratioText(qRound64(kept.width()), qRound64(kept.height()));
         if (m.hasWaterMark()) {
             // The mark is made for the kept picture: the crop comes first.
             // png_pipe reads the file as it is named: a '%' in the temporary

@@ -98,22 +98,12 @@ quint32 ConvertOperation::getFourCCode() const
 
 // ---- Progress and time left -------------------------------------------------
 
-// Keeps ffmpeg's last message line to explain a failure.
-void ConvertOperation::rememberLastLine(const QString& output)
-{
-    const QString line = ConvertProgressReader::lastMessageLine(output);
-    if (line.isEmpty())
-        return;
-    QMutexLocker lock(&m_controlLock);
-    m_lastOutputLine = line;
-}
-
 void ConvertOperation::appendOutput(const QString& output)
 {
     if (output.isEmpty())
         return;
     qCDebug(lcConvert).noquote() << "Append output:" << output;
-    rememberLastLine(output);
+    m_messages.append(output);
 
     if (!m_progress)
         m_progress = std::make_unique<ConvertProgressReader>(!ConvertArguments::writesNoVideo(*m_media),
@@ -138,6 +128,8 @@ void ConvertOperation::launcherDidTerminatedWithCode(int code)
     qCDebug(lcConvert) << "exit code:" << code;
     setProgress(100.0f, -1);
     m_iExitCode = code;
+    // Called by the runner on this thread, which alone drops it.
+    m_exitSignal = m_wraperTask ? m_wraperTask->terminationSignal() : 0;
     m_bIsConverting = false;
     if (m_loop)
         m_loop->quit();
@@ -203,8 +195,16 @@ void ConvertOperation::endRun()
         m_observer(this);
 }
 
-void ConvertOperation::fail(const QString& reason)
+void ConvertOperation::fail(const QString& why)
 {
+    // ffmpeg and the output check know the output by the hidden file being
+    // written; the user knows it by its final name.
+    QString reason = why;
+    const QString working = m_outputFile.workingPath();
+    if (!working.isEmpty()) {
+        reason.replace(working, m_outputFile.finalPath());
+        reason.replace(QFileInfo(working).fileName(), QFileInfo(m_outputFile.finalPath()).fileName());
+    }
     {
         QMutexLocker lock(&m_controlLock);
         m_failureReason = reason;
@@ -244,7 +244,7 @@ void ConvertOperation::main()
         m_started.start();
         m_bIsConverting = true;
         setState(KTStateConverting);
-        m_wraperTask = std::make_unique<TaskWrapper>(this, *args);
+        m_wraperTask = std::make_unique<TaskWrapper>(this, runnableArguments(*args));
         m_wraperTask->startProcess();
     }
     if (m_observer)
@@ -263,6 +263,18 @@ void ConvertOperation::main()
     finishStates();
 }
 
+// Why the child ended without success: the signal that ended it, else the
+// line in which ffmpeg named the error, else its status.
+QString ConvertOperation::exitReason(int signal)
+{
+    if (signal == 0)
+        signal = m_messages.receivedSignal();
+    if (signal != 0)
+        return ConvertFailureReason::signalText(signal);
+    const QString named = m_messages.reason();
+    return named.isEmpty() ? QStringLiteral("ffmpeg ended with status %1").arg(m_iExitCode) : named;
+}
+
 QString ConvertOperation::failureReason() const
 {
     QMutexLocker lock(&m_controlLock);
@@ -271,16 +283,9 @@ QString ConvertOperation::failureReason() const
 
 void ConvertOperation::finishStates()
 {
+    m_messages.finish();
     if (m_iExitCode != 0 || m_cancelled) {
-        QString reason;
-        if (m_cancelled) {
-            reason = QStringLiteral("cancelled");
-        } else {
-            QMutexLocker lock(&m_controlLock);
-            reason = m_lastOutputLine.isEmpty() ? QStringLiteral("ffmpeg ended with status %1").arg(m_iExitCode)
-                                                : m_lastOutputLine;
-        }
-        fail(reason);
+        fail(m_cancelled ? QStringLiteral("cancelled") : exitReason(m_exitSignal));
         removeTemporaryFiles(true);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConvertFailureReason.h"
 #include "ConvertOutputFile.h"
 #include "ConvertProgressReader.h"
 #include "KTMedia.h"
@@ -53,13 +54,18 @@ public:
     // output has been checked), writes the watermark picture when the item
     // has one, and answers the ffmpeg argument list (element 0 the
     // executable). On failure answers nothing, says why in *error and leaves
-    // nothing behind.
+    // nothing behind. The job runs the list with ffmpeg's messages tagged by
+    // level (runnableArguments).
     std::optional<QStringList> buildArguments(QString* error);
 
     // The list the job would run now, to show it: the output is the name that
     // is free at this moment and the watermark picture a name it would get;
     // nothing is reserved or written.
     std::optional<QStringList> plannedArguments(QString* error) const;
+
+    // A conversion's list as the job runs it: with the options that tag
+    // ffmpeg's messages by level, from which a failure's reason is read.
+    static QStringList runnableArguments(const QStringList& conversion);
 
     // The folder to write into instead of the one in the settings (empty:
     // the settings decide). Set before the job runs.
@@ -121,8 +127,8 @@ private:
     void handOffToPlaylist(const QString& playlist, const QString& file);
     void finishStates();
     void fail(const QString& reason);
+    QString exitReason(int signal);
     void endRun();
-    void rememberLastLine(const QString& output);
     double now() const;
     // The item's conversion fields, written only while this job is the
     // item's current one.
@@ -141,7 +147,8 @@ private:
     QString m_outputPath;
     QString m_outPutDir;
     QString m_failureReason;
-    QString m_lastOutputLine;
+    ConvertFailureReason m_messages; // ffmpeg's messages, read on the job's thread
+    int m_exitSignal = 0;              // the signal that ended the child; 0 when it exited
     ConvertOutputFile m_outputFile;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_finished{false};

@@ -136,5 +136,17 @@ std::optional<QStringList> ConvertOperation::plannedArguments(QString* error) co
         QDir(folder).filePath(m_media->strOutFileName() + QLatin1Char('.') + ext), ext);
     if (m_media->hasWaterMark() && !ConvertArguments::writesNoVideo(*m_media))
         paths.watermark = QDir(FileHelper::getTemporaryPath()).filePath(QStringLiteral("resultWaterMark.png"));
-    return ConvertArguments::build(*m_media, paths, error);
+    const std::optional<QStringList> args = ConvertArguments::build(*m_media, paths, error);
+    if (!args)
+        return std::nullopt;
+    return runnableArguments(*args);
+}
+
+QStringList ConvertOperation::runnableArguments(const QStringList& conversion)
+{
+    QStringList args = conversion;
+    const QStringList log = ConvertFailureReason::logArguments();
+    for (qsizetype i = 0; i < log.size(); ++i)
+        args.insert(1 + i, log.at(i));
+    return args;
 }

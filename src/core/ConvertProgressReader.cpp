@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cmath>
 
 Q_DECLARE_LOGGING_CATEGORY(lcConvert)
 
@@ -33,8 +34,10 @@ long long ConvertProgressReader::leadingFrameCount(const QString& chunk)
     return any ? count : 0;
 }
 
-std::optional<ConvertProgressReader::Reading> ConvertProgressReader::read(const QString& chunk, double now)
+std::optional<ConvertProgressReader::Reading> ConvertProgressReader::read(const QString& output, double now)
 {
+    static const QLatin1String infoTag("[info] ");
+    const QString chunk = output.startsWith(infoTag) ? output.mid(infoTag.size()) : output;
     if (chunk.isEmpty())
         return std::nullopt;
     double p = 0;
@@ -60,7 +63,10 @@ std::optional<ConvertProgressReader::Reading> ConvertProgressReader::read(const 
         p = seconds / m_length;
     }
 
-    const double percent = p * 100.0;
+    if (!std::isfinite(p))
+        return std::nullopt;
+    m_shown = std::max(m_shown, std::clamp(p * 100.0, 0.0, 100.0));
+    const double percent = m_shown;
     if (now - m_dLastTime >= 1.0 && percent - m_dLastPrg >= 0.1) {
         const double rate = (percent - m_dLastPrg) / (now - m_dLastTime);
         m_dLastLeftTime = std::clamp((100.0 - percent) / rate, 0.0, kMaxLeftTime);
@@ -68,22 +74,4 @@ std::optional<ConvertProgressReader::Reading> ConvertProgressReader::read(const 
         m_dLastTime = now;
     }
     return Reading{float(percent), m_dLastLeftTime};
-}
-
-QString ConvertProgressReader::lastMessageLine(const QString& chunk)
-{
-    // Job threads read this while the process may be ending: no static
-    // object (such as a regular expression) is involved.
-    QString text = chunk;
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        const QString line = it->trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1String("frame=")) || line.startsWith(QLatin1String("size="))
-            || line.startsWith(QLatin1String("video:")) || line == QLatin1String("Conversion failed!")
-            || line.startsWith(QLatin1String("Exiting normally")))
-            continue;
-        return line.left(300);
-    }
-    return QString();
 }

@@ -5,12 +5,15 @@
 #include <optional>
 
 // Turns ffmpeg's status output into a progress percentage and a time-left
-// estimate. Video outputs count frames ("frame=" at the start of a chunk);
-// outputs without video read the media time after "time=".
+// estimate. Video outputs count frames ("frame=" at the start of a chunk,
+// after the level tag "[info] " when ffmpeg tags its messages); outputs
+// without video read the media time after "time=". The percentage stays
+// within 0 and 100 and never goes back: a count past the expected end (a
+// length stated wrongly, pictures repeated to keep the frame rate) shows 100.
 class ConvertProgressReader {
 public:
     struct Reading {
-        float progress; // percent, not clamped: it can pass 100
+        float progress; // percent, 0 to 100, never less than the reading before
         double left;    // seconds
     };
 
@@ -28,15 +31,12 @@ public:
     // sscanf("frame=%d") reads it; 0 when there is none.
     static long long leadingFrameCount(const QString& chunk);
 
-    // The last line of a chunk that says something: not a status line, nor
-    // one that only says the conversion failed. Empty when there is none.
-    static QString lastMessageLine(const QString& chunk);
-
 private:
     bool m_countsFrames;
     double m_fps;
     double m_length;
     double m_dLastTime = 0;
     double m_dLastPrg = 0;
+    double m_shown = 0; // the highest percentage read so far
     double m_dLastLeftTime = kFirstLeftTime;
 };

@@ -183,10 +183,6 @@ void FormatUtils::fillMediaWithFmtName(const KTMediaPtr& media, const QString& n
         const QString vcodec = parameterDefault(profile, "vcodec");
         media->setReadableVOCodecName(vcodec);
         media->setVOVCodecName(m_dicCodecMap.value(vcodec));
-        const double source = media->bSampeQuality()
-                                  ? OutputLimits::sameQualityVideoBitrate(*media, media->vOVCodecName())
-                                  : 0.0;
-        media->setDVOBitrate(source > 0 ? source : NumberText::leadingDouble(parameterDefault(profile, "vbitrate")));
         media->setVOFps(NumberText::leadingDouble(parameterDefault(profile, "framerate")));
 
         const QString resolution = resolutionForSource(*media, parameterDefault(profile, "resolution"));
@@ -197,6 +193,13 @@ void FormatUtils::fillMediaWithFmtName(const KTMediaPtr& media, const QString& n
         media->setStrOResolution(resolution);
         media->setIOWidth(width);
         media->setIOHeight(height);
+
+        // After the size and frame rate: the same-quality rate is held to
+        // what the output's picture needs.
+        const double source = media->bSampeQuality()
+                                  ? OutputLimits::sameQualityVideoBitrate(*media, media->vOVCodecName())
+                                  : 0.0;
+        media->setDVOBitrate(source > 0 ? source : NumberText::leadingDouble(parameterDefault(profile, "vbitrate")));
     }
 
     const QString acodec = parameterDefault(profile, "acodec");

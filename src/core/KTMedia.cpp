@@ -4,6 +4,7 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cmath>
 
 KTMedia::KTMedia() = default;
@@ -86,7 +87,11 @@ QRectF KTMedia::keptRect() const
     const QRectF crop = rcCroped();
     if (crop.width() == 0 && crop.height() == 0)
         return QRectF(0, 0, pixWidth(), pixHeight());
-    return QRectF(std::round(crop.x()), std::round(crop.y()), std::round(crop.width()), std::round(crop.height()));
+    const double left = std::round(crop.x());
+    const double top = std::round(crop.y());
+    const double right = std::max(left + 1, std::round(crop.x() + crop.width()));
+    const double bottom = std::max(top + 1, std::round(crop.y() + crop.height()));
+    return QRectF(left, top, right - left, bottom - top);
 }
 
 QSizeF KTMedia::keptDisplaySize() const

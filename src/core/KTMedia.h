@@ -136,8 +136,10 @@ public:
     QSizeF displaySize() const;
 
     // The part of the upright picture that the output keeps, in source
-    // pixels: the crop rectangle in whole pixels (as the crop filter gets
-    // it), or the whole picture when there is no crop.
+    // pixels: the crop rectangle in whole pixels, or the whole picture when
+    // there is no crop. Its edges are rounded to the nearest pixel (at least
+    // one pixel apart), so a region inside the picture stays inside it; the
+    // crop filter, the aspect and the watermark all take this one rectangle.
     QRectF keptRect() const;
     // The kept part's size in display pixels: its width scaled as the
     // display aspect ratio scales the whole picture's.

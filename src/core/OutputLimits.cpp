@@ -145,11 +145,27 @@ QString OutputLimits::checkItem(const KTMedia& m)
     return QString();
 }
 
+double OutputLimits::stillPictureKbps(int width, int height, double fps)
+{
+    if (width <= 0 || height <= 0 || !std::isfinite(fps) || fps <= 0)
+        return 0.0;
+    return kStillPictureBaseKbps + kStillPictureBitsPerPixel * width * height * std::min(fps, kMaxFps) / 1000.0;
+}
+
 double OutputLimits::sameQualityVideoBitrate(const KTMedia& media, const QString& videoCodec)
 {
     const double source = FormatUtils::sameQualityVideoKbps(media);
     if (!std::isfinite(source) || source <= 0)
         return 0.0;
+    // The output's picture: the size -s gets and the frame rate -r gets,
+    // else the source's.
+    int width = 0, height = 0;
+    if (!sizeOf(media.strOResolution(), &width, &height) || width <= 0 || height <= 0) {
+        width = media.pixWidth();
+        height = media.pixHeight();
+    }
+    const double fps = media.vOFps() > 0 ? media.vOFps() : media.videoFps();
+    const double floor = stillPictureKbps(width, height, fps);
     const Range r = videoBitrateRange(videoCodec);
-    return std::clamp(source, r.low, r.high);
+    return std::clamp(std::max(source, floor), r.low, r.high);
 }

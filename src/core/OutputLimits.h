@@ -47,7 +47,18 @@ public:
     // all are allowed.
     static QString checkItem(const KTMedia& media);
 
-    // The source's own video bit rate in kbit/s, held to the codec's range
-    // ("same quality"); 0 when the source states none.
+    // The source's own video bit rate in kbit/s ("same quality"), raised to
+    // at least stillPictureKbps for the item's output and held to the
+    // codec's range; 0 when the source states none.
     static double sameQualityVideoBitrate(const KTMedia& media, const QString& videoCodec);
+
+    // The least video bit rate (kbit/s) that holds a still picture of this
+    // size and frame rate. An encoder held to a rate below it (x264 above
+    // all) drops the picture's detail and then its levels: a black picture
+    // comes out flat grey. A part for each second's frames whatever their
+    // size, and a part for each pixel shown; 0 when the size or rate is
+    // unknown.
+    static double stillPictureKbps(int width, int height, double fps);
+    static constexpr double kStillPictureBaseKbps = 16.0;
+    static constexpr double kStillPictureBitsPerPixel = 0.004;
 };

@@ -170,6 +170,9 @@ void TaskWrapper::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     releaseChild();
     // A death by a signal reads like a shell reports it: 128 + the signal.
+    // (Qt gives the signal's number as the exit code of a crash.)
+    if (exitStatus == QProcess::CrashExit)
+        m_terminationSignal = exitCode;
     const int status = exitStatus == QProcess::CrashExit ? 128 + exitCode : exitCode;
     FFMpegDidTerminate(status);
 }

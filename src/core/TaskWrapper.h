@@ -71,6 +71,9 @@ public:
     qint64 processIdentifier() const;
     // True once the termination has been delivered.
     bool hasTerminated() const { return m_terminated.load(); }
+    // The signal that ended the child, 0 when it exited (or never ran). Set
+    // before the termination is delivered.
+    int terminationSignal() const { return m_terminationSignal.load(); }
 
 private:
     void getData();
@@ -92,6 +95,7 @@ private:
     int m_pidfd = -1;
     bool m_started = false;
     std::atomic<bool> m_terminated{false};
+    std::atomic<int> m_terminationSignal{0};
     bool m_reading = false;
     class QEventLoop* m_waitLoop = nullptr;
 };

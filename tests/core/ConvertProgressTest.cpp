@@ -38,6 +38,7 @@ const char* kVideo250 = "frame=  250 fps=0.0 q=2.0 size=     256kB time=00:00:10
 const char* kVideo125 = "frame=  125 fps=0.0 q=2.0 size=     128kB time=00:00:05.00 bitrate= 209.7kbits/s speed=20x    \r";
 const char* kVideo500 = "frame=  500 fps=0.0 q=2.0 size=     512kB time=00:00:20.00 bitrate= 209.7kbits/s speed=20x    \r";
 const char* kVideo0 = "frame=    0 fps=0.0 q=0.0 size=       0kB time=00:00:00.00 bitrate=N/A speed=   0x    \r";
+const char* kVideoTagged = "[info] frame=  250 fps=0.0 q=2.0 size=     256kB time=00:00:10.00 bitrate= 209.7kbits/s speed=20x    \r";
 const char* kVideoInside = "[mp4 @ 0x5581] frame=  250 fps=0.0 q=2.0 size=256kB time=00:00:10.00\r";
 const char* kVideoOther = "Stream mapping:\n  Stream #0:0 -> #0:0 (mpeg4 (native) -> h264 (libx264))\n";
 const char* kAudio30 = "size=     470kB time=00:00:30.00 bitrate= 128.3kbits/s speed= 164x    \r";
@@ -90,8 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{"FrameNotAtTheStart", 0, 25, 100, {{2, kVideo250, 10, 18}, {3, kVideoInside, 10, 18}}},
         ProgressCase{"NoFrameAtAll", 0, 25, 100, {{2, kVideoOther, 0, 0}}},
         ProgressCase{"EmptyChunk", 0, 25, 100, {{2, "", 0, 0}}},
-        // Progress is not clamped at 100.
-        ProgressCase{"PastTheEnd", 0, 25, 10, {{1, kVideo500, 200, 0}}},
+        // A count past the expected end shows 100, and a smaller count
+        // after a larger one never takes the progress back.
+        ProgressCase{"PastTheEndShowsAHundred", 0, 25, 10, {{1, kVideo500, 100, 0}}},
+        ProgressCase{"NeverBack", 0, 25, 100, {{1, kVideo250, 10, 9}, {2, kVideo125, 10, 9}, {3, kVideo500, 20, 16}}},
+        // ffmpeg tags its messages by level: a status line comes as "[info] frame=".
+        ProgressCase{"TaggedStatusLine", 0, 25, 100, {{1, kVideoTagged, 10, 9}}},
         // A zero frame rate leaves progress as it was.
         ProgressCase{"ZeroFrameRate", 0, 0, 100, {{2, kVideo250, 0, 0}}},
         // Audio-only outputs read the time: 30 s of 120 s is 25 %.
@@ -148,31 +153,4 @@ TEST(ConvertProgressJob, OnlyTheItemsCurrentJobWritesIt)
     EXPECT_NEAR(item->dProgress(), 25, 1e-4);
     current.cancel();
     EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
-}
-
-// A failure is explained by ffmpeg's own last message, not by its closing
-// "Conversion failed!" or a status line.
-TEST(ConvertProgressReason, LastMessageLine)
-{
-    struct Case {
-        const char* chunk;
-        const char* line;
-    };
-    const Case cases[] = {
-        {"av_interleaved_write_frame(): No space left on device\n"
-         "Error writing trailer of /out/a.mp4: No space left on device\n"
-         "frame=  120 fps=0.0 q=-1.0 Lsize=   256kB time=00:00:04.80 bitrate= 436.9kbits/s speed=9.6x    \n"
-         "video:250kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: 1.2%\n"
-         "Conversion failed!\n",
-         "Error writing trailer of /out/a.mp4: No space left on device"},
-        {"[graph 0 input from stream 0:0 @ 0x55] unspecified pixel format\r\n"
-         "Error reinitializing filters!\r\nConversion failed!\r\n",
-         "Error reinitializing filters!"},
-        {"frame=   50 fps=0.0 q=2.0 size=     256kB time=00:00:02.00\r", ""},
-        {"Exiting normally, received signal 15.\n", ""},
-        {"", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ConvertProgressReader::lastMessageLine(QString::fromUtf8(c.chunk)), QString::fromUtf8(c.line))
-            << c.chunk;
 }

@@ -287,6 +287,17 @@ TEST_F(ConvertControl, PauseResumeAndCancelARunningJob)
     EXPECT_EQ(testsupport::processState(pid), 0);
 }
 
+// A child ended by a signal from elsewhere fails and says which signal.
+TEST_F(ConvertControl, ChildKilledBySignalSaysSo)
+{
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(); }, 15000));
+    EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
+    EXPECT_TRUE(job->hasFailed());
+    EXPECT_EQ(job->failureReason(), "ffmpeg was ended by signal 9 (SIGKILL)");
+    EXPECT_TRUE(QDir(sandbox.videoFolder()).isEmpty());
+}
+
 TEST_F(ConvertControl, CancelAPausedJob)
 {
     job->pause();
@@ -390,6 +401,7 @@ TEST_F(ConvertRun, OutputIsCheckedAfterASuccessfulExit)
         {"stated duration longer than the content", stated, "stated", false, 8, ""},
         {"ogg cut in half", oggCut, "ogg", true, 2, ""},
         {"output cut short", whole, "short", true, 0, "output is 1.0 s of 40.0 s"},
+        {"output unreadable", whole, "junk", true, 0, "output cannot be read"},
     };
     for (const Case& c : cases) {
         auto item = probedItem(c.source, c.outName, c.video ? "mp4" : "m4a");
@@ -416,6 +428,10 @@ TEST_F(ConvertRun, OutputIsCheckedAfterASuccessfulExit)
         } else {
             EXPECT_EQ(item->eumCvtState(), KTStateCancelled) << c.name;
             EXPECT_TRUE(job.failureReason().startsWith(c.reason)) << c.name << ": " << job.failureReason().toStdString();
+            // The output is named as the user knows it, never by the hidden
+            // file that was written.
+            EXPECT_FALSE(job.failureReason().contains(ConvertOutputFile::kWorkingPrefix))
+                << c.name << ": " << job.failureReason().toStdString();
             EXPECT_TRUE(job.hasFailed()) << c.name;
             EXPECT_FALSE(QFileInfo::exists(output)) << c.name;
             EXPECT_EQ(fakes.playlistLines("Velmo Converter").count(output), 0) << c.name;
@@ -423,7 +439,8 @@ TEST_F(ConvertRun, OutputIsCheckedAfterASuccessfulExit)
     }
 }
 
-// A failure keeps ffmpeg's own words; a cancel before the start says so.
+// A failure keeps ffmpeg's own words, from the line that names the error
+// (not ffmpeg's general closing words); a cancel before the start says so.
 TEST_F(ConvertRun, FailureReasons)
 {
     auto refused = probedItem(testsupport::mediaPath("androidx/sample.wav"), "rate", "mp3");
@@ -433,7 +450,7 @@ TEST_F(ConvertRun, FailureReasons)
     ConvertOperation job(refused);
     runJobs({&job}, 1);
     EXPECT_EQ(refused->eumCvtState(), KTStateCancelled);
-    EXPECT_TRUE(job.failureReason().contains("Error while opening encoder")) << job.failureReason().toStdString();
+    EXPECT_EQ(job.failureReason(), "libmp3lame: Specified sample rate 12345 is not supported");
     EXPECT_TRUE(job.hasFailed());
 
     auto never = probedItem(testsupport::mediaPath("androidx/sample.wav"), "never", "m4a");

@@ -294,14 +294,18 @@ TEST_F(FixtureCatalogue, FillsAVideoItem)
 TEST_F(FixtureCatalogue, SameQualityTakesTheSourceBitRate)
 {
     const FormatUtils utils(path);
-    auto item = videoItem();
+    // About 600 kbit/s of video: more than a still 1920 by 1080 picture
+    // needs at 25 frames a second.
+    auto item = probedItem({"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=1", "-c:v", "mpeg4", "-q:v",
+                            "2"},
+                           "video600.mp4");
     ASSERT_GT(item->videoBitrate(), 0.0);
     ASSERT_TRUE(item->bSampeQuality());
     utils.fillMediaWithFmtName(item, "Shared");
-    // The source's video stream was made at 300 kbit/s; the profile's 1500 is not taken.
+    // The profile's 1500 is not taken.
     EXPECT_DOUBLE_EQ(item->dVOBitrate(), item->videoBitrate() / 1000.0);
-    EXPECT_GT(item->dVOBitrate(), 150.0);
-    EXPECT_LT(item->dVOBitrate(), 450.0);
+    EXPECT_GT(item->dVOBitrate(), 300.0);
+    EXPECT_LT(item->dVOBitrate(), 900.0);
 }
 
 // A source rate far below any encoder's (a still picture stored at a few

@@ -71,6 +71,7 @@ DisturbedFfmpeg::DisturbedFfmpeg(const QString& folder)
                               "done\n"
                               "case \"$in\" in *shrinks*) truncate -s $(( $(stat -c %s \"$in\") / 2 )) \"$in\";; esac\n"
                               "case \"$out\" in *short*) set -- \"${@:1:$#-1}\" -t 1 \"$out\";; esac\n"
+                              "case \"$out\" in *junk*) printf 'no media' > \"$out\"; exit 0;; esac\n"
                               "exec '%1' \"$@\"\n")
                    .arg(ffmpeg)
                    .toUtf8());

@@ -26,7 +26,8 @@ QImage firstFrame(const QString& path);
 
 // Puts a stand-in in ffmpeg's place for the life of the object (in folder):
 // real ffmpeg, but an output whose name holds "short" gets only one second,
-// and an input whose name holds "shrinks" loses the second half of its
+// one whose name holds "junk" gets a few bytes that are no media (and status
+// 0), and an input whose name holds "shrinks" loses the second half of its
 // bytes just before ffmpeg starts.
 class DisturbedFfmpeg {
 public:

@@ -97,7 +97,8 @@ TEST_F(BatchConvert, DryRunPrintsTheListsAndWritesNothing)
 // What the list shows for typed edits: a kept range of a second or less is
 // cut as typed (never the whole file), counted from the file's start even
 // when its time line starts late; a crop under the default aspect keeps the
-// region's shape on screen, on turned and on anamorphic sources too.
+// region's shape on screen, on turned and on anamorphic sources too; a crop
+// in fractional pixels is cut and sized as one whole-pixel region.
 TEST_F(BatchConvert, DryRunShowsTheKeptRangeAndTheRegionsShape)
 {
     const QString plain = clip("plain.mp4");
@@ -119,6 +120,10 @@ TEST_F(BatchConvert, DryRunShowsTheKeptRangeAndTheRegionsShape)
         {"turned 4:3", {"--crop", "0,0,120,90"}, turned, " -vf crop=120:90:0:0 -aspect 4:3 "},
         {"turned 9:16", {"--crop", "0,0,90,160"}, turned, " -vf crop=90:160:0:0 -aspect 9:16 "},
         {"anamorphic 4:3", {"--crop", "0,0,80,90"}, wide, " -vf crop=80:90:0:0 -aspect 4:3 "},
+        // Fractional pixels: the crop and its size as the aspect take them
+        // are one whole-pixel region (its edges rounded).
+        {"fractional crop", {"--crop", "10.5,20.5,100.5,60.5", "--aspect", "1"}, plain,
+         " -vf crop=100:60:11:21 -aspect 100:60 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

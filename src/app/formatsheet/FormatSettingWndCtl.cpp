@@ -79,6 +79,8 @@ void FormatSettingWndCtl::wireControls()
         if (FormatSettingValues::isResolutionText(text))
             m_strLastCorrectRes = text;
     });
+    for (QComboBox* box : {c.pCombResolution, c.pCombFps, c.pCombVCodec})
+        connect(box, &QComboBox::editTextChanged, this, &FormatSettingWndCtl::showSameQualityRate);
     connect(c.btnPrev, &QPushButton::clicked, this, &FormatSettingWndCtl::prevDown);
     connect(c.btnNext, &QPushButton::clicked, this, &FormatSettingWndCtl::nextDown);
     connect(c.btnCancel, &QPushButton::clicked, this, &FormatSettingWndCtl::cancelDown);
@@ -209,6 +211,7 @@ void FormatSettingWndCtl::pFormatBtnDown()
     fillBox(c.pCombACodec, profile, "acodec");
     fillBox(c.pCombABitrate, profile, "abitrate");
     fillBox(c.pCombSamplerate, profile, "samplerate");
+    showSameQualityRate();
 }
 
 void FormatSettingWndCtl::profilePBtnDown()
@@ -256,6 +259,22 @@ void FormatSettingWndCtl::bitrateOptionDown()
     c.pCombVBitrate->setEnabled(!same);
     if (m_mediaSyc)
         m_mediaSyc->setBSampeQuality(same);
+    showSameQualityRate();
+}
+
+void FormatSettingWndCtl::showSameQualityRate()
+{
+    if (!m_mediaSyc || m_mediaSyc->eumMediaType() == MVMediaTypeAudio
+        || c.mtrxBitrate->checkedId() != FormatSettingControls::SameQualityTag)
+        return;
+    const FormatSettingValues values = currentValues();
+    if (FormatUtils::formatType(m_catalogue.fmtDictionaryWitName(values.fmtTitle)) == KTDestFmtTypeAudioOnly)
+        return;
+    // What Done would write, worked out on a copy of the item.
+    const KTMediaPtr outcome = m_mediaSyc->copy();
+    outcome->setBSampeQuality(true);
+    values.writeInto(outcome, m_catalogue);
+    showValue(c.pCombVBitrate, FormatSettingValues::shownWhole(outcome->dVOBitrate()));
 }
 
 // ---- The resolution check ---------------------------------------------------------------

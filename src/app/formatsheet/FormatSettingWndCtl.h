@@ -72,6 +72,9 @@ public:
 
 private:
     void wireControls();
+    // With same quality chosen, the (disabled) bit-rate box shows the rate
+    // the file gets with the size, frame rate and codec the sheet shows.
+    void showSameQualityRate();
     // Shows the alert for the first value the output cannot take; true then.
     bool refuseInvalidValues();
     void fillBox(QComboBox* box, const QVariantMap& profile, const char* key);

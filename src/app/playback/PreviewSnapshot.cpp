@@ -9,7 +9,6 @@
 #include <QDir>
 
 #include <algorithm>
-#include <cmath>
 
 void PreviewSnapshot::previewStarting(const KTMediaPlayer& mediaPlayer)
 {
@@ -35,9 +34,10 @@ bool PreviewSnapshot::canTake(const KTMediaPlayer* mediaPlayer, const KTMediaPtr
 QString PreviewSnapshot::take(KTMediaPlayer& mediaPlayer, const KTMediaPtr& item) const
 {
     // Named after the frame written, not the slider, which moves once a
-    // second: seconds from the kept range's start, to the nearest second.
+    // second: seconds from the kept range's start, in whole seconds as the
+    // time labels show them (a frame at 0.8 s is 00:00:00).
     const double frameTime = std::max(0.0, mediaPlayer.curDisplayingImageTime() - item->dTrimStart());
-    const QString name = SnapShotWriter::snapshotFileName(item->strOutFileName(), std::round(frameTime));
+    const QString name = SnapShotWriter::snapshotFileName(item->strOutFileName(), frameTime);
     if (name.isEmpty())
         return QString();
     const QByteArray jpeg = mediaPlayer.curDisplayingImageData();

@@ -83,7 +83,7 @@ QString ConvertQueueModel::stateText(int state, double leftTime, bool failed, co
 
 QString ConvertQueueModel::percentText(double progress)
 {
-    return QString::asprintf("%0.1f%%", progress);
+    return QString::asprintf("%0.1f%%", std::isfinite(progress) ? std::clamp(progress, 0.0, 100.0) : 0.0);
 }
 
 int ConvertQueueModel::rowCount(const QModelIndex& parent) const

@@ -48,7 +48,7 @@ public:
 
     // The state line of an item; a failure's reason follows "Failed".
     static QString stateText(int state, double leftTime, bool failed, const QString& reason = QString());
-    // The percentage beside the bar.
+    // The percentage beside the bar, held within 0 and 100 like the bar.
     static QString percentText(double progress);
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -260,10 +261,24 @@ void ConvertWndCtl::openOutputFolders()
     if (!m_services.workspace)
         return;
     const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    QStringList folders;
     if (bHasAudio)
-        m_services.workspace->openFolder(defaults.stringForKey(QLatin1String(SettingsKeys::AppAudioOutputFolderKey)));
+        folders << defaults.stringForKey(QLatin1String(SettingsKeys::AppAudioOutputFolderKey));
     if (bHasVideo)
-        m_services.workspace->openFolder(defaults.stringForKey(QLatin1String(SettingsKeys::AppVideoOutputFolderKey)));
+        folders << defaults.stringForKey(QLatin1String(SettingsKeys::AppVideoOutputFolderKey));
+    // Without a file manager the user is told where the files went.
+    QStringList unopened;
+    for (const QString& folder : folders)
+        if (!m_services.workspace->openFolder(folder))
+            unopened << QDir::toNativeSeparators(folder);
+    if (unopened.isEmpty())
+        return;
+    const QString where = tr("The files are in %1").arg(unopened.join(tr(" and ")));
+    if (m_services.alerts)
+        m_services.alerts->present(alertHost(),
+                                   {tr("No file manager could open the output folder."), where, QString(), {tr("OK")}});
+    else
+        qCWarning(lcConvertWnd).noquote() << where;
 }
 
 void ConvertWndCtl::convertDidTogglePausePlay(const KTMediaPtr& media)

@@ -817,6 +817,31 @@ TEST_F(FormatSheetTest, CancelWritesNothingButTheSameQualityChoice)
         EXPECT_FALSE(UserDefaults::standardUserDefaults().hasStoredValue(QLatin1String(key))) << key;
 }
 
+// With same quality chosen, the bit-rate box shows the rate the file gets:
+// for a source that holds very little, more than the source's own, and it
+// follows the size the sheet shows.
+TEST_F(FormatSheetTest, SameQualityBoxShowsTheRateTheFileGets)
+{
+    const QString path = sandbox.path("black.mp4");
+    testsupport::makeMedia(path, {"-f", "lavfi", "-i", "color=black:size=1280x720:rate=25:duration=2", "-c:v",
+                                  "libx264", "-crf", "23", "-g", "15", "-pix_fmt", "yuv420p"});
+    auto media = testsupport::probedItem(path, "black", QString());
+    ASSERT_GE(media->videoBitrate() / 1000.0, FormatUtils::kMinSourceVideoKbps);
+    FormatUtils::sharedInstance()->fillMediaWithFmtName(media, kMp4);
+    ASSERT_TRUE(media->bSampeQuality());
+    const double filled = media->dVOBitrate();
+    EXPECT_GT(filled, media->videoBitrate() / 1000.0 * 2);
+    open({media});
+    EXPECT_EQ(box("pCombVBitrate")->currentText(), FormatSettingValues::shownWhole(filled));
+
+    setText(*this, "pCombResolution", "640*360");
+    const QString shown = box("pCombVBitrate")->currentText();
+    EXPECT_LT(shown.toDouble(), filled / 2); // a quarter of the pixels
+    click("btnDone");
+    EXPECT_EQ(media->strOResolution(), "640*360");
+    EXPECT_EQ(FormatSettingValues::shownWhole(media->dVOBitrate()), shown);
+}
+
 // ---- From the main window -----------------------------------------------------------------------
 
 TEST(FormatSheetFromMainWindow, OpensOnTheSelectionStepsAroundAndRefreshesRows)

@@ -736,8 +736,9 @@ TEST_F(MainPreviewTest, SnapshotOfThePictureOnScreen)
 }
 
 // A snapshot is the picture as it is seen, at its display size, named after
-// the time of the frame written (the slider moves once a second), and the
-// user learns where it went when no file manager can show it.
+// the time of the frame written (the slider moves once a second) in whole
+// seconds, as the time labels show it, and the user learns where it went
+// when no file manager can show it.
 TEST_F(MainPreviewTest, SnapshotIsThePictureAsSeen)
 {
     const QString folder = sandbox.path("snaps");
@@ -752,7 +753,7 @@ TEST_F(MainPreviewTest, SnapshotIsThePictureAsSeen)
         QSize size;
     };
     const Case cases[] = {
-        {"square", "video.mp4", 10.8, true, "square_00_00_01.jpg", {160, 120}},
+        {"square", "video.mp4", 10.8, true, "square_00_00_00.jpg", {160, 120}},
         {"wide", "wide.mkv", 12.2, false, "wide_00_00_02.jpg", {320, 120}},
     };
     for (const Case& c : cases) {

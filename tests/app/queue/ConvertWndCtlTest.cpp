@@ -164,6 +164,7 @@ struct EndCase {
     QString alert;         // empty: no alert
     QStringList folders;   // "audio", "video" in the order they open
     QStringList power;     // requests to the power layer
+    bool fileManager = true; // false: no folder opens, and an alert says where the files are
 };
 
 class ConvertWindowEnd : public ConvertWindowTest, public testing::WithParamInterface<EndCase> {};
@@ -182,8 +183,11 @@ TEST_P(ConvertWindowEnd, Table)
     ASSERT_TRUE(wnd);
     EXPECT_TRUE(wnd->isVisible());
     wnd->findChild<QComboBox*>("pBtnAfterDown")->setCurrentIndex(c.afterDown);
+    workspace.opensFolders = c.fileManager;
     // The summary comes before any power request and before the folders.
-    alerts.whenShown = [&](const AlertPresenter::Alert&) {
+    alerts.whenShown = [&](const AlertPresenter::Alert& alert) {
+        if (alert.title != c.alert)
+            return;
         QThreadPool::globalInstance()->waitForDone();
         EXPECT_TRUE(bridge.power().requests().isEmpty());
         EXPECT_TRUE(workspace.opened.isEmpty());
@@ -198,16 +202,27 @@ TEST_P(ConvertWindowEnd, Table)
     ASSERT_TRUE(waitBatchEnd());
     EXPECT_FALSE(wnd->isVisible());
 
+    QStringList folders;
+    for (const QString& folder : c.folders)
+        folders << (folder == "audio" ? sandbox.audioFolder() : sandbox.videoFolder());
     QStringList titles;
     for (const auto& alert : alerts.shown)
         titles << alert.title;
-    EXPECT_EQ(titles, c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+    QStringList expected = c.alert.isEmpty() ? QStringList() : QStringList{c.alert};
+    if (!c.fileManager) {
+        // Without a file manager the user learns where the files are.
+        expected << "No file manager could open the output folder.";
+        ASSERT_FALSE(alerts.shown.isEmpty());
+        for (const QString& folder : folders)
+            EXPECT_TRUE(alerts.shown.last().text.contains(folder)) << alerts.shown.last().text.toStdString();
+    }
+    EXPECT_EQ(titles, expected);
     // The alert names each failed file with its reason.
     QStringList failed;
     for (const RowCase& row : c.rows)
         if (QString(row.name).startsWith("fail"))
             failed << QString(row.name) + ".mp4: ";
-    if (!alerts.shown.isEmpty()) {
+    if (!c.alert.isEmpty()) {
         const QStringList lines = alerts.shown.first().text.split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), failed.size()) << alerts.shown.first().text.toStdString();
         for (int i = 0; i < lines.size(); ++i) {
@@ -215,9 +230,6 @@ TEST_P(ConvertWindowEnd, Table)
             EXPECT_TRUE(lines[i].contains("Invalid data found")) << lines[i].toStdString();
         }
     }
-    QStringList folders;
-    for (const QString& folder : c.folders)
-        folders << (folder == "audio" ? sandbox.audioFolder() : sandbox.videoFolder());
     EXPECT_EQ(workspace.opened, folders);
     // The power request is made off the main thread.
     QThreadPool::globalInstance()->waitForDone();
@@ -243,6 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "All tasks finished, 1 tasks failed!", {"video"}, {"powerOff"}},
         EndCase{"OneFailedIsToldThenSleeps", {{"fail", true}, {"b", true}}, ConvertWndCtl::AfterSleep,
                 "All tasks finished, 1 tasks failed!", {"audio"}, {"suspend"}},
+        EndCase{"NoFileManagerSaysWhereTheFilesAre", {{"a", true}, {"b", false}}, ConvertWndCtl::AfterDoNothing,
+                "All tasks finished", {"audio", "video"}, {}, false},
         EndCase{"CancelledAndFailedAreBothCounted", {{"slow", false}, {"fail", false}, {"c", false}},
                 ConvertWndCtl::AfterDoNothing, "All tasks finished, Except 1 tasks were canceled!, 1 tasks failed!",
                 {"video"}, {}}),
@@ -617,8 +631,8 @@ TEST_F(ConvertWindowTest, PreferredParallelCountReachesTheNextBatch)
     }
 }
 
-// What a row shows for each state, and the bar held within 0..100 while the
-// label shows the figure as it is.
+// What a row shows for each state, and the bar and its label held within
+// 0..100.
 TEST(ConvertQueueRows, StateAndProgressTexts)
 {
     EXPECT_EQ(ConvertQueueModel::stateText(KTStateWaiting, 0, false), "Waiting");
@@ -643,8 +657,8 @@ TEST(ConvertQueueRows, StateAndProgressTexts)
         int bar;
         const char* label;
     };
-    for (const Progress& p : {Progress{42.24f, 42, "42.2%"}, Progress{130.0f, 100, "130.0%"},
-                              Progress{-5.0f, 0, "-5.0%"}}) {
+    for (const Progress& p : {Progress{42.24f, 42, "42.2%"}, Progress{130.0f, 100, "100.0%"},
+                              Progress{-5.0f, 0, "0.0%"}}) {
         item->setDProgress(p.value);
         EXPECT_EQ(row.data(ConvertQueueModel::ProgressRole).toInt(), p.bar);
         EXPECT_EQ(row.data(ConvertQueueModel::PercentTextRole).toString(), p.label);

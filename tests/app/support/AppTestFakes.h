@@ -55,14 +55,15 @@ public:
     bool openFolder(const QString& path) override
     {
         opened << path;
-        return true;
+        return opensFolders;
     }
     bool selectFile(const QString& path) override
     {
         selected << path;
         return shows;
     }
-    bool shows = true; // false: no file manager could show the file
+    bool shows = true;        // false: no file manager could show the file
+    bool opensFolders = true; // false: no file manager could open a folder
     QStringList opened, selected;
 };
 
