@@ -207,7 +207,7 @@ TEST_P(BatchInterrupt, CancelsCleanly)
 
 // A run that is killed leaves its unfinished files, none under a final name
 // with content; the next start removes them, but never those of a run that
-// is still converting.
+// is still converting, nor a finished output, whatever its name.
 TEST_F(BatchConvert, LeftoversOfAKilledRunGoAtTheNextStart)
 {
     const QString src = dir.filePath("long.mp4");
@@ -239,9 +239,18 @@ TEST_F(BatchConvert, LeftoversOfAKilledRunGoAtTheNextStart)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, 20000));
     EXPECT_EQ(all(), running);
 
-    r = testsupport::run(kBatch, {"--out", out(), a});
+    // A source named like a working file gives an output of that name, which
+    // is finished and stays at every later start.
+    const QString shaped = dir.filePath(".velmo-99999-1-abcdef-song.wav");
+    testsupport::makeMedia(shaped, {"-f", "lavfi", "-i", "sine=duration=1"});
+    r = testsupport::run(kBatch, {"--out", out(), a, shaped});
     ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
-    EXPECT_EQ(all(), QStringList{"a.mp4"});
+    const QStringList finished{".velmo-99999-1-abcdef-song.m4a", "a.mp4"};
+    EXPECT_EQ(all(), finished);
+    r = testsupport::run(kBatch, {"--dry-run", "--out", out(), a});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(all(), finished);
+    EXPECT_GT(QFileInfo(QDir(out()).filePath(finished[0])).size(), 0);
 }
 
 // A file named only ".mp4" is named ".mp4": its leading dot is not an extension.
