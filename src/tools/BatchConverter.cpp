@@ -185,10 +185,11 @@ void BatchConverter::printProgress()
         if (state == KTStateFinished || state == KTStateCancelled) {
             ++done;
         } else if (state == KTStateConverting || state == KTStatePaused || state == KTStateAddingToITunes) {
+            // One substitution for all: a name may hold "%1" itself.
             running << QStringLiteral("%1.%2 %3% (%4)")
-                           .arg(GlobalFun::printablePath(item->strOutFileName()), item->strOutFileExt())
-                           .arg(std::clamp(double(item->dProgress()), 0.0, 100.0), 0, 'f', 0)
-                           .arg(GlobalFun::getEstimateStrBySecond(item->dLeftTime()));
+                           .arg(GlobalFun::printablePath(item->strOutFileName()), item->strOutFileExt(),
+                                QString::number(std::clamp(double(item->dProgress()), 0.0, 100.0), 'f', 0),
+                                GlobalFun::getEstimateStrBySecond(item->dLeftTime()));
         }
     }
     const QString line = QStringLiteral("[%1/%2 done] %3").arg(done).arg(items.size()).arg(running.join(QLatin1String(" | ")));

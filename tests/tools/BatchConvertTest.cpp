@@ -253,6 +253,26 @@ TEST_F(BatchConvert, LeftoversOfAKilledRunGoAtTheNextStart)
     EXPECT_GT(QFileInfo(QDir(out()).filePath(finished[0])).size(), 0);
 }
 
+// Names that hold place markers come out as given: in the numbered name of a
+// second output and in the progress lines.
+TEST_F(BatchConvert, NamesHoldingPlaceMarkersComeOutAsGiven)
+{
+    const QString src = dir.filePath("x%1y%2z%L1.mp4");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=300", "-c:v", "mpeg4"});
+    QProcess batch;
+    batch.setProcessChannelMode(QProcess::MergedChannels);
+    batch.start(kBatch, {"--profile", "MKV Matroska (mkv)", "--out", out(), src, src});
+    ASSERT_TRUE(batch.waitForStarted());
+    QByteArray output;
+    const QByteArray first = "x%1y%2z%L1.mkv ", second = "x%1y%2z%L1(1).mkv ";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        output += batch.readAll();
+        return output.contains(first) && output.contains(second);
+    }, 60000)) << output.toStdString();
+    ::kill(pid_t(batch.processId()), SIGINT);
+    ASSERT_TRUE(batch.waitForFinished(20000));
+}
+
 // A file named only ".mp4" is named ".mp4": its leading dot is not an extension.
 TEST_F(BatchConvert, ALeadingDotIsPartOfTheName)
 {
