@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <tuple>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -171,6 +172,23 @@ void BatchConverter::convert()
         jobs = GlobalRes::maxConvertNum();
     m_queue.setMaxConcurrentOperationCount(jobs);
     m_queue.setOutPutDir(m_options.outDir);
+    if (m_options.outDir.isEmpty()) {
+        // The folders of the settings; a choice that cannot take the files
+        // gives way to the default folder, and the last lines say so.
+        bool video = false, audio = false;
+        for (const KTMediaPtr& item : std::as_const(m_items))
+            (item->eumDestFmtType() == KTDestFmtTypeAudioOnly ? audio : video) = true;
+        for (const auto& [kind, key, used] : {std::tuple{"video", SettingsKeys::AppVideoOutputFolderKey, video},
+                                              std::tuple{"audio", SettingsKeys::AppAudioOutputFolderKey, audio}}) {
+            const GlobalRes::OutputFolder out = GlobalRes::outputFolder(key);
+            if (!used || out.fault == GlobalRes::FolderFault::None)
+                continue;
+            GlobalFun::MakeSureFolderExsist(out.folder);
+            m_folderNotes << QStringLiteral("NOTE the %1 files are in %2, since the chosen folder %3 %4")
+                                 .arg(QLatin1String(kind), GlobalFun::printablePath(out.folder),
+                                      GlobalFun::printablePath(out.chosen), GlobalRes::folderFaultText(out.fault));
+        }
+    }
     m_queue.startBatch(m_items);
     m_refresh.start();
 }
@@ -229,5 +247,7 @@ void BatchConverter::finish()
             printLine(stdout, QStringLiteral("FAILED %1: %2").arg(source, GlobalFun::printablePath(job->failureReason())));
         }
     }
+    for (const QString& note : std::as_const(m_folderNotes))
+        printLine(stdout, note);
     QCoreApplication::exit(m_interrupted ? 130 : (failures ? 1 : 0));
 }

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -271,6 +274,48 @@ TEST_F(BatchConvert, NamesHoldingPlaceMarkersComeOutAsGiven)
     }, 60000)) << output.toStdString();
     ::kill(pid_t(batch.processId()), SIGINT);
     ASSERT_TRUE(batch.waitForFinished(20000));
+}
+
+// Chosen output folders that cannot take files: the driver converts into the
+// default folders, its last lines say where the files went and why, and the
+// choices stay stored.
+TEST_F(BatchConvert, AnUnusableFolderChoiceIsToldAndKept)
+{
+    const QString store = UserDefaults::defaultStorePath();
+    const QString plain = dir.filePath("plain-file");
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString gone = dir.filePath("gone");
+    {
+        QSettings settings(store, QSettings::IniFormat);
+        settings.setValue("AppVideoOutputFolderKey", plain);
+        settings.setValue("AppAudioOutputFolderKey", gone);
+    }
+    const auto forget = qScopeGuard([&store] {
+        QSettings settings(store, QSettings::IniFormat);
+        settings.remove("AppVideoOutputFolderKey");
+        settings.remove("AppAudioOutputFolderKey");
+    });
+    const QString a = clip("a.mp4", 1);
+    const QString tone = dir.filePath("tone.wav");
+    testsupport::makeMedia(tone, {"-f", "lavfi", "-i", "sine=duration=1"});
+
+    const auto r = testsupport::run(kBatch, {a, tone});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    const QString movies = home() + "/Movies/org.velmo.VelmoConverter/";
+    const QStringList lines = QString::fromUtf8(r.output).trimmed().split('\n');
+    const QStringList last = lines.mid(lines.size() - 2);
+    EXPECT_EQ(last, (QStringList{"NOTE the video files are in " + movies + "Video Converted, since the chosen folder "
+                                     + plain + " is not a folder",
+                                 "NOTE the audio files are in " + movies + "Audio Converted, since the chosen folder "
+                                     + gone + " does not exist"}))
+        << r.output.toStdString();
+    EXPECT_GT(QFileInfo(movies + "Video Converted/a.mp4").size(), 0);
+    EXPECT_GT(QFileInfo(movies + "Audio Converted/tone.m4a").size(), 0);
+    QSettings settings(store, QSettings::IniFormat);
+    EXPECT_EQ(settings.value("AppVideoOutputFolderKey").toString(), plain);
+    EXPECT_EQ(settings.value("AppAudioOutputFolderKey").toString(), gone);
 }
 
 // A file named only ".mp4" is named ".mp4": its leading dot is not an extension.
