@@ -3,8 +3,8 @@
 #include "ConvertArguments.h"
 #include "FileHelper.h"
 #include "GlobalFun.h"
+#include "GlobalRes.h"
 #include "SettingsKeys.h"
-#include "UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,8 +53,9 @@ QString ConvertOperation::outputFolder(QString* error) const
 {
     const char* key = m_media->eumDestFmtType() == KTDestFmtTypeAudioOnly ? SettingsKeys::AppAudioOutputFolderKey
                                                                           : SettingsKeys::AppVideoOutputFolderKey;
-    const QString folderText =
-        m_outPutDir.isEmpty() ? UserDefaults::standardUserDefaults().stringForKey(QLatin1String(key)) : m_outPutDir;
+    // A chosen folder that cannot take files gives way to the default one;
+    // the end of the batch tells the user.
+    const QString folderText = m_outPutDir.isEmpty() ? GlobalRes::outputFolder(key).folder : m_outPutDir;
     if (folderText.isEmpty()) {
         *error = QStringLiteral("no output folder is set");
         return QString();

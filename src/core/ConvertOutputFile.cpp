@@ -19,11 +19,35 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kNameMax = 255;
+
+// The extended attribute that marks a working file, and the reservation made
+// for it, as made by a run of ours. Its value is the working file's own name:
+// a committed output bears another name, so even a mark that outlived its
+// removal never makes a finished file look unfinished. A name alone proves
+// nothing (a source or the user may choose any name, ours included), so
+// nothing without this mark is ever taken for a left-over.
+constexpr char kWorkingAttribute[] = "user.velmo.working";
+
+void markAsWorking(int fd, const QByteArray& workingName)
+{
+    // A file system without user attributes keeps no mark: such a file is
+    // then never cleared, which is the safe side.
+    ::fsetxattr(fd, kWorkingAttribute, workingName.constData(), size_t(workingName.size()), 0);
+}
+
+// True when the open file carries the working mark with exactly this name.
+bool carriesWorkingMark(int fd, const QByteArray& workingName)
+{
+    char value[kNameMax + 1];
+    const ssize_t n = ::fgetxattr(fd, kWorkingAttribute, value, sizeof value);
+    return n == workingName.size() && std::memcmp(value, workingName.constData(), size_t(n)) == 0;
+}
 
 QString systemError()
 {
@@ -62,9 +86,8 @@ bool renameWithoutReplacing(const QByteArray& from, const QByteArray& to)
 }
 
 // A working file's name: ".velmo-<pid>-<start>-XXXXXX" then "-<final name>"
-// or ".<ext>". Answers the owner mark and the final name (empty when the
-// name does not carry it); false for any other name.
-bool parseWorkingName(const QByteArray& name, QByteArray* mark, QByteArray* finalName)
+// or ".<ext>". Answers the owner mark; false for any other name.
+bool parseWorkingName(const QByteArray& name, QByteArray* mark)
 {
     const QByteArray prefix(ConvertOutputFile::kWorkingPrefix);
     if (!name.startsWith(prefix))
@@ -81,13 +104,26 @@ bool parseWorkingName(const QByteArray& name, QByteArray* mark, QByteArray* fina
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
     }
-    if (rest[6] == '-')
-        *finalName = rest.mid(7);
-    else if (rest[6] == '.')
-        finalName->clear();
-    else
-        return false;
-    return true;
+    return rest[6] == '-' || rest[6] == '.';
+}
+
+// True when name is a working file's name whose owner no longer runs.
+bool ownerHasEnded(const QByteArray& name)
+{
+    QByteArray mark;
+    return parseWorkingName(name, &mark) && FileHelper::ownerMarkHasEnded(mark);
+}
+
+// Opens a regular file of this user in the folder without following a link;
+// -1 for anything else.
+int openOwnFile(int dirFd, const QByteArray& name, struct stat* st)
+{
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || st->st_uid != ::geteuid())) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -104,9 +140,14 @@ bool ConvertOutputFile::prepare(const QString& folder, const QString& name, cons
     discard();
     m_committed = false;
     m_ext = ext;
-    if (!reserve(folder, name, ext, error))
+    int reservedFd = -1;
+    if (!reserve(folder, name, ext, &reservedFd, error))
         return false;
-    if (!makeWorkingFile(error)) {
+    const bool made = makeWorkingFile(error);
+    if (made)
+        markAsWorking(reservedFd, QFile::encodeName(QFileInfo(m_workingPath).fileName()));
+    ::close(reservedFd);
+    if (!made) {
         discard();
         return false;
     }
@@ -116,7 +157,8 @@ bool ConvertOutputFile::prepare(const QString& folder, const QString& name, cons
 // Another job may take the same free name at the same moment: the name is
 // claimed by creating the file exclusively, and looked for again when someone
 // was first.
-bool ConvertOutputFile::reserve(const QString& folder, const QString& name, const QString& ext, QString* error)
+bool ConvertOutputFile::reserve(const QString& folder, const QString& name, const QString& ext, int* fd,
+                                QString* error)
 {
     const QString wanted = QDir(folder).filePath(name + QLatin1Char('.') + ext);
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -124,11 +166,10 @@ bool ConvertOutputFile::reserve(const QString& folder, const QString& name, cons
         if (candidate.isEmpty())
             break;
         const QByteArray native = QFile::encodeName(candidate);
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
+        *fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (*fd >= 0) {
             struct stat st {};
-            ::fstat(fd, &st);
-            ::close(fd);
+            ::fstat(*fd, &st);
             m_finalPath = candidate;
             m_reservedDev = st.st_dev;
             m_reservedIno = st.st_ino;
@@ -163,6 +204,7 @@ bool ConvertOutputFile::makeWorkingFile(QString* error)
             // The lock says the owner still runs where its pid can't (another
             // pid namespace sharing the folder); it ends with the process.
             ::flock(fd, LOCK_SH);
+            markAsWorking(fd, QFile::encodeName(fileName));
             m_lockFd = fd;
             m_workingPath = path;
             return true;
@@ -216,6 +258,8 @@ bool ConvertOutputFile::commit(QString* error)
             m_finalPath = target;
             m_workingPath.clear();
             m_committed = true;
+            // The file is an output now: it keeps nothing of a working file.
+            ::fremovexattr(m_lockFd, kWorkingAttribute);
             releaseLock();
             return true;
         }
@@ -253,26 +297,37 @@ int ConvertOutputFile::removeLeftovers(const QString& folder)
     while (const dirent* entry = ::readdir(dir))
         names << QByteArray(entry->d_name);
     int removed = 0;
+    // The working files first.
     for (const QByteArray& name : std::as_const(names)) {
-        QByteArray mark, finalName;
-        if (!parseWorkingName(name, &mark, &finalName) || !FileHelper::ownerMarkHasEnded(mark))
-            continue;
-        // Opened without following a link: a link named like ours is left alone.
-        const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        if (!ownerHasEnded(name))
             continue;
         struct stat st {};
-        const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+        const int fd = openOwnFile(dirFd, name, &st);
+        if (fd < 0)
+            continue;
         // A live owner holds its lock, also one whose pid means nothing here.
-        if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(dirFd, name.constData(), 0) == 0) {
+        if (carriesWorkingMark(fd, name) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::unlinkat(dirFd, name.constData(), 0) == 0)
             ++removed;
-            // The empty file that held the final name, made before the working file.
-            struct stat held {};
-            if (!finalName.isEmpty() && !finalName.contains('/')
-                && ::fstatat(dirFd, finalName.constData(), &held, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(held.st_mode)
-                && held.st_size == 0 && held.st_uid == ::geteuid() && held.st_mtime <= st.st_mtime)
-                ::unlinkat(dirFd, finalName.constData(), 0);
-        }
+        ::close(fd);
+    }
+    // Then the empty files that held final names: each is marked with the name
+    // of its working file, and goes once that file is gone and its run has ended.
+    for (const QByteArray& name : std::as_const(names)) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_size != 0 || st.st_uid != ::geteuid())
+            continue;
+        const int fd = openOwnFile(dirFd, name, &st);
+        if (fd < 0)
+            continue;
+        char value[kNameMax + 1];
+        const ssize_t n = ::fgetxattr(fd, kWorkingAttribute, value, kNameMax);
+        const QByteArray working = n > 0 ? QByteArray(value, n) : QByteArray();
+        struct stat gone {};
+        if (st.st_size == 0 && working != name && !working.contains('/') && ownerHasEnded(working)
+            && ::fstatat(dirFd, working.constData(), &gone, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            ::unlinkat(dirFd, name.constData(), 0);
         ::close(fd);
     }
     ::closedir(dir);

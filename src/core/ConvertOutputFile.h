@@ -15,7 +15,10 @@
 //
 // A process killed while converting leaves its working files and
 // reservations behind: removeLeftovers clears them at the next start, only
-// those of this user whose owner no longer runs.
+// those of this user whose owner no longer runs. Both carry a mark of their
+// own (an extended attribute naming the working file) that a committed output
+// never keeps: a file is known as a left-over by that mark, never by its name
+// alone, which a source or the user may share.
 class ConvertOutputFile {
 public:
     ConvertOutputFile() = default;
@@ -45,8 +48,9 @@ public:
 
     // Removes from folder the working files whose owner process no longer
     // runs, and with each the empty reservation of its final name. Only
-    // regular files of this user, never through a symbolic link; a file
-    // whose owner still runs is kept. Answers how many working files went.
+    // regular files of this user that carry the working mark, never through a
+    // symbolic link; a file whose owner still runs is kept. Answers how many
+    // working files went.
     static int removeLeftovers(const QString& folder);
     // The same in the output folders of the settings and the given folders.
     static int removeLeftoversInOutputFolders(const QStringList& moreFolders = {});
@@ -55,7 +59,7 @@ public:
     static constexpr char kWorkingPrefix[] = ".velmo-";
 
 private:
-    bool reserve(const QString& folder, const QString& name, const QString& ext, QString* error);
+    bool reserve(const QString& folder, const QString& name, const QString& ext, int* fd, QString* error);
     bool makeWorkingFile(QString* error);
     bool reservationIsOurs() const;
     void dropReservation();

@@ -7,6 +7,7 @@
 #include "UserDefaults.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFileInfo>
 #include <QReadWriteLock>
 
@@ -142,6 +143,37 @@ QString GlobalRes::storedFolder(const char* key, const QString& fallback)
 {
     const QString stored = UserDefaults::standardUserDefaults().stringForKey(QLatin1String(key));
     return isUsableFolder(stored) ? stored : fallback;
+}
+
+GlobalRes::OutputFolder GlobalRes::outputFolder(const char* key)
+{
+    const bool audio = qstrcmp(key, SettingsKeys::AppAudioOutputFolderKey) == 0;
+    const QString fallback = audio ? defaultAudioPath() : defaultVideoPath();
+    const QString stored = UserDefaults::standardUserDefaults().stringForKey(QLatin1String(key));
+    if (stored.isEmpty())
+        return {fallback, QString(), FolderFault::None};
+    if (isUsableFolder(stored) || QDir(stored).absolutePath() == QDir(fallback).absolutePath())
+        return {stored, QString(), FolderFault::None};
+    const QFileInfo info(stored);
+    const FolderFault fault = !info.exists() ? FolderFault::Missing
+        : !info.isDir()                      ? FolderFault::NotAFolder
+                                             : FolderFault::NotWritable;
+    return {fallback, stored, fault};
+}
+
+QString GlobalRes::folderFaultText(FolderFault fault)
+{
+    switch (fault) {
+    case FolderFault::Missing:
+        return QStringLiteral("does not exist");
+    case FolderFault::NotAFolder:
+        return QStringLiteral("is not a folder");
+    case FolderFault::NotWritable:
+        return QStringLiteral("cannot be written to");
+    case FolderFault::None:
+        break;
+    }
+    return QString();
 }
 
 QImage GlobalRes::interfaceImage(const QString& key)

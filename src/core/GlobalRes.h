@@ -45,6 +45,20 @@ public:
     static QString storedFolder(const char* key, const QString& fallback);
     static bool isUsableFolder(const QString& path);
 
+    // Where the outputs of one kind go ("AppVideoOutputFolderKey" or
+    // "AppAudioOutputFolderKey"): the chosen folder while it is usable, else
+    // the kind's default folder. The choice stays stored either way: a folder
+    // on a disk that is not plugged in is still the user's choice.
+    enum class FolderFault { None, Missing, NotAFolder, NotWritable };
+    struct OutputFolder {
+        QString folder;  // where the files go
+        QString chosen;  // the stored choice, when it is not used
+        FolderFault fault = FolderFault::None;
+    };
+    static OutputFolder outputFolder(const char* key);
+    // "does not exist", "is not a folder", "cannot be written to"; empty for None.
+    static QString folderFaultText(FolderFault fault);
+
     // The interface image of a key such as "SliderView_KnobImg"; a null image
     // when the key has no entry (readers then draw nothing).
     static QImage interfaceImage(const QString& key);

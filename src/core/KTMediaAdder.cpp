@@ -33,8 +33,9 @@ namespace {
 QString uniqueName(const QString& base, const QSet<QString>& taken)
 {
     QString name = base;
+    // Joined, not substituted: a name may hold "%1" or "%L2" itself.
     for (int n = 1; taken.contains(name); ++n)
-        name = QStringLiteral("%1(%2)").arg(base).arg(n);
+        name = base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
     return name;
 }
 } // namespace

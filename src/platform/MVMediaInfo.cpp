@@ -18,6 +18,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -124,6 +125,38 @@ QString videoFault(const AVStream* st, QSize stated)
     if (par->width <= 0 || par->height <= 0)
         return QStringLiteral("its video stream has a picture size of %1x%2").arg(par->width).arg(par->height);
     return {};
+}
+
+// The picture size a still picture's own header states, read from the
+// stream's first packet; an empty size when it does not say. A picture
+// larger than the search may decode is left without pixel format or size:
+// its header still tells why. Only PNG says it at a fixed place.
+QSize headerPictureSize(AVFormatContext* ctx, const AVStream* st)
+{
+    if (st->codecpar->codec_id != AV_CODEC_ID_PNG && st->codecpar->codec_id != AV_CODEC_ID_APNG)
+        return QSize();
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return QSize();
+    QSize size;
+    for (int read = 0; read < 16 && av_read_frame(ctx, packet) >= 0; ++read) {
+        const bool ours = packet->stream_index == st->index;
+        static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        const uint8_t* d = packet->data;
+        if (ours && packet->size >= 24 && std::memcmp(d, kSignature, 8) == 0 && std::memcmp(d + 12, "IHDR", 4) == 0) {
+            const auto be32 = [](const uint8_t* p) {
+                return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+            };
+            const uint32_t w = be32(d + 16), h = be32(d + 20);
+            if (w > 0 && h > 0 && w <= uint32_t(INT32_MAX) && h <= uint32_t(INT32_MAX))
+                size = QSize(int(w), int(h));
+        }
+        av_packet_unref(packet);
+        if (ours)
+            break;
+    }
+    av_packet_free(&packet);
+    return size;
 }
 
 // Why ffmpeg cannot convert this audio stream; empty when it can.
@@ -417,7 +450,9 @@ bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error, int timeo
     const AVStream* audio = pickAudio(ctx.get());
     if (!video && !audio)
         return fail(QStringLiteral("\"%1\" holds neither audio nor video.").arg(path));
-    const QSize videoStated = video && size_t(video->index) < stated.size() ? stated[size_t(video->index)] : QSize();
+    QSize videoStated = video && size_t(video->index) < stated.size() ? stated[size_t(video->index)] : QSize();
+    if (video && video->codecpar->format < 0 && videoStated.isEmpty())
+        videoStated = headerPictureSize(ctx.get(), video);
     for (const QString& fault :
          {video ? videoFault(video, videoStated) : QString(), audio ? audioFault(audio) : QString()})
         if (!fault.isEmpty())

@@ -6,7 +6,9 @@
 // The process's private temporary folder, below the system temporary folder
 // (mode 0700), named after its owner ("velmo-<pid>-<start time>-XXXXXX") and
 // removed with its contents when the process exits; the folders of processes
-// that no longer run are cleared away when it is made. FileHelper tells the
+// that no longer run are cleared away when it is made. Each carries a mark of
+// its own (an extended attribute naming it), without which a folder is never
+// cleared, whatever its name. FileHelper tells the
 // full contract; every layer may use it.
 class ProcessTempFolder {
 public:

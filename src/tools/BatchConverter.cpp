@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <tuple>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -171,6 +172,23 @@ void BatchConverter::convert()
         jobs = GlobalRes::maxConvertNum();
     m_queue.setMaxConcurrentOperationCount(jobs);
     m_queue.setOutPutDir(m_options.outDir);
+    if (m_options.outDir.isEmpty()) {
+        // The folders of the settings; a choice that cannot take the files
+        // gives way to the default folder, and the last lines say so.
+        bool video = false, audio = false;
+        for (const KTMediaPtr& item : std::as_const(m_items))
+            (item->eumDestFmtType() == KTDestFmtTypeAudioOnly ? audio : video) = true;
+        for (const auto& [kind, key, used] : {std::tuple{"video", SettingsKeys::AppVideoOutputFolderKey, video},
+                                              std::tuple{"audio", SettingsKeys::AppAudioOutputFolderKey, audio}}) {
+            const GlobalRes::OutputFolder out = GlobalRes::outputFolder(key);
+            if (!used || out.fault == GlobalRes::FolderFault::None)
+                continue;
+            GlobalFun::MakeSureFolderExsist(out.folder);
+            m_folderNotes << QStringLiteral("NOTE the %1 files are in %2, since the chosen folder %3 %4")
+                                 .arg(QLatin1String(kind), GlobalFun::printablePath(out.folder),
+                                      GlobalFun::printablePath(out.chosen), GlobalRes::folderFaultText(out.fault));
+        }
+    }
     m_queue.startBatch(m_items);
     m_refresh.start();
 }
@@ -185,10 +203,11 @@ void BatchConverter::printProgress()
         if (state == KTStateFinished || state == KTStateCancelled) {
             ++done;
         } else if (state == KTStateConverting || state == KTStatePaused || state == KTStateAddingToITunes) {
+            // One substitution for all: a name may hold "%1" itself.
             running << QStringLiteral("%1.%2 %3% (%4)")
-                           .arg(GlobalFun::printablePath(item->strOutFileName()), item->strOutFileExt())
-                           .arg(std::clamp(double(item->dProgress()), 0.0, 100.0), 0, 'f', 0)
-                           .arg(GlobalFun::getEstimateStrBySecond(item->dLeftTime()));
+                           .arg(GlobalFun::printablePath(item->strOutFileName()), item->strOutFileExt(),
+                                QString::number(std::clamp(double(item->dProgress()), 0.0, 100.0), 'f', 0),
+                                GlobalFun::getEstimateStrBySecond(item->dLeftTime()));
         }
     }
     const QString line = QStringLiteral("[%1/%2 done] %3").arg(done).arg(items.size()).arg(running.join(QLatin1String(" | ")));
@@ -228,5 +247,7 @@ void BatchConverter::finish()
             printLine(stdout, QStringLiteral("FAILED %1: %2").arg(source, GlobalFun::printablePath(job->failureReason())));
         }
     }
+    for (const QString& note : std::as_const(m_folderNotes))
+        printLine(stdout, note);
     QCoreApplication::exit(m_interrupted ? 130 : (failures ? 1 : 0));
 }

@@ -35,6 +35,8 @@ private:
     ConvertQueue m_queue;
     QList<KTMediaPtr> m_items;
     QList<KTMediaAddFailure> m_failures;
+    // Where outputs went instead of a chosen folder that could not take them.
+    QStringList m_folderNotes;
     QTimer m_refresh;
     QSocketNotifier* m_interrupt = nullptr;
     bool m_interrupted = false;

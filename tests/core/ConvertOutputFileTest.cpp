@@ -1,7 +1,6 @@
 #include "ConvertOutputFile.h"
 #include "ConvertQueue.h"
 #include "ConvertRunner.h"
-#include "FileHelper.h"
 #include "SettingsSandbox.h"
 #include "TestSupport.h"
 
@@ -9,12 +8,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 using testsupport::probedItem;
 using testsupport::quickVideo;
@@ -160,10 +163,13 @@ TEST(ConvertOutputFileTest, CommitNeverReplacesAnotherFile)
     EXPECT_EQ(entries(dir.path()), (QStringList{"clip(1).mp4", "clip.mp4", "x.mkv"}));
 }
 
-// Left-overs of a process that has ended go, with the empty reservation of
-// their final name; those of a running process, other users' names, links
-// and anything not named like ours stay.
-TEST(ConvertOutputFileTest, LeftoversOfEndedProcessesGoAtTheNextStart)
+
+// What runs of ours left unfinished goes at the next start, with the empty
+// reservation of its final name; everything else stays: finished outputs
+// whatever their names (also names shaped like a working file's, as a source
+// or the user may give), files named like ours that no run of ours made, the
+// working files of runs that still run, links and folders.
+TEST(ConvertOutputFileTest, OnlyUnfinishedFilesOfEndedRunsGo)
 {
     QTemporaryDir dir;
     QString deadMark;
@@ -172,46 +178,67 @@ TEST(ConvertOutputFileTest, LeftoversOfEndedProcessesGoAtTheNextStart)
         deadMark = gone.mark();
     }
     ASSERT_FALSE(deadMark.isEmpty());
-    Sleeper alive;
-    const QString liveMark = alive.mark();
-    ASSERT_FALSE(liveMark.isEmpty());
-    const QString ownMark = FileHelper::processOwnerMark();
-    ASSERT_FALSE(ownMark.isEmpty());
+    const QString dead = ".velmo-" + deadMark;
 
-    struct File {
+    struct Run {
         QString name;
-        QByteArray bytes;
+        testsupport::RunEnd end;
         bool stays;
     };
-    const QString dead = ".velmo-" + deadMark;
-    const File files[] = {
-        {"clip.mp4", "", false}, // the reservation, made before its working file
-        {dead + "-abc123-clip.mp4", "partial", false},
-        {dead + "-Zz9Zz9.mkv", "partial", false},  // a name too long to carry its final name
-        {dead + "-def456-kept.mp4", "partial", false},
-        {"kept.mp4", "finished", true},            // not empty: not a reservation
-        {".velmo-" + liveMark + "-abc123-live.mp4", "partial", true},
-        {"live.mp4", "", true},
-        {".velmo-" + ownMark + "-abc123-own.mp4", "partial", true},
-        {dead + "-short-x.mp4", "odd", true},      // not our pattern
-        {".velmo-x-y-abc123-z.mp4", "odd", true},
-        {"velmo-" + deadMark + "-abc123-visible.mp4", "x", true},
-        {".hidden.mp4", "user's", true},
+    const Run runs[] = {
+        {"clip", testsupport::RunEnd::Killed, false},
+        {QString(240, QLatin1Char('n')), testsupport::RunEnd::Killed, false}, // too long to carry its final name
+        {"kept", testsupport::RunEnd::Committed, true},
+        {".velmo-99999-1-abcdef-song", testsupport::RunEnd::Committed, true}, // a source named like a working file
+        {dead + "-abc123-mysong", testsupport::RunEnd::Committed, true},      // a name the user gave, shaped the same
+        {"named", testsupport::RunEnd::KilledNaming, true},
+        {"live", testsupport::RunEnd::Alive, true},
     };
-    for (const File& f : files)
-        writeFile(dir.filePath(f.name), f.bytes);
-    // A link named like a left-over is not followed, and its target stays.
+    QStringList staying;
+    QList<pid_t> alive;
+    const auto stopAlive = qScopeGuard([&alive] {
+        for (pid_t pid : alive) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    });
+    for (const Run& run : runs) {
+        const QStringList before = entries(dir.path());
+        const pid_t pid = testsupport::runInChild(dir.path(), run.name, "m4a", run.end);
+        ASSERT_GT(pid, 0) << run.name.toStdString();
+        if (run.end == testsupport::RunEnd::Alive)
+            alive << pid;
+        const QStringList after = entries(dir.path());
+        for (const QString& made : after)
+            if (!before.contains(made) && run.stays)
+                staying << made;
+    }
+    // This process's own unfinished output stays too.
+    ConvertOutputFile own;
+    QString error;
+    ASSERT_TRUE(own.prepare(dir.path(), "own", "m4a", &error)) << error.toStdString();
+    staying << "own.m4a" << QFileInfo(own.workingPath()).fileName();
+
+    // Files named like ours that no run made, links and folders.
+    const QStringList byHand{"hand.mp4", dead + "-abc123-hand.mp4", dead + "-Zz9Zz9.mkv", dead + "-short-x.mp4",
+                             ".velmo-x-y-abc123-z.mp4", "velmo-" + deadMark + "-abc123-visible.mp4", ".hidden.mp4"};
+    for (const QString& name : byHand)
+        writeFile(dir.filePath(name), name == "hand.mp4" ? "" : "user's");
     const QString target = dir.filePath("target.mp4");
     writeFile(target, "target");
     ASSERT_TRUE(QFile::link(target, dir.filePath(dead + "-lnk123-link.mp4")));
     ASSERT_TRUE(QDir(dir.path()).mkdir(dead + "-dir123-folder.mp4"));
+    staying << byHand << "target.mp4" << dead + "-lnk123-link.mp4" << dead + "-dir123-folder.mp4";
+    staying.sort();
+    ASSERT_EQ(entries(dir.path()).size(), staying.size() + 4); // two working files, two reservations
 
-    EXPECT_EQ(ConvertOutputFile::removeLeftovers(dir.path()), 3);
-    QStringList expected{"target.mp4", dead + "-lnk123-link.mp4", dead + "-dir123-folder.mp4"};
-    for (const File& f : files)
-        if (f.stays)
-            expected << f.name;
-    expected.sort();
-    EXPECT_EQ(entries(dir.path()), expected);
+    EXPECT_EQ(ConvertOutputFile::removeLeftovers(dir.path()), 2);
+    EXPECT_EQ(entries(dir.path()).join('\n').toStdString(), staying.join('\n').toStdString());
+    EXPECT_EQ(readFile(dir.filePath("kept.m4a")), "output");
+    EXPECT_EQ(readFile(dir.filePath(".velmo-99999-1-abcdef-song.m4a")), "output");
+    EXPECT_EQ(readFile(dir.filePath(dead + "-abc123-mysong.m4a")), "output");
+    EXPECT_EQ(readFile(dir.filePath("named.m4a")), "output");
     EXPECT_EQ(readFile(target), "target");
+    // A second start finds nothing more to clear.
+    EXPECT_EQ(ConvertOutputFile::removeLeftovers(dir.path()), 0);
 }

@@ -51,6 +51,10 @@ TEST(KTMediaAdderNames, UniqueWithinTheListAndTheBatch)
         {"clip", {"clip(1)"}, "clip"},
         {"clip", {"Clip"}, "clip"}, // case counts
         {"clip(1)", {"clip(1)"}, "clip(1)(1)"},
+        // Names are kept as given, also those that look like place markers.
+        {"x%1y%2z", {"x%1y%2z"}, "x%1y%2z(1)"},
+        {"%2F..%2F", {"%2F..%2F"}, "%2F..%2F(1)"},
+        {"a%L1b", {"a%L1b", "a%L1b(1)"}, "a%L1b(2)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KTMediaAdder::uniqueOutputName(c.base, c.taken), c.name) << c.taken.join(',').toStdString();

@@ -214,6 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"PicturesOf16000By16000", "huge.mkv",
                  [](const QString& p) { testsupport::makeSolidPngMkv(p, 16000, 16000); },
                  "its video stream has a picture size of 16000x16000, larger than any video"},
+        // A picture file states its size only in its own header.
+        BadInput{"APictureOf16000By16000", "huge.png",
+                 [](const QString& p) {
+                     testsupport::makeMedia(p, {"-f", "lavfi", "-i", "color=c=0x3060a0:s=16000x16000", "-frames:v",
+                                                "1", "-pix_fmt", "monob", "-c:v", "png"});
+                 },
+                 "its video stream has a picture size of 16000x16000, larger than any video"},
         BadInput{"PicturesWiderThanAnyVideo", "wide.mkv",
                  [](const QString& p) { testsupport::makeSolidPngMkv(p, 20000, 16); },
                  "its video stream has a picture size of 20000x16, larger than any video"},

@@ -1,4 +1,5 @@
 #include "ConvertRunner.h"
+#include "ConvertOutputFile.h"
 
 #include "MVMediaInfo.h"
 #include "TestSupport.h"
@@ -10,6 +11,10 @@
 #include <QTest>
 #include <QThreadPool>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -98,6 +103,42 @@ void quickVideo(KTMedia& m, const QString& size, double videoKbps)
     m.setVOACodecName("aac");
     m.setDAOSamplerate(44100);
     m.setDAOBitrate(96);
+}
+
+pid_t runInChild(const QString& folder, const QString& name, const QString& ext, RunEnd end)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ConvertOutputFile out;
+        QString error;
+        if (!out.prepare(folder, name, ext, &error))
+            ::_exit(1);
+        const QByteArray working = QFile::encodeName(out.workingPath());
+        const int fd = ::open(working.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0 || ::write(fd, "output", 6) != 6)
+            ::_exit(2);
+        ::close(fd);
+        if (end == RunEnd::Committed && !out.commit(&error))
+            ::_exit(3);
+        if (end == RunEnd::KilledNaming && ::rename(working.constData(), QFile::encodeName(out.finalPath()).constData()) != 0)
+            ::_exit(4);
+        if (::write(ready[1], "r", 1) != 1)
+            ::_exit(5);
+        if (end == RunEnd::Alive)
+            for (;;)
+                ::pause();
+        ::_exit(0); // no destructor runs: what was left stays
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool ok = pid > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (pid > 0 && end != RunEnd::Alive)
+        ::waitpid(pid, nullptr, 0);
+    return ok ? pid : -1;
 }
 
 } // namespace testsupport

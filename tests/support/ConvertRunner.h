@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace testsupport {
 
 // Runs conversion jobs on a thread pool of the given size and waits for all
@@ -39,5 +41,18 @@ public:
 
 // MPEG-4 video at a small size with AAC sound: quick to encode.
 void quickVideo(KTMedia& m, const QString& size = QStringLiteral("320*240"), double videoKbps = 800);
+
+enum class RunEnd {
+    Killed,       // ended while converting
+    Committed,    // finished and kept its output
+    KilledNaming, // ended after naming its output, before dropping the working mark
+    Alive,        // still converting until the caller kills it
+};
+
+// A run of ours in a child process: it prepares an output of name.ext in
+// folder (ConvertOutputFile), writes into the working file and ends as `end`
+// says, without tidying up, as a process that was killed. Answers the child's
+// pid (still running for Alive: the caller kills and reaps it), or -1.
+pid_t runInChild(const QString& folder, const QString& name, const QString& ext, RunEnd end);
 
 } // namespace testsupport

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -212,7 +215,7 @@ TEST_P(BatchInterrupt, CancelsCleanly)
 
 // A run that is killed leaves its unfinished files, none under a final name
 // with content; the next start removes them, but never those of a run that
-// is still converting.
+// is still converting, nor a finished output, whatever its name.
 TEST_F(BatchConvert, LeftoversOfAKilledRunGoAtTheNextStart)
 {
     const QString src = dir.filePath("long.mp4");
@@ -244,9 +247,80 @@ TEST_F(BatchConvert, LeftoversOfAKilledRunGoAtTheNextStart)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, 20000));
     EXPECT_EQ(all(), running);
 
-    r = testsupport::run(kBatch, {"--out", out(), a});
+    // A source named like a working file gives an output of that name, which
+    // is finished and stays at every later start.
+    const QString shaped = dir.filePath(".velmo-99999-1-abcdef-song.wav");
+    testsupport::makeMedia(shaped, {"-f", "lavfi", "-i", "sine=duration=1"});
+    r = testsupport::run(kBatch, {"--out", out(), a, shaped});
     ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
-    EXPECT_EQ(all(), QStringList{"a.mp4"});
+    const QStringList finished{".velmo-99999-1-abcdef-song.m4a", "a.mp4"};
+    EXPECT_EQ(all(), finished);
+    r = testsupport::run(kBatch, {"--dry-run", "--out", out(), a});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(all(), finished);
+    EXPECT_GT(QFileInfo(QDir(out()).filePath(finished[0])).size(), 0);
+}
+
+// Names that hold place markers come out as given: in the numbered name of a
+// second output and in the progress lines.
+TEST_F(BatchConvert, NamesHoldingPlaceMarkersComeOutAsGiven)
+{
+    const QString src = dir.filePath("x%1y%2z%L1.mp4");
+    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=300", "-c:v", "mpeg4"});
+    QProcess batch;
+    batch.setProcessChannelMode(QProcess::MergedChannels);
+    batch.start(kBatch, {"--profile", "MKV Matroska (mkv)", "--out", out(), src, src});
+    ASSERT_TRUE(batch.waitForStarted());
+    QByteArray output;
+    const QByteArray first = "x%1y%2z%L1.mkv ", second = "x%1y%2z%L1(1).mkv ";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        output += batch.readAll();
+        return output.contains(first) && output.contains(second);
+    }, 60000)) << output.toStdString();
+    ::kill(pid_t(batch.processId()), SIGINT);
+    ASSERT_TRUE(batch.waitForFinished(20000));
+}
+
+// Chosen output folders that cannot take files: the driver converts into the
+// default folders, its last lines say where the files went and why, and the
+// choices stay stored.
+TEST_F(BatchConvert, AnUnusableFolderChoiceIsToldAndKept)
+{
+    const QString store = UserDefaults::defaultStorePath();
+    const QString plain = dir.filePath("plain-file");
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString gone = dir.filePath("gone");
+    {
+        QSettings settings(store, QSettings::IniFormat);
+        settings.setValue("AppVideoOutputFolderKey", plain);
+        settings.setValue("AppAudioOutputFolderKey", gone);
+    }
+    const auto forget = qScopeGuard([&store] {
+        QSettings settings(store, QSettings::IniFormat);
+        settings.remove("AppVideoOutputFolderKey");
+        settings.remove("AppAudioOutputFolderKey");
+    });
+    const QString a = clip("a.mp4", 1);
+    const QString tone = dir.filePath("tone.wav");
+    testsupport::makeMedia(tone, {"-f", "lavfi", "-i", "sine=duration=1"});
+
+    const auto r = testsupport::run(kBatch, {a, tone});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    const QString movies = home() + "/Movies/org.velmo.VelmoConverter/";
+    const QStringList lines = QString::fromUtf8(r.output).trimmed().split('\n');
+    const QStringList last = lines.mid(lines.size() - 2);
+    EXPECT_EQ(last, (QStringList{"NOTE the video files are in " + movies + "Video Converted, since the chosen folder "
+                                     + plain + " is not a folder",
+                                 "NOTE the audio files are in " + movies + "Audio Converted, since the chosen folder "
+                                     + gone + " does not exist"}))
+        << r.output.toStdString();
+    EXPECT_GT(QFileInfo(movies + "Video Converted/a.mp4").size(), 0);
+    EXPECT_GT(QFileInfo(movies + "Audio Converted/tone.m4a").size(), 0);
+    QSettings settings(store, QSettings::IniFormat);
+    EXPECT_EQ(settings.value("AppVideoOutputFolderKey").toString(), plain);
+    EXPECT_EQ(settings.value("AppAudioOutputFolderKey").toString(), gone);
 }
 
 // A file named only ".mp4" is named ".mp4": its leading dot is not an extension.

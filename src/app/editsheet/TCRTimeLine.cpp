@@ -1,5 +1,7 @@
 #include "TCRTimeLine.h"
 
+#include "KTMediaAdder.h"
+
 #include <cmath>
 
 namespace TCRTimeLine {
@@ -63,11 +65,7 @@ Split split(const Ranges& r, double position)
 
 QString uniqueSplitName(const QString& base, const QStringList& taken)
 {
-    QString name = base;
-    int k = 0;
-    while (taken.contains(name))
-        name = QStringLiteral("%1(%2)").arg(base).arg(++k);
-    return name;
+    return KTMediaAdder::uniqueOutputName(base, taken);
 }
 
 bool isPartFinished(const Ranges& r, double currentTime, bool playerFinished)

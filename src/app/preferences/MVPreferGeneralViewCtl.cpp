@@ -176,10 +176,17 @@ bool MVPreferGeneralViewCtl::commitEditing()
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.setObject(key(SettingsKeys::AppMaxConvertNumKey), pBtnNumConvert->currentData().toInt());
     defaults.setObject(key(SettingsKeys::AppBSyncToiTunesKey), chkSynciTunes->isChecked());
-    if (!_lblVideoPath->text().isEmpty())
-        defaults.setObject(key(SettingsKeys::AppVideoOutputFolderKey), _lblVideoPath->text());
-    if (!_lblAudioPath->text().isEmpty())
-        defaults.setObject(key(SettingsKeys::AppAudioOutputFolderKey), _lblAudioPath->text());
+    // A field that shows the default in place of a chosen folder that cannot
+    // be used (a disk not plugged in) leaves that choice stored; choosing a
+    // folder stores it at once.
+    const struct {
+        const char* settingsKey;
+        const QLineEdit* field;
+    } folders[] = {{SettingsKeys::AppVideoOutputFolderKey, _lblVideoPath},
+                   {SettingsKeys::AppAudioOutputFolderKey, _lblAudioPath}};
+    for (const auto& f : folders)
+        if (!f.field->text().isEmpty() && GlobalRes::outputFolder(f.settingsKey).fault == GlobalRes::FolderFault::None)
+            defaults.setObject(key(f.settingsKey), f.field->text());
     defaults.synchronize();
     Q_EMIT outputFoldersChanged();
     return true;

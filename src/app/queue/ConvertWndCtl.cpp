@@ -8,7 +8,6 @@
 #include "MVConvertItemCell.h"
 #include "ScriptBridgeHelper.h"
 #include "SettingsKeys.h"
-#include "UserDefaults.h"
 #include "Workspace.h"
 
 #include <QApplication>
@@ -173,6 +172,7 @@ void ConvertWndCtl::endBatch()
     const int afterDown = pBtnAfterDown->currentData().toInt();
     // Read before the jobs are dropped.
     const QStringList failures = failureLines();
+    const QStringList folders = folderLines();
     done(QDialog::Accepted);
 
     clearAllTasks();
@@ -185,7 +185,8 @@ void ConvertWndCtl::endBatch()
     const int power = summary.finished == 0 ? int(AfterDoNothing) : afterDown;
     // A failure is told whatever comes after the batch, and before the
     // computer is asked to sleep or shut down: the answer comes first.
-    if (power == AfterDoNothing || !failures.isEmpty()) {
+    // So is a folder choice that was not used: the user looks for the files there.
+    if (power == AfterDoNothing || !failures.isEmpty() || !folders.isEmpty()) {
         QString title = tr("All tasks finished");
         if (canceled != 0)
             title += tr(", Except %1 tasks were canceled!").arg(canceled);
@@ -193,7 +194,8 @@ void ConvertWndCtl::endBatch()
             title += tr(", %1 tasks failed!").arg(summary.failed);
         QPointer<ConvertWndCtl> self(this);
         if (m_services.alerts) {
-            m_services.alerts->present(alertHost(), {title, failures.join(QLatin1Char('\n')), QString(), {tr("OK")}},
+            m_services.alerts->present(alertHost(),
+                                       {title, (folders + failures).join(QLatin1Char('\n')), QString(), {tr("OK")}},
                                        [self, power](int) {
                                            if (!self)
                                                return;
@@ -224,6 +226,35 @@ QStringList ConvertWndCtl::failureLines() const
         const QString name = GlobalFun::printablePath(QFileInfo(job->mediaToConvert()->filePath()).fileName());
         const QString reason = job->failureReason().simplified();
         lines << (reason.isEmpty() ? name : tr("%1: %2").arg(name, reason));
+    }
+    return lines;
+}
+
+QStringList ConvertWndCtl::folderLines() const
+{
+    QStringList lines;
+    for (const bool video : {true, false}) {
+        if (!(video ? bHasVideo : bHasAudio))
+            continue;
+        const GlobalRes::OutputFolder out = GlobalRes::outputFolder(
+            video ? SettingsKeys::AppVideoOutputFolderKey : SettingsKeys::AppAudioOutputFolderKey);
+        QString why;
+        switch (out.fault) {
+        case GlobalRes::FolderFault::None:
+            continue;
+        case GlobalRes::FolderFault::Missing:
+            why = tr("does not exist");
+            break;
+        case GlobalRes::FolderFault::NotAFolder:
+            why = tr("is not a folder");
+            break;
+        case GlobalRes::FolderFault::NotWritable:
+            why = tr("cannot be written to");
+            break;
+        }
+        const QString line = video ? tr("The video files are in %1, since the chosen folder %2 %3.")
+                                   : tr("The audio files are in %1, since the chosen folder %2 %3.");
+        lines << line.arg(GlobalFun::printablePath(out.folder), GlobalFun::printablePath(out.chosen), why);
     }
     return lines;
 }
@@ -260,12 +291,12 @@ void ConvertWndCtl::openOutputFolders()
 {
     if (!m_services.workspace)
         return;
-    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    // The folders the files went to, the default ones where a choice was not usable.
     QStringList folders;
     if (bHasAudio)
-        folders << defaults.stringForKey(QLatin1String(SettingsKeys::AppAudioOutputFolderKey));
+        folders << GlobalRes::outputFolder(SettingsKeys::AppAudioOutputFolderKey).folder;
     if (bHasVideo)
-        folders << defaults.stringForKey(QLatin1String(SettingsKeys::AppVideoOutputFolderKey));
+        folders << GlobalRes::outputFolder(SettingsKeys::AppVideoOutputFolderKey).folder;
     // Without a file manager the user is told where the files went.
     QStringList unopened;
     for (const QString& folder : folders)

@@ -79,6 +79,9 @@ private:
     QWidget* alertHost() const;
     // One line per failed job of the batch: the source's name and why.
     QStringList failureLines() const;
+    // A line for each kind of output of the batch whose chosen folder could
+    // not take the files: where they went instead, and why.
+    QStringList folderLines() const;
     // Asks the computer to sleep or shut down as chosen; a refusal is told.
     void requestPower(int afterDown);
 

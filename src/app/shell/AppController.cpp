@@ -187,18 +187,16 @@ void AppController::aboutDown()
     wndCtlAbout->activateWindow();
 }
 
-QString AppController::checkOutputFolder(const char* key, const QString& fallback, MVPathLabel* label)
+QString AppController::checkOutputFolder(const char* key, MVPathLabel* label)
 {
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const QString stored = defaults.stringForKey(QLatin1String(key));
-    // A writable file at that path is no folder: every job would fail.
-    if (GlobalRes::isUsableFolder(stored))
-        return stored;
-    QDir().mkpath(fallback);
-    defaults.setObject(QLatin1String(key), fallback);
-    if (label)
-        label->setPath(fallback);
-    return fallback;
+    // A chosen folder that cannot take files (missing, a file in its place)
+    // gives way to the default one for this batch; the choice stays stored,
+    // and the end of the batch says where the files went.
+    const GlobalRes::OutputFolder out = GlobalRes::outputFolder(key);
+    QDir().mkpath(out.folder); // the default folder may have been removed since the start
+    if (label && out.fault != GlobalRes::FolderFault::None)
+        label->setPath(out.folder);
+    return out.folder;
 }
 
 void AppController::convertDown()
@@ -207,10 +205,8 @@ void AppController::convertDown()
     if (medias.isEmpty() || wndCtlMain->isSheetUp())
         return;
     wndCtlMain->previewCtl()->stopPlayer(false);
-    checkOutputFolder(SettingsKeys::AppVideoOutputFolderKey, GlobalRes::defaultVideoPath(),
-                      wndCtlMain->lblVOutputFolder());
-    checkOutputFolder(SettingsKeys::AppAudioOutputFolderKey, GlobalRes::defaultAudioPath(),
-                      wndCtlMain->lblAOutputFolder());
+    checkOutputFolder(SettingsKeys::AppVideoOutputFolderKey, wndCtlMain->lblVOutputFolder());
+    checkOutputFolder(SettingsKeys::AppAudioOutputFolderKey, wndCtlMain->lblAOutputFolder());
     if (!wndCtlConvert) {
         const MainWndServices& services = wndCtlMain->services();
         wndCtlConvert = new ConvertWndCtl({services.alerts, services.workspace}, wndCtlMain);

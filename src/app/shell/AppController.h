@@ -37,10 +37,10 @@ public:
     void trimDown();
     TCRWndController* tcrWindow() const { return wndCtlTCR; }
 
-    // The folder a conversion may write into: the stored one when it is a
-    // writable folder, else the default, which is then created, stored and
-    // shown in the label (when given).
-    static QString checkOutputFolder(const char* key, const QString& fallback, MVPathLabel* label);
+    // The folder a conversion writes into: the stored one when it is a
+    // writable folder, else the default, which is then created and shown in
+    // the label (when given); the stored choice is kept.
+    static QString checkOutputFolder(const char* key, MVPathLabel* label);
     // Recomputes every action's enabled state.
     void validateMenuItems();
 

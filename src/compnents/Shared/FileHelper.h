@@ -21,8 +21,10 @@ public:
     static QString temporaryFolder();
     // Removes the folders in parent that are private temporary folders of
     // processes that no longer run: named as above, real folders (not links)
-    // of this user, whose owner pid is gone or now names a process with
-    // another start time, and whose lock no one holds. Anything else is kept.
+    // of this user that carry the mark their process gave them (an extended
+    // attribute holding the folder's name), whose owner pid is gone or now
+    // names a process with another start time, and whose lock no one holds.
+    // Anything else is kept.
     // Answers how many were removed.
     static int removeStaleTemporaryFolders(const QString& parent);
     // The mark that names this process as the owner of a file or folder,

@@ -87,6 +87,7 @@ TEST(TCRTimeLine, SplitOffPartsGetTheFirstFreeNumberedName)
         {"clip", {"clip(2)", "clip", "clip(1)"}, "clip(3)"},
         {"clip(1)", {"clip", "clip(1)", "clip(2)"}, "clip(1)(1)"},
         {"Clip", {"clip"}, "Clip"},
+        {"%1 and %L2", {"%1 and %L2"}, "%1 and %L2(1)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(uniqueSplitName(c.base, c.taken), c.name) << c.taken.join(',').toStdString();

@@ -21,6 +21,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QApplication>
 #include <QPushButton>
 #include <QMimeData>
 #include <QUrl>
@@ -115,6 +118,41 @@ TEST_F(MainWindowTest, FailuresAreNamedInOneAlert)
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->text(), "Following file(s) load failed!\n\n100%.mp4\n<i>%1<i>.mkv\nb>.avi");
     box->close();
+}
+
+// A failure alert with a long list (108 files that failed to load) fits the
+// screen: the list scrolls inside it and its buttons can be reached and
+// pressed.
+TEST_F(MainWindowTest, ALongAlertFitsTheScreen)
+{
+    QStringList lines;
+    for (int i = 0; i < 108; ++i)
+        lines << QStringLiteral("file %1 of the list.mp4").arg(i);
+    MessageBoxAlertPresenter real;
+    int answered = -2;
+    real.present(window.get(), {"Following file(s) load failed!", lines.join('\n'), QString(), {"OK"}},
+                 [&answered](int button) { answered = button; });
+    QDialog* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                alert = d;
+        return alert != nullptr;
+    }, 5000));
+    const QRect screen = alert->screen()->availableGeometry();
+    EXPECT_LE(alert->frameGeometry().height(), screen.height());
+    auto* text = alert->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->toPlainText(), lines.join('\n'));
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : alert->findChildren<QPushButton*>())
+        if (b->text() == "OK")
+            ok = b;
+    ASSERT_TRUE(ok);
+    const QRect button(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+    EXPECT_TRUE(screen.contains(button)) << button.y() << " " << screen.height();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered == 0; }, 5000));
 }
 
 // Files opened from outside land at the top; while a sheet is up they wait

@@ -115,8 +115,8 @@ TEST_F(GeneralPaneTest, OffersOneToEightConversions)
 }
 
 // Edits through the widgets are stored at commit with their types (a whole
-// number and a boolean), and a stored video folder that was deleted is
-// replaced by the default folder it showed; a later launch reads them back.
+// number and a boolean); a stored video folder that was deleted shows the
+// default folder but stays the stored choice; a later launch reads them back.
 TEST_F(GeneralPaneTest, CommitStoresWhatIsShown)
 {
     ASSERT_TRUE(QDir(sandbox.videoFolder()).removeRecursively());
@@ -143,7 +143,7 @@ TEST_F(GeneralPaneTest, CommitStoresWhatIsShown)
     reopenFromDisk(sandbox);
     EXPECT_EQ(defaults().integerForKey(key(SettingsKeys::AppMaxConvertNumKey)), 4);
     EXPECT_FALSE(defaults().boolForKey(key(SettingsKeys::AppBSyncToiTunesKey)));
-    EXPECT_EQ(defaults().stringForKey(key(SettingsKeys::AppVideoOutputFolderKey)), GlobalRes::defaultVideoPath());
+    EXPECT_EQ(defaults().stringForKey(key(SettingsKeys::AppVideoOutputFolderKey)), sandbox.videoFolder());
     EXPECT_EQ(defaults().stringForKey(key(SettingsKeys::AppAudioOutputFolderKey)), sandbox.audioFolder());
     EXPECT_FALSE(defaults().hasStoredValue(key(SettingsKeys::AppSnapShotFolderKey)));
 }

@@ -523,24 +523,26 @@ TEST_F(ConvertWindowTest, TerminationSignalEndsTheBatchWithoutAsking)
 }
 
 // The convert command's folders: a stored folder that is missing, or a file
-// in a folder's place, gives way to the default folder, which is created,
-// stored and shown; a usable folder stays.
+// in a folder's place, gives way to the default folder for the batch, which
+// is created and shown; the choice stays stored, and the end-of-batch alert
+// says where the files went and why. A usable folder, or none chosen, is
+// used without a word.
 TEST_F(ConvertWindowTest, ConvertCommandChecksTheOutputFolders)
 {
     struct Case {
         const char* name;
         std::function<QString()> prepare; // the stored folder
-        bool usable;
+        QString why;                      // empty when the files go where chosen
     };
     const std::vector<Case> cases{
-        {"missing", [&] { return sandbox.path("gone"); }, false},
+        {"missing", [&] { return sandbox.path("gone"); }, "does not exist"},
         {"file", [&] {
              QFile file(sandbox.path("plain-file"));
              EXPECT_TRUE(file.open(QIODevice::WriteOnly));
              return file.fileName();
-         }, false},
-        {"empty", [] { return QString(); }, false},
-        {"folder", [&] { return sandbox.videoFolder(); }, true},
+         }, "is not a folder"},
+        {"empty", [] { return QString(); }, QString()},
+        {"folder", [&] { return sandbox.videoFolder(); }, QString()},
     };
     add("a");
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
@@ -550,20 +552,25 @@ TEST_F(ConvertWindowTest, ConvertCommandChecksTheOutputFolders)
         defaults.setObject(QLatin1String(SettingsKeys::AppVideoOutputFolderKey), stored);
         defaults.setObject(QLatin1String(SettingsKeys::AppAudioOutputFolderKey), stored);
         QDir(GlobalRes::defaultVideoPath()).removeRecursively();
+        alerts.shown.clear();
         ConvertWndCtl* wnd = convert();
         ASSERT_TRUE(waitBatchEnd());
-        const QString videoExpected = c.usable ? stored : GlobalRes::defaultVideoPath();
-        const QString audioExpected = c.usable ? stored : GlobalRes::defaultAudioPath();
-        EXPECT_EQ(defaults.stringForKey(QLatin1String(SettingsKeys::AppVideoOutputFolderKey)), videoExpected);
-        EXPECT_EQ(defaults.stringForKey(QLatin1String(SettingsKeys::AppAudioOutputFolderKey)), audioExpected);
-        if (!c.usable) {
+        const bool chosenUsed = !stored.isEmpty() && c.why.isEmpty();
+        const QString videoExpected = chosenUsed ? stored : GlobalRes::defaultVideoPath();
+        EXPECT_EQ(defaults.stringForKey(QLatin1String(SettingsKeys::AppVideoOutputFolderKey)), stored);
+        EXPECT_EQ(defaults.stringForKey(QLatin1String(SettingsKeys::AppAudioOutputFolderKey)), stored);
+        if (!c.why.isEmpty())
             EXPECT_EQ(window->lblVOutputFolder()->text(), videoExpected);
-            EXPECT_EQ(window->lblAOutputFolder()->text(), audioExpected);
-        }
         EXPECT_TRUE(QFileInfo(videoExpected).isDir());
         EXPECT_TRUE(QFileInfo(QDir(videoExpected).filePath("a.mp4")).isFile());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.shown.isEmpty(); }, 10000));
+        const QString note = "The video files are in " + videoExpected + ", since the chosen folder " + stored + " "
+            + c.why + ".";
+        EXPECT_EQ(alerts.shown.first().text, c.why.isEmpty() ? QString() : note);
+        EXPECT_EQ(workspace.opened.value(0), videoExpected);
         EXPECT_EQ(wnd->rows()->rowCount(), 0);
         QFile::remove(QDir(videoExpected).filePath("a.mp4"));
+        workspace.opened.clear();
     }
 }
 

@@ -1,6 +1,7 @@
 // The application as a user starts it: files on the command line, a second
 // launch that hands over another file, and a termination signal that quits.
 #include "ApplicationRunSupport.h"
+#include "ConvertRunner.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <csignal>
+
+#include <sys/wait.h>
 
 using appruntest::isolated;
 using appruntest::kVelmo;
@@ -106,7 +109,8 @@ TEST(ApplicationRun, OpenedFolderBecomesTrusted)
 }
 
 // Unfinished outputs of a run that was killed are removed when the
-// application starts; those of a process that still runs stay.
+// application starts; those of a process that still runs stay, and so does a
+// finished output whatever its name.
 TEST(ApplicationRun, StartRemovesUnfinishedOutputsOfEndedRuns)
 {
     ASSERT_TRUE(QFileInfo(kVelmo).isExecutable()) << "velmo is not built";
@@ -119,29 +123,36 @@ TEST(ApplicationRun, StartRemovesUnfinishedOutputsOfEndedRuns)
         store.setValue("AppVideoOutputFolderKey", dir.filePath("video"));
         store.setValue("AppAudioOutputFolderKey", dir.filePath("audio"));
     }
-    auto markOfNew = [](QProcess& p) {
-        p.start("sleep", {"300"});
-        EXPECT_TRUE(p.waitForStarted());
-        return testsupport::ownerMarkOf(p.processId());
+    // Runs of ours: one killed mid-way in each folder, one still converting,
+    // and one that finished an output whose name the user shaped like a
+    // working file's.
+    auto folderEntries = [&] {
+        QStringList all;
+        for (const char* sub : {"video", "audio"})
+            for (const QString& name : QDir(dir.filePath(sub)).entryList(QDir::Files | QDir::Hidden))
+                all << dir.filePath(QString(sub) + "/" + name);
+        return all;
     };
-    QProcess gone, alive;
-    const QString deadMark = markOfNew(gone);
-    const QString liveMark = markOfNew(alive);
-    gone.kill();
-    gone.waitForFinished();
-    const auto stopAlive = qScopeGuard([&alive] {
-        alive.kill();
-        alive.waitForFinished();
+    auto run = [&](const char* sub, const QString& name, testsupport::RunEnd end) {
+        const QStringList before = folderEntries();
+        const pid_t pid = testsupport::runInChild(dir.filePath(sub), name, sub == QString("audio") ? "m4a" : "mp4", end);
+        EXPECT_GT(pid, 0) << name.toStdString();
+        QStringList made;
+        for (const QString& path : folderEntries())
+            if (!before.contains(path))
+                made << path;
+        return std::make_pair(pid, made);
+    };
+    const QStringList dead = run("video", "clip", testsupport::RunEnd::Killed).second
+        + run("audio", "song", testsupport::RunEnd::Killed).second;
+    const auto [livePid, live] = run("video", "live", testsupport::RunEnd::Alive);
+    const auto stopAlive = qScopeGuard([pid = livePid] {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
     });
-    auto make = [](const QString& path) {
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    };
-    const QStringList dead{dir.filePath("video/clip.mp4"), dir.filePath("video/.velmo-" + deadMark + "-abc123-clip.mp4"),
-                           dir.filePath("audio/.velmo-" + deadMark + "-abc123-song.m4a")};
-    const QStringList live{dir.filePath("video/.velmo-" + liveMark + "-abc123-live.mp4"), dir.filePath("video/live.mp4")};
-    for (const QString& path : dead + live)
-        make(path);
+    const QStringList finished = run("audio", ".velmo-99999-1-abcdef-mysong", testsupport::RunEnd::Committed).second;
+    ASSERT_EQ(dead.size(), 4);
+    ASSERT_EQ(finished, QStringList{dir.filePath("audio/.velmo-99999-1-abcdef-mysong.m4a")});
 
     QProcess app;
     app.setProcessEnvironment(isolated(dir));
@@ -157,7 +168,7 @@ TEST(ApplicationRun, StartRemovesUnfinishedOutputsOfEndedRuns)
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return std::none_of(dead.begin(), dead.end(), [](const QString& p) { return QFileInfo::exists(p); });
     }, 30000)) << app.readAll().toStdString();
-    for (const QString& path : live)
+    for (const QString& path : live + finished)
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(20000));

@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 TEST(FileHelper, TemporaryFolderIsPrivateAndFilesHaveTheirOwnNames)
@@ -231,7 +232,9 @@ TEST(FileHelper, LeftOverFoldersAreRemovedOnlyWhenProvablyOurs)
     const QString sleeperStart =
         QString::fromLatin1(statText.mid(statText.lastIndexOf(')') + 2).split(' ').value(19));
 
-    enum Kind { Folder, Link, File, LockedFolder, ForeignFolder };
+    // Folders are marked as a process of ours marks its own, except Unmarked:
+    // named like ours, but made by someone else.
+    enum Kind { Folder, Link, File, LockedFolder, ForeignFolder, Unmarked };
     struct Case {
         QString name;
         Kind kind;
@@ -252,6 +255,7 @@ TEST(FileHelper, LeftOverFoldersAreRemovedOnlyWhenProvablyOurs)
         {"velmo-test-aB3dE9", Folder, false},
         {ownerName(getpid(), wrongStart, "toolong"), Folder, false},
         {"velmo--" + wrongStart + "-aB3dE9", Folder, false},
+        {ownerName(getpid(), wrongStart, "user02"), Unmarked, false}, // the user's own folder
     };
     int locked = -1;
     for (const Case& c : cases) {
@@ -260,9 +264,16 @@ TEST(FileHelper, LeftOverFoldersAreRemovedOnlyWhenProvablyOurs)
         case Folder:
         case LockedFolder:
         case ForeignFolder:
+        case Unmarked: {
             ASSERT_TRUE(QDir().mkpath(path + "/inner"));
             ASSERT_TRUE(QFile(path + "/inner/x").open(QIODevice::WriteOnly));
+            const QByteArray name = QFile::encodeName(c.name);
+            if (c.kind != Unmarked)
+                ASSERT_EQ(setxattr(QFile::encodeName(path).constData(), "user.velmo.private", name.constData(),
+                                   size_t(name.size()), 0),
+                          0);
             break;
+        }
         case Link:
             ASSERT_EQ(symlink(elsewhere.path().toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
             break;
