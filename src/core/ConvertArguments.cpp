@@ -61,11 +61,13 @@ QString ratioText(qint64 num, qint64 den)
 // Probed times are rounded to microseconds; a hair's difference is no trim.
 constexpr double kTimeSlack = 0.0005;
 
-// The cut starts this far before the kept range: the picture that shows at
-// the range's start stands exactly there (the sheet takes its times from the
-// pictures), and the texts' four decimals and the file's time base may round
-// that time up past it. Far less than any picture's length.
+// The cut starts this far before the picture on show at the range's start:
+// the texts' four decimals and the file's time base may round its time up
+// past it. Far less than any picture's length.
 constexpr double kPictureSlack = 0.001;
+// A picture on show further back than this before the range is no picture
+// of it (the video ended before the range, or the times are not believable).
+constexpr double kLongestPicture = 2.0;
 
 // How far before the range the input seek goes: a demuxer may land a little
 // after the time asked (an MP4 whose edit list shifts its pictures) or on a
@@ -116,7 +118,8 @@ bool ConvertArguments::keepsWholeSource(const KTMedia& media)
     return start <= kTimeSlack && end >= whole - kTimeSlack;
 }
 
-std::optional<ConvertArguments::KeptCut> ConvertArguments::keptCut(const KTMedia& media)
+std::optional<ConvertArguments::KeptCut> ConvertArguments::keptCut(const KTMedia& media,
+                                                                   std::optional<double> startPicture)
 {
     if (keepsWholeSource(media))
         return std::nullopt;
@@ -127,7 +130,13 @@ std::optional<ConvertArguments::KeptCut> ConvertArguments::keptCut(const KTMedia
     if (!std::isfinite(start) || !std::isfinite(kept) || kept <= 0)
         return std::nullopt;
     KeptCut cut;
-    const double from = std::max(0.0, start - kPictureSlack);
+    // The range shows from the picture on show at its start, for its length:
+    // exactly its pictures, the first at the output's start.
+    double first = start;
+    if (startPicture && std::isfinite(*startPicture) && *startPicture <= start
+        && *startPicture > start - kLongestPicture)
+        first = *startPicture;
+    const double from = std::max(0.0, first - kPictureSlack);
     // A source of unknown length (a raw stream) may not seek at all: it is
     // read from its beginning.
     if (media.timeLineLength() > 0)
@@ -205,7 +214,7 @@ std::optional<QStringList> ConvertArguments::build(const KTMedia& m, const Paths
     }
 
     QStringList args{paths.ffmpeg};
-    const std::optional<KeptCut> cut = keptCut(m);
+    const std::optional<KeptCut> cut = keptCut(m, paths.startPicture);
     if (!keepsWholeSource(m) && !cut) {
         *error = QStringLiteral("the kept range is empty");
         return std::nullopt;

@@ -160,8 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ConvertArguments,
     testing::Values(
         // A kept range: a quick seek on the input to whole seconds at least 5 s
-        // before it, then the exact cut on the decoded pictures and sound,
-        // from a millisecond before the range's start (the picture there).
+        // before it, then the exact cut on the decoded pictures and sound, from
+        // a millisecond before the picture on show at the range's start (at
+        // 0.24 s for a range from 0.25 s at 25 pictures a second).
         ArgCase{"WorkedExample", &Sources::hd, [](KTMedia&) {},
                 join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-aspect", "16:9"},
                       kExampleAudio})},
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                     m.setDTrimStart(0.25);
                     m.setDTrimLength(0.5);
                 },
-                join({{"-i", "SRC", "-ss", "0.2490", "-t", "0.5000"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-i", "SRC", "-ss", "0.2390", "-t", "0.5000"}, kExampleVideo, {"-aspect", "16:9"},
                       kExampleAudio})},
         // The whole source is read from its start without seeking: some
         // files cannot seek to 0 and ffmpeg then writes nothing.
@@ -322,13 +323,13 @@ TEST(ConvertArgumentsLocale, NumbersUseAPointUnderACommaLocale)
     testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1"});
     KTMediaPtr item = probed(src);
     example(*item);
-    item->setDTrimStart(1.25);
+    item->setDTrimStart(0.52);
     item->setVOFps(29.97);
     testsupport::LocaleGuard comma;
     ConvertOperation job(item);
     const auto args = job.buildArguments(nullptr);
     ASSERT_TRUE(args);
-    EXPECT_EQ(args->at(args->indexOf("-ss") + 1), "1.2490");
+    EXPECT_EQ(args->at(args->indexOf("-ss") + 1), "0.5190");
     EXPECT_EQ(args->at(args->indexOf("-r") + 1), "29.97");
     EXPECT_EQ(args->at(args->indexOf("-b:v") + 1), "1500.00k");
     EXPECT_EQ(args->at(args->indexOf("-ar") + 1), "44100.00");

@@ -161,8 +161,8 @@ TEST_F(ConvertEditedItem, WatermarkStandsInItsCornerOfTheKeptPicture)
     }
 }
 
-// A kept range set where a picture shows (as the sheet sets it) gives
-// exactly its pictures, from that one on, whatever the container does with
+// A kept range gives exactly its pictures, from the one on show at its start
+// (a picture shows up to the next one's time), whatever the container does with
 // its time line: a transport stream that starts at 1.47 s, an MP4 whose first
 // picture stands at 10 s, MP4s whose edit list hides the first pictures or
 // shifts the video against its sound, a transport stream whose video starts
@@ -197,6 +197,7 @@ TEST_F(ConvertEditedItem, KeptRangeGivesExactlyItsFrames)
         QString source;
         int first;    // the picture on show where the range starts
         int pictures; // the range's length, in pictures (all sources have 30 a second)
+        double after = 0; // where the range starts: this long after that picture's time
     };
     const Case cases[] = {
         {"stream from 0", ts, 0, 18},
@@ -206,10 +207,12 @@ TEST_F(ConvertEditedItem, KeptRangeGivesExactlyItsFrames)
         {"late mp4 to its end", late, 90, 30},
         {"hidden pictures near the start", hidden, 30, 45},
         {"hidden pictures far in", hidden, 240, 45},
+        {"hidden pictures from between two pictures", hidden, 30, 45, 0.02},
         {"shifted video near the start", shifted, 10, 45},
         {"shifted video far in", shifted, 250, 30},
         {"late video stream near the start", lateVideo, 6, 15},
         {"late video stream far in", lateVideo, 245, 30},
+        {"late video stream from between two pictures", lateVideo, 245, 30, 0.03},
         {"unknown length", raw, 60, 30},
     };
     for (const Case& c : cases) {
@@ -223,7 +226,7 @@ TEST_F(ConvertEditedItem, KeptRangeGivesExactlyItsFrames)
         quickVideo(*item, "320*240", 1500);
         item->setVOFps(30); // the source's rate: no frame is added or dropped
         QString error;
-        ASSERT_TRUE(MediaEditRules::setTrim(*item, times.pts[size_t(c.first)], c.pictures / 30.0, &error))
+        ASSERT_TRUE(MediaEditRules::setTrim(*item, times.pts[size_t(c.first)] + c.after, c.pictures / 30.0, &error))
             << error.toStdString();
         const QString out = convert(item);
         ASSERT_FALSE(out.isEmpty());

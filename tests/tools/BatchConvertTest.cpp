@@ -87,7 +87,7 @@ TEST_F(BatchConvert, DryRunPrintsTheListsAndWritesNothing)
     ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
     const QStringList shown = lines(r.output, "/");
     ASSERT_EQ(shown.size(), 1) << r.output.toStdString();
-    EXPECT_TRUE(shown[0].contains(" -i " + a + " -ss 0.4990 -t 1.2000 ")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(" -i " + a + " -ss 0.4790 -t 1.2000 ")) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("-vf crop=64:48:8:8")) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("-aspect 16:9"));
     EXPECT_TRUE(shown[0].endsWith(QDir(out()).filePath("a.mkv")));
