@@ -61,6 +61,20 @@ QString ratioText(qint64 num, qint64 den)
 // Probed times are rounded to microseconds; a hair's difference is no trim.
 constexpr double kTimeSlack = 0.0005;
 
+// The cut starts this far before the picture on show at the range's start:
+// the texts' four decimals and the file's time base may round its time up
+// past it. Far less than any picture's length.
+constexpr double kPictureSlack = 0.001;
+// A picture on show further back than this before the range is no picture
+// of it (the video ended before the range, or the times are not believable).
+constexpr double kLongestPicture = 2.0;
+
+// How far before the range the input seek goes: a demuxer may land a little
+// after the time asked (an MP4 whose edit list shifts its pictures) or on a
+// picture that cannot be decoded alone (an MPEG-TS, which seeks by packet
+// times); from this far back, the key picture before the range is decoded.
+constexpr double kSeekLead = 5.0;
+
 } // namespace
 
 QString ConvertArguments::escapeFilterPath(const QString& path)
@@ -104,6 +118,34 @@ bool ConvertArguments::keepsWholeSource(const KTMedia& media)
     const double start = media.dTrimStart();
     const double end = start + media.dTrimLength();
     return start <= kTimeSlack && end >= whole - kTimeSlack;
+}
+
+std::optional<ConvertArguments::KeptCut> ConvertArguments::keptCut(const KTMedia& media,
+                                                                   std::optional<double> startPicture)
+{
+    if (keepsWholeSource(media))
+        return std::nullopt;
+    // The kept range counts from the source's start time, as ffmpeg's
+    // times do once it has read the file.
+    const double start = std::max(0.0, media.dTrimStart());
+    const double kept = media.dTrimLength();
+    if (!std::isfinite(start) || !std::isfinite(kept) || kept <= 0)
+        return std::nullopt;
+    KeptCut cut;
+    // The range shows from the picture on show at its start, for its length:
+    // exactly its pictures, the first at the output's start.
+    double first = start;
+    if (startPicture && std::isfinite(*startPicture) && *startPicture <= start
+        && *startPicture > start - kLongestPicture)
+        first = *startPicture;
+    const double from = std::max(0.0, first - kPictureSlack);
+    // A source of unknown length (a raw stream) may not seek at all: it is
+    // read from its beginning.
+    if (media.timeLineLength() > 0)
+        cut.inputSeek = std::max(0.0, std::floor(from - kSeekLead));
+    cut.outputStart = from - cut.inputSeek;
+    cut.length = kept;
+    return cut;
 }
 
 QString ConvertArguments::keptDisplayRatio(const KTMedia& media)
@@ -174,17 +216,16 @@ std::optional<QStringList> ConvertArguments::build(const KTMedia& m, const Paths
     }
 
     QStringList args{paths.ffmpeg};
-    if (!keepsWholeSource(m)) {
-        // The kept range counts from the source's start time, as -ss does.
-        const double start = std::max(0.0, m.dTrimStart());
-        const double kept = m.dTrimLength();
-        if (!std::isfinite(start) || !std::isfinite(kept) || kept <= 0) {
-            *error = QStringLiteral("the kept range is empty");
-            return std::nullopt;
-        }
-        args << QStringLiteral("-ss") << fixed(start, 4) << QStringLiteral("-t") << fixed(kept, 4);
+    const std::optional<KeptCut> cut = keptCut(m, paths.startPicture);
+    if (!keepsWholeSource(m) && !cut) {
+        *error = QStringLiteral("the kept range is empty");
+        return std::nullopt;
     }
+    if (cut && cut->inputSeek > 0)
+        args << QStringLiteral("-ss") << fixed(cut->inputSeek, 4);
     args << QStringLiteral("-i") << QFileInfo(m.filePath()).absoluteFilePath();
+    if (cut)
+        args << QStringLiteral("-ss") << fixed(cut->outputStart, 4) << QStringLiteral("-t") << fixed(cut->length, 4);
 
     if (writesNoVideo(m)) {
         args << QStringLiteral("-vn");

@@ -16,6 +16,9 @@ public:
         QString ffmpeg;    // element 0 of the list
         QString output;    // absolute
         QString watermark; // the watermark picture; empty when the item has none
+        // The time of the picture on show at the kept range's start, when
+        // the job read it from the source (MVMediaInfo::pictureTimeAt).
+        std::optional<double> startPicture;
     };
 
     // The whole list, or nothing with the reason in *error.
@@ -30,6 +33,21 @@ public:
     // seeking, which some files cannot do. Any other kept range, however
     // short, is cut as it is.
     static bool keepsWholeSource(const KTMedia& media);
+
+    // How ffmpeg cuts a kept range out of the source. A seek on the input
+    // is quick but lands where the demuxer can (a key picture, a packet
+    // near the time, or past it in some files); the exact cut is made on
+    // the decoded pictures and sound, whose times ffmpeg counts from the
+    // source's start time like the kept range. So the input seek stops short
+    // of the range, and the output's own start and length cut it out, from
+    // the picture on show at the range's start when its time is known.
+    struct KeptCut {
+        double inputSeek = 0;   // -ss before -i: seconds from the source's start time; 0 for none
+        double outputStart = 0; // -ss after -i: seconds from where the input seek went
+        double length = 0;      // -t after -i: the kept length
+    };
+    // Nothing when the whole source is kept or the kept range is empty.
+    static std::optional<KeptCut> keptCut(const KTMedia& media, std::optional<double> startPicture = std::nullopt);
 
     // The display ratio of the kept part ("num:den"): its width and height
     // in display pixels, the source's sample aspect ratio applied.

@@ -122,6 +122,7 @@ public:
 private:
     double progressBase() const;
     QString outputFolder(QString* error) const;
+    std::optional<double> keptStartPicture() const;
     QString writeWatermarkPicture(QString* error);
     void removeTemporaryFiles(bool dropReservation);
     void handOffToPlaylist(const QString& playlist, const QString& file);

@@ -4,6 +4,7 @@
 #include "FileHelper.h"
 #include "GlobalFun.h"
 #include "GlobalRes.h"
+#include "MVMediaInfo.h"
 #include "SettingsKeys.h"
 
 #include <QCoreApplication>
@@ -84,6 +85,17 @@ QString ConvertOperation::writeWatermarkPicture(QString* error)
     return path;
 }
 
+// Where the kept range's first picture stands in the source: the range
+// starts wherever the sheet's slider put it, mostly between two pictures.
+std::optional<double> ConvertOperation::keptStartPicture() const
+{
+    double at = 0;
+    if (ConvertArguments::keepsWholeSource(*m_media) || ConvertArguments::writesNoVideo(*m_media)
+        || !MVMediaInfo::pictureTimeAt(m_media->filePath(), std::max(0.0, m_media->dTrimStart()), &at))
+        return std::nullopt;
+    return at;
+}
+
 std::optional<QStringList> ConvertOperation::buildArguments(QString* error)
 {
     QString why;
@@ -91,6 +103,7 @@ std::optional<QStringList> ConvertOperation::buildArguments(QString* error)
         error = &why;
     ConvertArguments::Paths paths;
     paths.ffmpeg = ffmpegLaunchPath();
+    paths.startPicture = keptStartPicture();
     // The list is checked first so that an item that cannot convert leaves
     // no reservation and no picture behind.
     paths.output = QStringLiteral("/output");
@@ -129,6 +142,7 @@ std::optional<QStringList> ConvertOperation::plannedArguments(QString* error) co
         error = &why;
     ConvertArguments::Paths paths;
     paths.ffmpeg = ffmpegLaunchPath();
+    paths.startPicture = keptStartPicture();
     const QString folder = outputFolder(error);
     if (folder.isEmpty())
         return std::nullopt;

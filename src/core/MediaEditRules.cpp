@@ -19,6 +19,14 @@ bool MediaEditRules::setTrim(KTMedia& media, double start, double length, QStrin
         *error = QStringLiteral("the kept range needs a start of 0 or more and a length above 0");
         return false;
     }
+    if (!(duration > 0)) {
+        // A source of unknown length (a raw stream): nothing to check the
+        // range against, so it is kept as asked; ffmpeg ends it where the
+        // source ends.
+        media.setDTrimStart(start);
+        media.setDTrimLength(length);
+        return true;
+    }
     if (start >= duration) {
         *error = QStringLiteral("the kept range starts at %1 s, after the end of the file (%2 s)")
                      .arg(number(start), number(duration));

@@ -19,6 +19,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -482,20 +483,21 @@ bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error, int timeo
     return true;
 }
 
-bool MVMediaInfo::contentEnd(const QString& path, double* seconds, QString* error, int timeoutMs)
+namespace {
+
+// Opens a regular file and reads its stream facts, within the bound; a null
+// pointer with the reason in *error otherwise.
+FormatPtr openForReading(const QString& path, ProbeBound& bound, QString* error)
 {
     auto fail = [error](const QString& message) {
         if (error)
             *error = message;
-        return false;
+        return FormatPtr();
     };
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
     if (path.isEmpty() || ::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return fail(QStringLiteral("\"%1\" is not a regular file that can be read.").arg(path));
-    ProbeBound bound;
-    bound.limitMs = std::max(0, timeoutMs);
-    bound.clock.start();
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)
         return fail(QStringLiteral("Out of memory while opening \"%1\".").arg(path));
@@ -508,11 +510,67 @@ bool MVMediaInfo::contentEnd(const QString& path, double* seconds, QString* erro
     rc = avformat_find_stream_info(ctx.get(), nullptr);
     if (rc < 0 || bound.fired)
         return fail(QStringLiteral("\"%1\" cannot be read as media.").arg(path));
+    return ctx;
+}
+
+} // namespace
+
+bool MVMediaInfo::contentEnd(const QString& path, double* seconds, QString* error, int timeoutMs)
+{
+    ProbeBound bound;
+    bound.limitMs = std::max(0, timeoutMs);
+    bound.clock.start();
+    const FormatPtr ctx = openForReading(path, bound, error);
+    if (!ctx)
+        return false;
     PacketEnds ends;
-    if (!readPacketEnds(ctx.get(), pickVideo(ctx.get()), pickAudio(ctx.get()), bound, &ends))
-        return fail(bound.fired ? QStringLiteral("reading \"%1\" gave up after %2 s.")
-                                      .arg(path, QString::number(bound.limitMs / 1000.0))
-                                : QStringLiteral("\"%1\" holds no audio or video packet.").arg(path));
+    if (!readPacketEnds(ctx.get(), pickVideo(ctx.get()), pickAudio(ctx.get()), bound, &ends)) {
+        if (error)
+            *error = bound.fired ? QStringLiteral("reading \"%1\" gave up after %2 s.")
+                                       .arg(path, QString::number(bound.limitMs / 1000.0))
+                                 : QStringLiteral("\"%1\" holds no audio or video packet.").arg(path);
+        return false;
+    }
     *seconds = ends.latest();
+    return true;
+}
+
+bool MVMediaInfo::pictureTimeAt(const QString& path, double seconds, double* pictureTime, int timeoutMs)
+{
+    ProbeBound bound;
+    bound.limitMs = std::max(0, timeoutMs);
+    bound.clock.start();
+    const FormatPtr ctx = openForReading(path, bound, nullptr);
+    const AVStream* video = ctx ? pickVideo(ctx.get()) : nullptr;
+    if (!video || !std::isfinite(seconds))
+        return false;
+    const double start = ctx->start_time != AV_NOPTS_VALUE ? double(ctx->start_time) / AV_TIME_BASE : 0.0;
+    const double target = start + seconds;
+    // From a key picture well before the time: the packets' own times,
+    // without decoding. Pictures an edit list hides are not shown.
+    constexpr double kLead = 5.0;
+    if (seconds > kLead) {
+        const int64_t at = std::llround((target - kLead) * AV_TIME_BASE);
+        avformat_seek_file(ctx.get(), -1, INT64_MIN, at, at, 0);
+    }
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return false;
+    double best = -std::numeric_limits<double>::infinity();
+    while (!bound.fired && av_read_frame(ctx.get(), packet) >= 0) {
+        const bool ours = packet->stream_index == video->index && !(packet->flags & AV_PKT_FLAG_DISCARD);
+        const double base = av_q2d(video->time_base);
+        const bool past = ours && packet->dts != AV_NOPTS_VALUE && packet->dts * base > target + 1.0;
+        if (ours && packet->pts != AV_NOPTS_VALUE && packet->pts * base <= target + 1e-6)
+            best = std::max(best, packet->pts * base);
+        av_packet_unref(packet);
+        // Pictures are stored at most a second ahead of their showing.
+        if (past)
+            break;
+    }
+    av_packet_free(&packet);
+    if (!std::isfinite(best) || bound.fired)
+        return false;
+    *pictureTime = best - start;
     return true;
 }

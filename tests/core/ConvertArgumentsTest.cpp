@@ -25,6 +25,7 @@ struct Sources {
     QString noRatio; // no sample or display aspect ratio
     QString three;   // 3 s, with audio
     QString cover;   // an MP3 with a cover picture
+    QString raw;     // an H.264 stream without a container: its length is unknown
 };
 
 Sources* g_sources = nullptr;
@@ -107,6 +108,9 @@ public:
                                                   "-f", "lavfi", "-i", "sine=duration=3", "-c:v", "mpeg4", "-c:a",
                                                   "aac", "-shortest"});
         g_sources->cover = testsupport::mediaPath("androidx/bear-id3.mp3");
+        g_sources->raw = g_sources->dir.filePath("raw.h264");
+        testsupport::makeMedia(g_sources->raw, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1",
+                                                "-c:v", "libx264", "-f", "h264"});
     }
     static void TearDownTestSuite()
     {
@@ -155,19 +159,23 @@ TEST_P(ConvertArguments, ListIsExact)
 INSTANTIATE_TEST_SUITE_P(
     Table, ConvertArguments,
     testing::Values(
+        // A kept range: a quick seek on the input to whole seconds at least 5 s
+        // before it, then the exact cut on the decoded pictures and sound, from
+        // a millisecond before the picture on show at the range's start (at
+        // 0.24 s for a range from 0.25 s at 25 pictures a second).
         ArgCase{"WorkedExample", &Sources::hd, [](KTMedia&) {},
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-aspect", "16:9"},
                       kExampleAudio})},
         // A short kept range is converted as it is, never the whole file.
         ArgCase{"KeptLengthOfOneSecondIsKept", &Sources::hd, [](KTMedia& m) { m.setDTrimLength(1.0); },
-                join({{"-ss", "12.5000", "-t", "1.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "1.0000"}, kExampleVideo, {"-aspect", "16:9"},
                       kExampleAudio})},
         ArgCase{"KeptLengthOfHalfASecondIsKept", &Sources::hd,
                 [](KTMedia& m) {
                     m.setDTrimStart(0.25);
                     m.setDTrimLength(0.5);
                 },
-                join({{"-ss", "0.2500", "-t", "0.5000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-i", "SRC", "-ss", "0.2390", "-t", "0.5000"}, kExampleVideo, {"-aspect", "16:9"},
                       kExampleAudio})},
         // The whole source is read from its start without seeking: some
         // files cannot seek to 0 and ffmpeg then writes nothing.
@@ -183,12 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
                     m.setDTrimLength(m.timeLineLength());
                 },
                 join({{"-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"}, kExampleAudio})},
-        ArgCase{"TrimmedEndStillSeeks", &Sources::three,
+        ArgCase{"TrimmedEndIsCut", &Sources::three,
                 [](KTMedia& m) {
                     m.setDTrimStart(0);
                     m.setDTrimLength(2);
                 },
-                join({{"-ss", "0.0000", "-t", "2.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-i", "SRC", "-ss", "0.0000", "-t", "2.0000"}, kExampleVideo, {"-aspect", "16:9"},
                       kExampleAudio})},
         // An audio file's cover picture never becomes a video track, whatever
         // the profile, and nothing is drawn on it.
@@ -197,17 +205,22 @@ INSTANTIATE_TEST_SUITE_P(
                     m.setWaterMartText("never");
                     m.setRcCroped(QRectF(0, 0, 100, 100));
                 },
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC", "-vn"}, kExampleAudio})},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000", "-vn"}, kExampleAudio})},
         // Kept ranges count from the source's start time, as -ss does.
         ArgCase{"StartCountsFromTheSourcesStartTime", &Sources::late, [](KTMedia&) {},
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-aspect", "16:9"},
                       kExampleAudio})},
         ArgCase{"StartIsNeverNegative", &Sources::late,
                 [](KTMedia& m) {
                     m.setDTrimStart(-m.startTime());
                     m.setDTrimLength(0.5);
                 },
-                join({{"-ss", "0.0000", "-t", "0.5000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-i", "SRC", "-ss", "0.0000", "-t", "0.5000"}, kExampleVideo, {"-aspect", "16:9"},
+                      kExampleAudio})},
+        // A source whose length is unknown may not seek at all: it is read
+        // from its start and cut where the range is.
+        ArgCase{"UnknownLengthIsReadFromItsStart", &Sources::raw, [](KTMedia& m) { m.setDTrimLength(0.5); },
+                join({{"-i", "SRC", "-ss", "12.4990", "-t", "0.5000"}, kExampleVideo, {"-aspect", "16:9"},
                       kExampleAudio})},
         ArgCase{"AudioOnly", &Sources::hd,
                 [](KTMedia& m) {
@@ -216,35 +229,35 @@ INSTANTIATE_TEST_SUITE_P(
                     m.setRcCroped(QRectF(0, 0, 100, 100));
                     m.setWaterMartText("never");
                 },
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC", "-vn"}, kExampleAudio})},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000", "-vn"}, kExampleAudio})},
         ArgCase{"CropInSourcePixels", &Sources::hd,
                 [](KTMedia& m) {
                     m.setRcCroped(QRectF(100, 50, 640, 360));
                     m.setAspectOption(1);
                 },
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo,
                       {"-vf", "crop=640:360:100:50", "-aspect", "640:360"}, kExampleAudio})},
         ArgCase{"AspectZeroIsTheDisplayRatio", &Sources::hd, [](KTMedia& m) { m.setAspectOption(0); },
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-aspect", "16:9"},
                       kExampleAudio})},
         ArgCase{"AspectZeroWithoutRatioIsThePixelSize", &Sources::noRatio, [](KTMedia& m) { m.setAspectOption(0); },
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "320:240"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-aspect", "320:240"},
                       kExampleAudio})},
         ArgCase{"AspectOneIsTheOutputSize", &Sources::hd, [](KTMedia& m) { m.setAspectOption(1); },
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "1280:720"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-aspect", "1280:720"},
                       kExampleAudio})},
         ArgCase{"AspectThree", &Sources::hd, [](KTMedia& m) { m.setAspectOption(3); },
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "4:3"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-aspect", "4:3"},
                       kExampleAudio})},
         ArgCase{"UnknownAspectKeepsCropSize", &Sources::hd,
                 [](KTMedia& m) {
                     m.setAspectOption(7);
                     m.setRcCroped(QRectF(10, 20, 300, 200));
                 },
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo,
                       {"-vf", "crop=300:200:10:20", "-aspect", "300:200"}, kExampleAudio})},
         ArgCase{"UnknownAspectWithoutCropIsPixelSize", &Sources::hd, [](KTMedia& m) { m.setAspectOption(9); },
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo, {"-aspect", "1920:1080"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-aspect", "1920:1080"},
                       kExampleAudio})},
         ArgCase{"WatermarkWithCrop", &Sources::hd,
                 [](KTMedia& m) {
@@ -252,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                     m.setRcCroped(QRectF(100, 50, 640, 360));
                     m.setAspectOption(1);
                 },
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo,
                       {"-vf",
                        "[in] crop=640:360:100:50 [kept]; movie=filename=WM:format_name=png_pipe [watermark]; "
                        "[kept][watermark] overlay=0:0 [out]",
@@ -264,16 +277,16 @@ INSTANTIATE_TEST_SUITE_P(
                     m.setRcCroped(QRectF(10, 20, 300, 200));
                     m.setAspectOption(0);
                 },
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo,
                       {"-vf", "crop=300:200:10:20", "-aspect", "3:2"}, kExampleAudio})},
         ArgCase{"WatermarkAlone", &Sources::hd, [](KTMedia& m) { m.setWaterMartText("Velmo"); },
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo,
                       {"-vf", "movie=filename=WM:format_name=png_pipe [watermark]; [in][watermark] overlay=0:0 [out]",
                        "-aspect", "16:9"},
                       kExampleAudio})},
         ArgCase{"CodecNamesThatOnlyLookLikeX264GetNoGop", &Sources::hd,
                 [](KTMedia& m) { m.setVOVCodecName("libx264 "); },
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC", "-vcodec", "libx264 ", "-b:v", "1500.00k", "-s",
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000", "-vcodec", "libx264 ", "-b:v", "1500.00k", "-s",
                        "1280*720", "-r", "25.00", "-aspect", "16:9"},
                       kExampleAudio})},
         ArgCase{"AbsentNumbersAreLeftOut", &Sources::hd,
@@ -283,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                     m.setDAOSamplerate(0);
                     m.setDAOBitrate(0);
                 },
-                {"-ss", "12.5000", "-t", "30.0000", "-i", "SRC", "-vcodec", "libx264", "-g", "15", "-s", "1280*720",
+                {"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000", "-vcodec", "libx264", "-g", "15", "-s", "1280*720",
                  "-aspect", "16:9", "-acodec", "A", "-ac", "2", "-y", "OUT"}},
         // Settings that a stream the output does not get needs are not asked for.
         ArgCase{"AudioOnlyOutputNeedsNoVideoSettings", &Sources::hd,
@@ -292,14 +305,14 @@ INSTANTIATE_TEST_SUITE_P(
                     m.setVOVCodecName("");
                     m.setStrOResolution("");
                 },
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC", "-vn"}, kExampleAudio})},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000", "-vn"}, kExampleAudio})},
         ArgCase{"SourceWithoutSoundNeedsNoAudioCodec", &Sources::late,
                 [](KTMedia& m) {
                     m.setVOACodecName("");
                     m.setDAOSamplerate(0);
                     m.setDAOBitrate(0);
                 },
-                join({{"-ss", "12.5000", "-t", "30.0000", "-i", "SRC"}, kExampleVideo,
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo,
                       {"-aspect", "16:9", "-ac", "2", "-y", "OUT"}})}),
     [](const testing::TestParamInfo<ArgCase>& info) { return std::string(info.param.name); });
 
@@ -310,13 +323,13 @@ TEST(ConvertArgumentsLocale, NumbersUseAPointUnderACommaLocale)
     testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1"});
     KTMediaPtr item = probed(src);
     example(*item);
-    item->setDTrimStart(1.25);
+    item->setDTrimStart(0.52);
     item->setVOFps(29.97);
     testsupport::LocaleGuard comma;
     ConvertOperation job(item);
     const auto args = job.buildArguments(nullptr);
     ASSERT_TRUE(args);
-    EXPECT_EQ(args->at(args->indexOf("-ss") + 1), "1.2500");
+    EXPECT_EQ(args->at(args->indexOf("-ss") + 1), "0.5190");
     EXPECT_EQ(args->at(args->indexOf("-r") + 1), "29.97");
     EXPECT_EQ(args->at(args->indexOf("-b:v") + 1), "1500.00k");
     EXPECT_EQ(args->at(args->indexOf("-ar") + 1), "44100.00");

@@ -6,6 +6,7 @@
 #include "ConvertOperation.h"
 #include "ConvertRunner.h"
 #include "MediaEditRules.h"
+#include "PlayerFakes.h"
 #include "SettingsKeys.h"
 #include "SettingsSandbox.h"
 #include "TestSupport.h"
@@ -160,37 +161,80 @@ TEST_F(ConvertEditedItem, WatermarkStandsInItsCornerOfTheKeptPicture)
     }
 }
 
-// Kept ranges count from the source's start and give exactly their frames:
-// on a transport stream that starts at 1.47 s, on an MP4 whose first picture
-// stands at 10 s, and for ranges of a second or less.
+// A kept range gives exactly its pictures, from the one on show at its start
+// (a picture shows up to the next one's time), whatever the container does with
+// its time line: a transport stream that starts at 1.47 s, an MP4 whose first
+// picture stands at 10 s, MP4s whose edit list hides the first pictures or
+// shifts the video against its sound, a transport stream whose video starts
+// after its sound, a stream of unknown length; near the start and far in
+// (where the conversion seeks before cutting).
 TEST_F(ConvertEditedItem, KeptRangeGivesExactlyItsFrames)
 {
     const QString ts = testsupport::mediaPath("androidx/sample_h264.ts");
     const QString late = testsupport::mediaPath("androidx/bbb_800x640_768kbps_30fps_avc_2b_firstpts_10_sec.mp4");
+    // 11 s at 30 pictures a second, pictures that refer to later ones, a key
+    // picture every second, and a tone.
+    const QString base = sandbox.path("base.mp4");
+    testsupport::makeMedia(base, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30:duration=11", "-f", "lavfi",
+                                  "-i", "sine=frequency=440:sample_rate=48000:duration=11", "-c:v", "libx264",
+                                  "-pix_fmt", "yuv420p", "-bf", "2", "-g", "30", "-c:a", "aac"});
+    // Copied from half a second in: the edit list hides the 15 pictures from
+    // the key picture before.
+    const QString hidden = sandbox.path("hidden.mp4");
+    testsupport::makeMedia(hidden, {"-ss", "0.5", "-i", base, "-c", "copy"});
+    // The video 0.3 s after its sound: an edit list that starts it late.
+    const QString shifted = sandbox.path("shifted.mp4");
+    testsupport::makeMedia(shifted, {"-itsoffset", "0.3", "-i", base, "-i", base, "-map", "0:v", "-map", "1:a", "-c",
+                                     "copy"});
+    // A transport stream whose video starts 4 pictures after its sound.
+    const QString lateVideo = sandbox.path("latevideo.ts");
+    testsupport::makeMedia(lateVideo, {"-itsoffset", "0.1333", "-i", base, "-i", base, "-map", "0:v", "-map", "1:a",
+                                       "-c", "copy"});
+    const QString raw = sandbox.path("raw.h264");
+    testsupport::makeMedia(raw, {"-i", base, "-t", "4", "-c:v", "libx264", "-f", "h264"});
     struct Case {
         const char* name;
         QString source;
-        double start, length; // as typed: seconds from the file's beginning
-        int frames;           // both sources have 30 frames per second
+        int first;    // the picture on show where the range starts
+        int pictures; // the range's length, in pictures (all sources have 30 a second)
+        double after = 0; // where the range starts: this long after that picture's time
     };
     const Case cases[] = {
-        {"stream from 0", ts, 0.0, 0.6, 18},
-        {"stream under half a second", ts, 0.2, 0.4, 12},
-        {"late mp4 first second", late, 0.0, 1.0, 30},
-        {"late mp4 short range", late, 2.0, 0.4, 12},
-        {"late mp4 to its end", late, 3.0, 1.0, 30},
+        {"stream from 0", ts, 0, 18},
+        {"stream under half a second", ts, 6, 12},
+        {"late mp4 first second", late, 0, 30},
+        {"late mp4 short range", late, 60, 12},
+        {"late mp4 to its end", late, 90, 30},
+        {"hidden pictures near the start", hidden, 30, 45},
+        {"hidden pictures far in", hidden, 240, 45},
+        {"hidden pictures from between two pictures", hidden, 30, 45, 0.02},
+        {"shifted video near the start", shifted, 10, 45},
+        {"shifted video far in", shifted, 250, 30},
+        {"late video stream near the start", lateVideo, 6, 15},
+        {"late video stream far in", lateVideo, 245, 30},
+        {"late video stream from between two pictures", lateVideo, 245, 30, 0.03},
+        {"unknown length", raw, 60, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const playertest::FrameTimes times = playertest::frameTimes(c.source);
+        ASSERT_GE(int(times.pts.size()), c.first + c.pictures);
+        const QList<QImage> pictures = playertest::referenceFrames(c.source, 320, 240, "scale=320:240");
+        ASSERT_EQ(pictures.size(), int(times.pts.size()));
+
         auto item = probedItem(c.source, "kept", "mp4");
         quickVideo(*item, "320*240", 1500);
         item->setVOFps(30); // the source's rate: no frame is added or dropped
         QString error;
-        ASSERT_TRUE(MediaEditRules::setTrim(*item, c.start, c.length, &error)) << error.toStdString();
+        ASSERT_TRUE(MediaEditRules::setTrim(*item, times.pts[size_t(c.first)] + c.after, c.pictures / 30.0, &error))
+            << error.toStdString();
         const QString out = convert(item);
         ASSERT_FALSE(out.isEmpty());
         const QJsonObject video = testsupport::streamOf(testsupport::ffprobe(out), "video");
-        EXPECT_EQ(video["nb_frames"].toString().toInt(), c.frames);
+        EXPECT_EQ(video["nb_frames"].toString().toInt(), c.pictures);
+        const QList<QImage> firstOut = playertest::referenceFrames(out, 320, 240, {}, false, 1);
+        ASSERT_EQ(firstOut.size(), 1);
+        EXPECT_EQ(playertest::closestFrame(firstOut.front(), pictures), c.first);
     }
 
     // The late MP4 untrimmed: its 4 s of pictures, not the 14 s it states.

@@ -25,6 +25,8 @@
 using playertest::RecordingAudioOutput;
 using playertest::RecordingDisplay;
 using playertest::SoundRecord;
+using playertest::FrameTimes;
+using playertest::frameTimes;
 
 namespace {
 
@@ -201,39 +203,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Geometry{"androidx/sample_rotate_and_reflect.mp4", true, 720, 1080, "transpose=cclock_flip"}));
 
 // --- Seeks ---
-
-// The times of a file's pictures as ffprobe reads them, and its time line,
-// both from the source's start time.
-struct FrameTimes {
-    double start = 0, end = 0;
-    std::vector<double> pts;
-
-    // The picture that shows at a time: the last one at or before it.
-    int at(double t) const
-    {
-        int index = 0;
-        for (int i = 0; i < int(pts.size()); ++i)
-            if (pts[size_t(i)] <= t + 1e-6)
-                index = i;
-        return index;
-    }
-};
-
-FrameTimes frameTimes(const QString& path)
-{
-    FrameTimes times;
-    const QJsonObject format = testsupport::ffprobe(path).value("format").toObject();
-    // The player's time line counts from the source's start time.
-    const double origin = format.value("start_time").toString().toDouble();
-    times.end = format.value("duration").toString().toDouble();
-    const testsupport::ProcessResult r = testsupport::run(
-        VELMO_FFPROBE, {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=best_effort_timestamp_time",
-                        "-of", "csv=p=0", path});
-    for (const QByteArray& line : r.output.split('\n'))
-        if (!line.trimmed().isEmpty())
-            times.pts.push_back(line.trimmed().replace(",", "").toDouble() - origin);
-    return times;
-}
 
 struct SeekSource {
     const char* file; // a clip made here, or a file of the shared collection

@@ -2,6 +2,7 @@
 #include "MediaEditRules.h"
 #include "TestSupport.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,15 @@ KTMediaPtr source()
     return testsupport::probedItem(testsupport::mediaPath("androidx/sample_h264.ts"), "x", "mp4");
 }
 
+// A source whose length is unknown: an H.264 stream without a container.
+KTMediaPtr rawStream(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath("raw.h264");
+    testsupport::makeMedia(path, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-c:v", "libx264",
+                                  "-f", "h264"});
+    return testsupport::probedItem(path, "raw", "mp4");
+}
+
 } // namespace
 
 TEST(MediaEditRules, TrimIsCheckedAgainstTheFile)
@@ -23,7 +33,11 @@ TEST(MediaEditRules, TrimIsCheckedAgainstTheFile)
     const double duration = probe->timeLineLength();
     ASSERT_GT(probe->startTime(), 0);
     ASSERT_GT(duration, 0.5);
+    QTemporaryDir dir;
+    const KTMediaPtr raw = rawStream(dir);
+    ASSERT_EQ(raw->timeLineLength(), 0);
     struct Case {
+        bool unknownLength; // the raw stream, else the transport stream
         double start, length;
         bool ok;
         double keptLength; // when ok
@@ -31,16 +45,22 @@ TEST(MediaEditRules, TrimIsCheckedAgainstTheFile)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {0, duration, true, duration, ""},
-        {0.25, 100, true, duration - 0.25, ""}, // cut at the end
-        {duration, 1, false, 0, "after the end"},
-        {duration + 5, 1, false, 0, "after the end"},
-        {-1, 1, false, 0, "start of 0 or more"},
-        {0, 0, false, 0, "length above 0"},
-        {nan, 1, false, 0, "start of 0 or more"},
+        {false, 0, duration, true, duration, ""},
+        {false, 0.25, 100, true, duration - 0.25, ""}, // cut at the end
+        {false, duration, 1, false, 0, "after the end"},
+        {false, duration + 5, 1, false, 0, "after the end"},
+        {false, -1, 1, false, 0, "start of 0 or more"},
+        {false, 0, 0, false, 0, "length above 0"},
+        {false, nan, 1, false, 0, "start of 0 or more"},
+        // Nothing to check a range against: kept as asked.
+        {true, 2, 1.5, true, 1.5, ""},
+        {true, 0, 100, true, 100, ""},
+        {true, -1, 1, false, 0, "start of 0 or more"},
+        {true, 2, 0, false, 0, "length above 0"},
     };
     for (const Case& c : cases) {
-        KTMediaPtr item = probe->copy();
+        SCOPED_TRACE(c.unknownLength ? "unknown length" : "known length");
+        KTMediaPtr item = (c.unknownLength ? raw : probe)->copy();
         const double trimStartBefore = item->dTrimStart();
         QString error;
         EXPECT_EQ(MediaEditRules::setTrim(*item, c.start, c.length, &error), c.ok) << c.start << "," << c.length;

@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include <QJsonObject>
+#include <QStringList>
 #include <QProcess>
 
 #include <cmath>
@@ -53,6 +55,39 @@ int closestFrame(const QImage& picture, const QList<QImage>& references)
         }
     }
     return best;
+}
+
+int FrameTimes::at(double t) const
+{
+    int index = 0;
+    for (int i = 0; i < int(pts.size()); ++i)
+        if (pts[size_t(i)] <= t + 1e-6)
+            index = i;
+    return index;
+}
+
+FrameTimes frameTimes(const QString& path)
+{
+    FrameTimes times;
+    const QJsonObject probe = testsupport::ffprobe(path);
+    const QJsonObject format = probe.value("format").toObject();
+    const double origin = format.value("start_time").toString().toDouble();
+    times.end = format.value("duration").toString().toDouble();
+    // A stream without times (a raw stream) shows its pictures at its rate.
+    const QStringList rate = testsupport::streamOf(probe, "video").value("r_frame_rate").toString().split('/');
+    const double step = rate.size() == 2 && rate[0].toDouble() > 0 ? rate[1].toDouble() / rate[0].toDouble() : 0.04;
+    const testsupport::ProcessResult r = testsupport::run(
+        VELMO_FFPROBE, {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=best_effort_timestamp_time",
+                        "-of", "csv=p=0", path});
+    for (const QByteArray& line : r.output.split('\n')) {
+        const QByteArray time = line.trimmed().replace(",", "");
+        if (time.isEmpty())
+            continue;
+        bool known = false;
+        const double t = time.toDouble(&known);
+        times.pts.push_back(known ? t - origin : (times.pts.empty() ? 0.0 : times.pts.back() + step));
+    }
+    return times;
 }
 
 } // namespace playertest

@@ -123,4 +123,17 @@ using testsupport::pictureDifference;
 // The index of the reference most like the picture.
 int closestFrame(const QImage& picture, const QList<QImage>& references);
 
+// The times of a file's pictures as ffprobe reads them, and its time line,
+// both from the source's start time (where the players and the kept ranges
+// count from).
+struct FrameTimes {
+    double start = 0, end = 0;
+    std::vector<double> pts;
+
+    // The picture that shows at a time: the last one at or before it.
+    int at(double t) const;
+};
+
+FrameTimes frameTimes(const QString& path);
+
 } // namespace playertest

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -394,5 +395,48 @@ TEST(MediaInfoContentEnd, ReadsTheLastPackets)
         MVMediaInfoItem item;
         ASSERT_TRUE(probe(item, c.path));
         EXPECT_NEAR(item.duration(), c.stated, 0.1) << c.path.toStdString();
+    }
+}
+
+// The picture on show at a time: the latest one at or before it, by the
+// packets' own times on the file's time line; none for pictures an edit list
+// hides, a stream without times, or a file without video.
+TEST(MediaInfoPictureTime, IsTheLatestPictureAtOrBeforeTheTime)
+{
+    QTemporaryDir dir;
+    // 12 s at 25 pictures a second, pictures that refer to later ones.
+    const QString base = dir.filePath("base.mp4");
+    testsupport::makeMedia(base, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=12", "-c:v", "libx264",
+                                  "-bf", "2", "-g", "25"});
+    // Copied from 0.5 s in: the edit list hides the pictures from 0 s, and
+    // the time line starts at the picture shown at 0.5 s.
+    const QString hidden = dir.filePath("hidden.mp4");
+    testsupport::makeMedia(hidden, {"-ss", "0.5", "-i", base, "-c", "copy"});
+    // A time line that starts at 10 s.
+    const QString offset = dir.filePath("offset.ts");
+    testsupport::makeMedia(offset, {"-i", base, "-c", "copy", "-output_ts_offset", "10"});
+    const QString raw = dir.filePath("raw.h264");
+    testsupport::makeMedia(raw, {"-i", base, "-c", "copy", "-f", "h264"});
+    const QString tone = dir.filePath("tone.m4a");
+    testsupport::makeMedia(tone, {"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac"});
+    struct Case {
+        QString path;
+        double at;
+        double picture; // below 0: no answer
+    };
+    const Case cases[] = {
+        {base, 0.0, 0.0},   {base, 0.5, 0.48},   {base, 0.52, 0.52},  {base, 7.99, 7.96},
+        {base, 100, 11.96}, {hidden, 0.0, 0.0},  {hidden, 0.03, 0.0}, {hidden, 8.01, 8.0},
+        {offset, 0.0, 0.0}, {offset, 6.05, 6.04}, {raw, 1.0, -1},     {tone, 0.5, -1},
+    };
+    FFMpegInit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QFileInfo(c.path).fileName()).arg(c.at).toStdString());
+        double picture = -1;
+        const bool known = MVMediaInfo::pictureTimeAt(c.path, c.at, &picture);
+        EXPECT_EQ(known, c.picture >= 0);
+        if (known && c.picture >= 0) {
+            EXPECT_NEAR(picture, c.picture, 1e-3);
+        }
     }
 }

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 
 #include <QEvent>
+#include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +80,17 @@ protected:
         testsupport::makeMedia(path("tone.m4a"), tone + QStringList{"-c:a", "aac"});
         testsupport::makeMedia(path("hd.mp4"), {"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25:duration=1",
                                                 "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"});
+        // Pictures that refer to later ones, with MP4 edit lists: one that
+        // hides the first 15 pictures (copied from 0.6 s in, after a key
+        // picture), one that starts the video 0.4 s after its sound, one
+        // that starts the whole time line at 2 s.
+        testsupport::makeMedia(path("bframes.mp4"),
+                               QStringList{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3"} + tone
+                                   + h264 + QStringList{"-bf", "2"});
+        testsupport::makeMedia(path("hidden.mp4"), {"-ss", "0.6", "-i", path("bframes.mp4"), "-c", "copy"});
+        testsupport::makeMedia(path("shifted.mp4"), {"-itsoffset", "0.4", "-i", path("bframes.mp4"), "-i",
+                                                     path("bframes.mp4"), "-map", "0:v", "-map", "1:a", "-c", "copy"});
+        testsupport::makeMedia(path("offset.mp4"), {"-i", path("bframes.mp4"), "-c", "copy", "-output_ts_offset", "2"});
     }
     static void TearDownTestSuite()
     {
@@ -179,6 +191,39 @@ TEST_F(PreviewPlayback, AVideoPlaysIsSoughtAndStopsOnScreen)
     EXPECT_TRUE(allBlack());
     for (const QImage& painted : log.painted)
         EXPECT_TRUE(painted.isNull());
+}
+
+// Sources whose edit lists hide or shift their first pictures: the view
+// shows the first picture ffmpeg decodes as soon as the item is shown, at
+// the start of the time line, and a seek the picture at its time.
+TEST_F(PreviewPlayback, EditListsShowTheFirstPictureAtOnceAndEachAtItsTime)
+{
+    for (const char* file : {"hidden.mp4", "shifted.mp4", "offset.mp4"}) {
+        SCOPED_TRACE(file);
+        // The first picture's time on the item's time line: the video's start
+        // from the file's (the sound may start before it).
+        const QJsonObject probe = testsupport::ffprobe(path(file));
+        const double firstAt = testsupport::streamOf(probe, "video")["start_time"].toString().toDouble()
+            - probe["format"].toObject()["start_time"].toString().toDouble();
+        KTMediaPlayer mp;
+        mp.flushPlayerWithMedia(item(file));
+        mp.player()->setPlaybackState(MVPlayer::MVPlaybackStatePaused);
+        KTVideoPlayView* view = mp.videoPlayView();
+        ASSERT_TRUE(view);
+        const auto window = windowWith(mp.playerView());
+        ASSERT_TRUE(waitFor([&] { return view->hasFrame; }));
+        EXPECT_DOUBLE_EQ(mp.player()->currentPlaybackTime(), 0.0);
+        EXPECT_LT(testsupport::pictureDifference(view->currentFrame(), pictureOf(file, 0)), 3.0);
+
+        const qint64 before = view->currentFrame().cacheKey();
+        mp.player()->seekto(firstAt + 1.0);
+        ASSERT_TRUE(waitFor([&] { return view->currentFrame().cacheKey() != before; }));
+        const QImage frame = view->currentFrame();
+        const double atTarget = testsupport::pictureDifference(frame, pictureOf(file, 25));
+        EXPECT_LT(atTarget, 3.0);
+        EXPECT_LT(atTarget, testsupport::pictureDifference(frame, pictureOf(file, 24)));
+        EXPECT_LT(atTarget, testsupport::pictureDifference(frame, pictureOf(file, 26)));
+    }
 }
 
 // A picture much larger than the view is converted at the size it is drawn

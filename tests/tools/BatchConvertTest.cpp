@@ -90,7 +90,7 @@ TEST_F(BatchConvert, DryRunPrintsTheListsAndWritesNothing)
     ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
     const QStringList shown = lines(r.output, "/");
     ASSERT_EQ(shown.size(), 1) << r.output.toStdString();
-    EXPECT_TRUE(shown[0].contains(" -ss 0.5000 -t 1.2000 -i " + a)) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(" -i " + a + " -ss 0.4790 -t 1.2000 ")) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("-vf crop=64:48:8:8")) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("-aspect 16:9"));
     EXPECT_TRUE(shown[0].endsWith(QDir(out()).filePath("a.mkv")));
@@ -117,9 +117,9 @@ TEST_F(BatchConvert, DryRunShowsTheKeptRangeAndTheRegionsShape)
         const char* shows;
     };
     const Case cases[] = {
-        {"half a second", {"--trim", "1,0.5"}, plain, " -ss 1.0000 -t 0.5000 -i "},
+        {"half a second", {"--trim", "1,0.5"}, plain, "/plain.mp4 -ss 0.9990 -t 0.5000 "},
         {"late start", {"--trim", "0,0.5"}, testsupport::mediaPath("androidx/sample_h264.ts"),
-         " -ss 0.0000 -t 0.5000 -i "},
+         "/sample_h264.ts -ss 0.0000 -t 0.5000 "},
         {"turned 4:3", {"--crop", "0,0,120,90"}, turned, " -vf crop=120:90:0:0 -aspect 4:3 "},
         {"turned 9:16", {"--crop", "0,0,90,160"}, turned, " -vf crop=90:160:0:0 -aspect 9:16 "},
         {"anamorphic 4:3", {"--crop", "0,0,80,90"}, wide, " -vf crop=80:90:0:0 -aspect 4:3 "},
