@@ -293,8 +293,8 @@ void ConvertOperation::finishStates()
     // checked output takes its name.
     QString shortfall;
     if (!ConvertOutputCheck::verify(*m_media, m_outputFile.workingPath(), &shortfall)) {
-        qCWarning(lcConvert).noquote() << "Incomplete output" << m_outputPath << ":" << shortfall;
         fail(shortfall);
+        qCWarning(lcConvert).noquote() << "Incomplete output" << m_outputPath << ":" << failureReason();
         removeTemporaryFiles(true);
         return;
     }

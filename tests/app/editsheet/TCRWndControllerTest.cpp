@@ -353,8 +353,10 @@ TEST_F(TCRSheetTest, SplitsOnlyWellInsideTheBand)
         EXPECT_EQ(window->mediasCount(), c.split ? 2 : 1) << c.at;
         // A refused split says why.
         ASSERT_EQ(harness.alerts.shown.size(), alerts + (c.split ? 0 : 1)) << c.at;
-        if (!c.split)
-            EXPECT_TRUE(harness.alerts.shown.back().text.contains("2 seconds")) << harness.alerts.shown.back().text.toStdString();
+        if (!c.split) {
+            EXPECT_TRUE(harness.alerts.shown.back().text.contains("2 seconds"))
+                << harness.alerts.shown.back().text.toStdString();
+        }
         EXPECT_EQ(item->dSplitLength(), c.split ? c.at : 60) << c.at;
         EXPECT_EQ(ui().btnNext->isEnabled(), c.split) << c.at;
         EXPECT_EQ(ui().btnPrev->isEnabled(), c.split) << c.at;

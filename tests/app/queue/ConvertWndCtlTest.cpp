@@ -559,8 +559,9 @@ TEST_F(ConvertWindowTest, ConvertCommandChecksTheOutputFolders)
         const QString videoExpected = chosenUsed ? stored : GlobalRes::defaultVideoPath();
         EXPECT_EQ(defaults.stringForKey(QLatin1String(SettingsKeys::AppVideoOutputFolderKey)), stored);
         EXPECT_EQ(defaults.stringForKey(QLatin1String(SettingsKeys::AppAudioOutputFolderKey)), stored);
-        if (!c.why.isEmpty())
+        if (!c.why.isEmpty()) {
             EXPECT_EQ(window->lblVOutputFolder()->text(), videoExpected);
+        }
         EXPECT_TRUE(QFileInfo(videoExpected).isDir());
         EXPECT_TRUE(QFileInfo(QDir(videoExpected).filePath("a.mp4")).isFile());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.shown.isEmpty(); }, 10000));

@@ -268,10 +268,11 @@ TEST(FileHelper, LeftOverFoldersAreRemovedOnlyWhenProvablyOurs)
             ASSERT_TRUE(QDir().mkpath(path + "/inner"));
             ASSERT_TRUE(QFile(path + "/inner/x").open(QIODevice::WriteOnly));
             const QByteArray name = QFile::encodeName(c.name);
-            if (c.kind != Unmarked)
+            if (c.kind != Unmarked) {
                 ASSERT_EQ(setxattr(QFile::encodeName(path).constData(), "user.velmo.private", name.constData(),
                                    size_t(name.size()), 0),
                           0);
+            }
             break;
         }
         case Link:
