@@ -118,11 +118,17 @@ inline QList<VariedMediaKind> variedMediaKinds()
 }
 
 // Makes `count` files in `folder` (several ffmpeg runs at once), the kinds in
-// turn; answers their paths, or nothing when ffmpeg failed. The kinds' own
+// turn (only those whose extension is among `extensions`, when given);
+// answers their paths, or nothing when ffmpeg failed. The kinds' own
 // encodings stay beside the folder, in "<folder>-kinds".
-inline QStringList makeVariedMedia(const QString& folder, int count, const QString& ffmpeg, int parallel = 4)
+inline QStringList makeVariedMedia(const QString& folder, int count, const QString& ffmpeg, int parallel = 4,
+                                   const QStringList& extensions = {})
 {
-    const QList<VariedMediaKind> kinds = variedMediaKinds();
+    QList<VariedMediaKind> kinds = variedMediaKinds();
+    if (!extensions.isEmpty())
+        kinds.removeIf([&](const VariedMediaKind& kind) {
+            return !extensions.contains(kind.name.section(QLatin1Char('.'), -1), Qt::CaseInsensitive);
+        });
     const QString kindsFolder = folder + QStringLiteral("-kinds");
     QDir().mkpath(kindsFolder);
     QDir().mkpath(folder);

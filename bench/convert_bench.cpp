@@ -1,7 +1,10 @@
 // Conversion overhead: 8 generated 10-second 720p clips converted by
 // velmo-batch two at a time, against the same ffmpeg argument lists run
-// directly two at a time. Prints both wall times and their ratio, and the
-// CPU time velmo-batch itself spends (ffmpeg's excluded) per minute of media.
+// directly two at a time (the lists velmo-batch's dry run prints, read back
+// word by word as a shell would). Rounds alternate which side goes first.
+// Prints both sides' wall time and the CPU of their whole process trees
+// (velmo-batch with its ffmpeg children, against the ffmpeg runs), the
+// ratios, and the CPU velmo-batch itself spends per minute of media.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,12 +84,19 @@ Usage runLists(const QList<QStringList>& lists, int parallel)
     return usage;
 }
 
-// The CPU time of the process alone (its children's not counted), read from
-// /proc while it runs; the last reading before it exits.
-double ownCpuUntilExit(pid_t pid)
+// Waits for one process: the CPU time of the process alone (its children's
+// not counted), read from /proc while it runs, the last reading before it
+// exits; and that of its whole tree, as the system counts it at its end.
+struct TreeCpu {
+    double own = 0;
+    double tree = 0;
+};
+
+TreeCpu cpuUntilExit(pid_t pid)
 {
     const long ticks = sysconf(_SC_CLK_TCK);
-    double last = 0;
+    TreeCpu cpu;
+    double& last = cpu.own;
     for (;;) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (stat.open(QIODevice::ReadOnly)) {
@@ -96,22 +106,60 @@ double ownCpuUntilExit(pid_t pid)
                 last = double(f[11].toLongLong() + f[12].toLongLong()) / double(ticks);
         }
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return last;
+        rusage ru{};
+        if (wait4(pid, &status, WNOHANG, &ru) == pid) {
+            cpu.tree = seconds(ru.ru_utime) + seconds(ru.ru_stime);
+            return cpu;
+        }
         usleep(20000);
     }
 }
 
-QStringList dryRunLists(const QString& batch, const QStringList& args)
+// The words of a line as a POSIX shell reads them: spaces separate, single
+// quotes keep everything up to the next one, a backslash keeps the next
+// character (the dry run writes a quote inside a word as '\'').
+QStringList shellWords(const QString& line)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false, quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == QLatin1Char('\''))
+                quoted = false;
+            else
+                word += c;
+        } else if (c == QLatin1Char('\'')) {
+            quoted = inWord = true;
+        } else if (c == QLatin1Char('\\') && i + 1 < line.size()) {
+            word += line[++i];
+            inWord = true;
+        } else if (c == QLatin1Char(' ')) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
+}
+
+QList<QStringList> dryRunLists(const QString& batch, const QStringList& args)
 {
     QProcess proc;
     proc.start(batch, QStringList{"--dry-run"} + args);
     proc.waitForFinished(120000);
-    QStringList lines;
+    QList<QStringList> lists;
     for (const QByteArray& l : proc.readAllStandardOutput().split('\n'))
-        if (l.startsWith('/'))
-            lines << QString::fromUtf8(l);
-    return lines;
+        if (l.startsWith('/') || l.startsWith('\''))
+            lists << shellWords(QString::fromUtf8(l));
+    return lists;
 }
 
 } // namespace
@@ -127,7 +175,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
     qputenv("HOME", QFile::encodeName(dir.filePath("home")));
     QDir().mkpath(dir.filePath("home"));
-    const QString src = dir.filePath("src"), outA = dir.filePath("a"), outB = dir.filePath("b");
+    // Folder names hold spaces, as users' do.
+    const QString src = dir.filePath("source clips"), outA = dir.filePath("out a"), outB = dir.filePath("out b");
     for (const QString& d : {src, outA, outB})
         QDir().mkpath(d);
 
@@ -142,43 +191,53 @@ int main(int argc, char** argv)
 
     const QStringList common{"--profile", "MP4 H.264/AAC (mp4)", "--jobs", "2"};
     // The same lists velmo-batch runs, written to their own folder.
-    QList<QStringList> direct;
-    for (const QString& line : dryRunLists(batch, common + QStringList{"--out", outB, src})) {
-        QStringList args;
-        // Dry-run lines quote arguments with spaces; these hold none but the resolution.
-        for (QString a : line.split(' ', Qt::SkipEmptyParts))
-            args << a.remove('\'');
-        direct << args;
-    }
+    const QList<QStringList> direct = dryRunLists(batch, common + QStringList{"--out", outB, src});
     if (direct.size() != kClips) {
         std::fprintf(stderr, "expected %d argument lists, got %lld\n", kClips, static_cast<long long>(direct.size()));
         return 1;
     }
 
-    // Two rounds, each way in turn; the better time of each counts.
-    double batchWall = 1e9, ownCpu = 0;
-    Usage viaDirect{1e9, 0};
-    for (int round = 0; round < 2; ++round) {
-        const Usage direct1 = runLists(direct, 2);
-        if (direct1.wall < viaDirect.wall)
-            viaDirect = direct1;
+    // Rounds in turn, each side first in every other round; the better
+    // time of each side counts, with its CPU.
+    constexpr int kRounds = 4;
+    Usage viaBatch{1e9, 0}, viaDirect{1e9, 0};
+    double ownCpu = 0;
+    auto runDirect = [&] {
+        QDir(outB).removeRecursively();
+        QDir().mkpath(outB);
+        const Usage u = runLists(direct, 2);
+        if (u.wall < viaDirect.wall)
+            viaDirect = u;
+    };
+    auto runBatch = [&] {
         QDir(outA).removeRecursively();
         QDir().mkpath(outA);
         QElapsedTimer timer;
         timer.start();
         const pid_t pid = spawn(QStringList{batch} + common + QStringList{"--out", outA, src});
-        const double cpu = pid > 0 ? ownCpuUntilExit(pid) : 0;
+        const TreeCpu cpu = pid > 0 ? cpuUntilExit(pid) : TreeCpu{};
         const double wall = timer.nsecsElapsed() / 1e9;
-        if (wall < batchWall) {
-            batchWall = wall;
-            ownCpu = cpu;
+        if (wall < viaBatch.wall) {
+            viaBatch = {wall, cpu.tree};
+            ownCpu = cpu.own;
+        }
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2) {
+            runBatch();
+            runDirect();
+        } else {
+            runDirect();
+            runBatch();
         }
     }
     const double minutes = kClips * kClipSeconds / 60.0;
-    std::printf("clips: %d x %.0f s, 1280x720, two at a time\n", kClips, kClipSeconds);
-    std::printf("velmo-batch:     %.2f s wall\n", batchWall);
+    std::printf("clips: %d x %.0f s, 1280x720, two at a time; best of %d rounds, sides in turn\n", kClips,
+                kClipSeconds, kRounds);
+    std::printf("velmo-batch:     %.2f s wall, %.2f s CPU (with its ffmpeg children)\n", viaBatch.wall, viaBatch.cpu);
     std::printf("ffmpeg directly: %.2f s wall, %.2f s CPU\n", viaDirect.wall, viaDirect.cpu);
-    std::printf("overhead ratio (velmo-batch / direct wall): %.3f\n", batchWall / viaDirect.wall);
+    std::printf("ratio (velmo-batch / direct): %.3f wall, %.3f CPU\n", viaBatch.wall / viaDirect.wall,
+                viaDirect.cpu > 0 ? viaBatch.cpu / viaDirect.cpu : 0.0);
     std::printf("velmo-batch's own CPU: %.3f s, %.3f s per minute of media\n", ownCpu, ownCpu / minutes);
     return 0;
 }

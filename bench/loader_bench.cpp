@@ -4,13 +4,21 @@
 // than the thumbnail's position, some sound only).
 //
 // Both sides do the same work: every file is probed, and every video that
-// lasts past the thumbnail's 2.01 s gets a picture at most 256 pixels on its
-// long side (the loop reads that from ffprobe's answer, the loader from its
-// own probe; the loop reads its grab file back as the loader's old road
-// did). Prints the wall and CPU time of each side, the pictures and child
-// processes of each, the ratio of their wall times, and the memory the
-// loaded items hold, per item. Verdict: at least 10 times faster and at
-// most 80 KB an item.
+// lasts past the thumbnail's 2.01 s gets a picture at most
+// KTMediaLoader::kThumbnailMaxSide pixels on its long side (the loop reads
+// that from ffprobe's answer, the loader from its own probe; the loop's grab
+// scales in ffmpeg and nothing is decoded back). The loader reads several
+// files at once, so the loop is timed twice: one file after another, and
+// with as many files at once as the loader has workers.
+//
+// Memory is what the system shows: the process's resident size once the
+// batch has ended, less its size before anything was loaded, per item; the
+// bench hands nothing back to the system on its own.
+//
+// Prints the wall and CPU time of each side, the pictures and child processes
+// of each, the ratios of their wall times and the memory. Verdict: at least
+// 10 times faster than the loop one file after another, and at most 80 KB an
+// item.
 //
 //   build/bin/bench_loader [number of files, default 1000] [folder of media to use instead]
 #include "ConvertOperation.h"
@@ -25,33 +33,27 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <malloc.h>
+#include <QThread>
+
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kDefaultFiles = 1000;
 constexpr double kGoalRatio = 10.0;
 constexpr double kGoalBytesPerItem = 80 * 1024;
-
-QByteArray runQuietly(const QString& program, const QStringList& args)
-{
-    QProcess proc;
-    proc.setStandardInputFile(QProcess::nullDevice());
-    proc.start(program, args);
-    proc.waitForFinished(60000);
-    return proc.readAllStandardOutput();
-}
 
 double cpuSeconds(int who)
 {
@@ -61,11 +63,27 @@ double cpuSeconds(int who)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Bytes the allocator has handed out and not taken back, all arenas.
-double heapInUse()
+// The resident size of this process as the system shows it, in bytes.
+double residentBytes()
 {
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks) + double(info.hblkhd);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Of that, the pages mapped from files (the libraries' code and data), in
+// bytes: the rest is the heap and the threads' stacks.
+double residentFileBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssFile:"))
+            return line.mid(8).simplified().split(' ').value(0).toDouble() * 1024;
+    return 0;
 }
 
 QList<KTMediaPtr> itemsFor(const QStringList& files)
@@ -95,6 +113,78 @@ bool wantsGrab(const QByteArray& ffprobeJson)
     return video && !(duration > 0 && duration < KTMediaLoader::kGrabPosition);
 }
 
+struct LoopRun {
+    double wallMs = 0;
+    double cpu = 0; // the children's and this process's
+    int pictures = 0;
+    int processes = 0;
+};
+
+// The per-file tools over every file, `atOnce` files at a time: each file's
+// ffprobe, then its grab when the probe says it is a video worth one.
+LoopRun runLoop(const QStringList& files, const QString& ffprobe, const QString& ffmpeg, const QString& folder,
+                int atOnce)
+{
+    struct Slot {
+        std::unique_ptr<QProcess> proc;
+        int file = -1;
+        bool grabbing = false;
+    };
+    LoopRun run;
+    const QString side = QString::number(KTMediaLoader::kThumbnailMaxSide);
+    // Fits the picture into a square of that side, never enlarging it.
+    const QString scale = QStringLiteral("scale=w='min(%1,iw)':h='min(%1,ih)':force_original_aspect_ratio=decrease")
+                              .arg(side);
+    auto grabFile = [&](int file) { return QStringLiteral("%1/grab-%2.jpg").arg(folder).arg(file); };
+    auto start = [&](Slot& slot, const QStringList& args, const QString& program) {
+        slot.proc = std::make_unique<QProcess>();
+        slot.proc->setStandardInputFile(QProcess::nullDevice());
+        slot.proc->start(program, args);
+        ++run.processes;
+    };
+    const double childBefore = cpuSeconds(RUSAGE_CHILDREN), selfBefore = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<Slot> slots(size_t(std::max(1, atOnce)));
+    int next = 0;
+    for (;;) {
+        bool busy = false;
+        for (Slot& slot : slots) {
+            if (slot.proc) {
+                busy = true;
+                if (!slot.proc->waitForFinished(2))
+                    continue;
+                const QByteArray out = slot.proc->readAllStandardOutput();
+                slot.proc.reset();
+                if (slot.grabbing) {
+                    const QFileInfo grab(grabFile(slot.file));
+                    if (grab.size() > 0)
+                        ++run.pictures;
+                    QFile::remove(grab.filePath());
+                    slot.grabbing = false;
+                } else if (wantsGrab(out)) {
+                    slot.grabbing = true;
+                    start(slot,
+                          {"-v", "error", "-ss", "02.010", "-i", files[slot.file], "-vframes", "1", "-vf", scale,
+                           "-update", "1", "-y", grabFile(slot.file)},
+                          ffmpeg);
+                }
+            }
+            if (!slot.proc && next < files.size()) {
+                busy = true;
+                slot.file = next++;
+                start(slot, {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", files[slot.file]},
+                      ffprobe);
+            }
+        }
+        if (!busy)
+            break;
+    }
+    run.wallMs = timer.nsecsElapsed() / 1e6;
+    run.cpu = cpuSeconds(RUSAGE_CHILDREN) - childBefore + cpuSeconds(RUSAGE_SELF) - selfBefore;
+    return run;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -122,16 +212,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Nothing loaded yet: the program as a user starts it.
+    const double residentBefore = residentBytes(), fileBefore = residentFileBytes();
     // One-time costs (the profile catalogue, the shared audio icon, the
-    // libraries' tables) are paid by a first small batch, not counted.
+    // libraries' tables) are paid by a first small batch, not timed; their
+    // memory counts, as it does for a user.
     {
         auto warm = KTMediaLoader::create();
         warm->loadMediasWithMediaArray(itemsFor(files.mid(0, 40)));
         warm->waitUntilDone();
     }
 
-    malloc_trim(0);
-    const double heapBefore = heapInUse();
     const double childCpuBefore = cpuSeconds(RUSAGE_CHILDREN), selfCpuBefore = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
@@ -144,8 +235,9 @@ int main(int argc, char** argv)
     const double ours = timer.nsecsElapsed() / 1e6;
     const double oursCpu = cpuSeconds(RUSAGE_SELF) - selfCpuBefore;
     const double oursChildCpu = cpuSeconds(RUSAGE_CHILDREN) - childCpuBefore;
-    malloc_trim(0);
-    const double perItem = (heapInUse() - heapBefore) / double(batch.size());
+    const double resident = residentBytes() - residentBefore;
+    const double residentFiles = residentFileBytes() - fileBefore;
+    const double perItem = resident / double(batch.size());
     int ourPictures = 0, icons = 0;
     double thumbnailBytes = 0;
     for (const KTMediaPtr& item : std::as_const(batch)) {
@@ -160,44 +252,32 @@ int main(int argc, char** argv)
         }
     }
 
-    const QString grab = dir.filePath("x.jpg");
-    int theirPictures = 0, processes = 0;
-    const double refChildBefore = cpuSeconds(RUSAGE_CHILDREN), refSelfBefore = cpuSeconds(RUSAGE_SELF);
-    timer.restart();
-    for (const QString& f : files) {
-        const QByteArray probe = runQuietly(ffprobe, {"-v", "error", "-print_format", "json", "-show_format",
-                                                      "-show_streams", f});
-        ++processes;
-        if (!wantsGrab(probe))
-            continue;
-        runQuietly(ffmpeg, {"-v", "error", "-ss", "02.010", "-i", f, "-vframes", "1", "-update", "1", "-y", grab});
-        ++processes;
-        QImageReader reader(grab);
-        const QSize size = reader.size();
-        const int side = KTMediaLoader::kThumbnailMaxSide;
-        if (size.isValid() && (size.width() > side || size.height() > side))
-            reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
-        if (!reader.read().isNull())
-            ++theirPictures;
-        QFile::remove(grab);
-    }
-    const double theirs = timer.nsecsElapsed() / 1e6;
-    const double theirCpu = cpuSeconds(RUSAGE_CHILDREN) - refChildBefore + cpuSeconds(RUSAGE_SELF) - refSelfBefore;
+    // As many at once as the loader's workers.
+    const int workers = std::min(int(files.size()), std::clamp(QThread::idealThreadCount() - 1, 1,
+                                                                 KTMediaLoader::kMaxWorkers));
+    const LoopRun one = runLoop(files, ffprobe, ffmpeg, dir.path(), 1);
+    const LoopRun many = runLoop(files, ffprobe, ffmpeg, dir.path(), workers);
 
-    const double ratio = ours > 0 ? theirs / ours : 0.0;
-    std::printf("files: %lld\n", static_cast<long long>(files.size()));
-    std::printf("loader:                  %9.1f ms wall, %7.2f s CPU, %d video pictures, %d sound icons, "
+    const double ratio = ours > 0 ? one.wallMs / ours : 0.0;
+    const double ratioParallel = ours > 0 ? many.wallMs / ours : 0.0;
+    std::printf("files: %lld, read %d at once by the loader\n", static_cast<long long>(files.size()), workers);
+    std::printf("loader:                        %9.1f ms wall, %7.2f s CPU, %d video pictures, %d sound icons, "
                 "0 child processes (children's CPU %.2f s)\n",
                 ours, oursCpu, ourPictures, icons, oursChildCpu);
-    std::printf("ffprobe + grab per file: %9.1f ms wall, %7.2f s CPU, %d video pictures, %d child processes\n", theirs,
-                theirCpu, theirPictures, processes);
-    std::printf("ratio (per-file tools / loader): %.2f wall, %.2f CPU\n", ratio, oursCpu > 0 ? theirCpu / oursCpu : 0.0);
-    std::printf("memory the loaded items hold: %.1f KB an item (heap in use after the batch, less before); "
-                "video pictures %.1f KB each on average\n",
-                perItem / 1024, ourPictures ? thumbnailBytes / ourPictures / 1024 : 0.0);
+    std::printf("ffprobe + grab, one at a time: %9.1f ms wall, %7.2f s CPU, %d video pictures, %d child processes\n",
+                one.wallMs, one.cpu, one.pictures, one.processes);
+    std::printf("ffprobe + grab, %d at once:     %9.1f ms wall, %7.2f s CPU, %d video pictures, %d child processes\n",
+                workers, many.wallMs, many.cpu, many.pictures, many.processes);
+    std::printf("ratio (per-file tools / loader): %.2f wall one at a time, %.2f wall %d at once; %.2f CPU\n", ratio,
+                ratioParallel, workers, oursCpu > 0 ? one.cpu / oursCpu : 0.0);
+    std::printf("resident memory after the batch, less before any load: %.1f MB, %.1f KB an item "
+                "(of which the libraries' pages read from disk: %.1f MB); video pictures %.1f KB each on average\n",
+                resident / 1e6, perItem / 1024, residentFiles / 1e6,
+                ourPictures ? thumbnailBytes / ourPictures / 1024 : 0.0);
     const bool fast = ratio >= kGoalRatio, small = perItem <= kGoalBytesPerItem;
-    const bool same = ourPictures == theirPictures;
-    std::printf("%s: %.1f times faster (goal %.0f), %.1f KB an item (goal %.0f), pictures %s\n",
+    const bool same = ourPictures == one.pictures && ourPictures == many.pictures;
+    std::printf("%s: %.1f times faster than one file at a time (goal %.0f), %.1f KB an item (goal %.0f), "
+                "pictures %s\n",
                 fast && small && same ? "PASS" : "FAIL", ratio, kGoalRatio, perItem / 1024, kGoalBytesPerItem / 1024,
                 same ? "alike" : "differ");
     return 0;

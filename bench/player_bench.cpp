@@ -3,8 +3,9 @@
 //  - playback, per clip (Ogg Theora/Vorbis, Matroska, MP4, MPEG-TS, 1080p60
 //    and 4K30 H.264): the real-time factor, gaps in the sound, pictures late
 //    against the player's own clock, and the CPU of the player's threads per
-//    second of playback against the decode-only CPU of
-//    `ffmpeg -i CLIP -f null -` on the same clip (the floor);
+//    second of playback, with the pictures dropped, against the decode-only
+//    CPU of `ffmpeg -i CLIP -f null -` on the same clip, the cheaper of all
+//    threads and one (the floor);
 //  - seeks: the time from seekto to the target picture on the display, over
 //    50 random targets in a clip with a key frame every 250 pictures, and the
 //    CPU time the process spent per seek (steadier on a shared machine);
@@ -278,16 +279,22 @@ void benchPlayback(const Clip& clip)
                 ++late;
         const int due = int(std::llround(clip.seconds * clip.fps));
 
-        // The floor: decoding alone, by ffmpeg.
-        const double childBefore = childrenCpu();
-        QProcess ffmpeg;
-        ffmpeg.setStandardInputFile(QProcess::nullDevice());
-        ffmpeg.setStandardOutputFile(QProcess::nullDevice());
-        ffmpeg.setStandardErrorFile(QProcess::nullDevice());
-        ffmpeg.start(QStringLiteral(VELMO_FFMPEG),
-                     {"-hide_banner", "-nostats", "-i", clip.path, "-f", "null", "-"});
-        ffmpeg.waitForFinished(600000);
-        const double floor = childrenCpu() - childBefore;
+        // The floor: decoding alone, by ffmpeg, on all threads and on one
+        // (the player decodes light streams on one); the cheaper counts.
+        auto decodeCpu = [&](const QStringList& threads) {
+            const double childBefore = childrenCpu();
+            QProcess ffmpeg;
+            ffmpeg.setStandardInputFile(QProcess::nullDevice());
+            ffmpeg.setStandardOutputFile(QProcess::nullDevice());
+            ffmpeg.setStandardErrorFile(QProcess::nullDevice());
+            ffmpeg.start(QStringLiteral(VELMO_FFMPEG),
+                         QStringList{"-hide_banner", "-nostats"} + threads + QStringList{"-i", clip.path, "-f", "null", "-"});
+            ffmpeg.waitForFinished(600000);
+            return childrenCpu() - childBefore;
+        };
+        const double floorAll = decodeCpu({});
+        const double floorOne = decodeCpu({"-threads", "1"});
+        const double floor = std::min(floorAll, floorOne);
 
         std::lock_guard<std::mutex> lock(gaps->lock);
         const double gapSeconds = gaps->rate > 0 && gaps->atFirst >= 0 ? double(gaps->atLast - gaps->atFirst) / gaps->rate : 0;
@@ -295,8 +302,10 @@ void benchPlayback(const Clip& clip)
                     " %.1f, 95th %.1f, worst %.1f)\n",
                     qPrintable(clip.label), media / wall, gapSeconds, display.shown.size(), due, late,
                     percentile(lateness, 0.5), percentile(lateness, 0.95), percentile(lateness, 1.0));
-        std::printf("  %-22s CPU per second of playback %.3f s, decode-only floor %.3f s: x%.2f\n", "",
-                    cpu / clip.seconds, floor / clip.seconds, floor > 0 ? cpu / floor : 0.0);
+        std::printf("  %-22s CPU per second of playback %.3f s with %d pictures dropped, decode-only floor %.3f s"
+                    " (all threads %.3f, one %.3f): x%.2f\n",
+                    "", cpu / clip.seconds, std::max(0, due - int(display.shown.size())), floor / clip.seconds,
+                    floorAll / clip.seconds, floorOne / clip.seconds, floor > 0 ? cpu / floor : 0.0);
     }
     MVPlayer::setAudioOutputFactory({});
 }
@@ -541,8 +550,12 @@ int main(int argc, char** argv)
         if (words.isEmpty() && QFileInfo::exists(multiplex)) {
             MVMediaInfoItem info;
             info.setFilePath(multiplex);
-            if (MVMediaInfo::dumpMediaInfo(info) && info.duration() > 0)
-                benchPlayback({"taglib/multiplex.ogg", multiplex, 1, info.duration(), true});
+            // Its rate as probed; without a usable one the lateness and the
+            // count of pictures mean nothing, so it is left out.
+            if (MVMediaInfo::dumpMediaInfo(info) && info.duration() > 0 && info.videoFps() > 1)
+                benchPlayback({"taglib/multiplex.ogg", multiplex, info.videoFps(), info.duration(), true});
+            else
+                std::printf("  taglib/multiplex.ogg: left out, no usable frame rate (%.3f)\n", info.videoFps());
         }
     }
     if (parts.contains(QStringLiteral("seek")))

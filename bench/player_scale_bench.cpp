@@ -113,12 +113,12 @@ PlayerRun playOnce(const QString& path, QSize drawSize)
     return run;
 }
 
-double ffmpegDecodeCpu(const QString& path)
+double ffmpegDecodeCpu(const QString& path, const QStringList& threads)
 {
     std::vector<double> runs;
     for (int i = 0; i < kFfmpegRuns; ++i) {
         const double before = cpuOf(RUSAGE_CHILDREN);
-        if (!runFfmpeg({"-i", path, "-f", "null", "-"}))
+        if (!runFfmpeg(threads + QStringList{"-i", path, "-f", "null", "-"}))
             return -1;
         runs.push_back(cpuOf(RUSAGE_CHILDREN) - before);
     }
@@ -138,7 +138,12 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
                     "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(duration),
                     "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", path}))
         return;
-    const double decode = g_drawnOnly ? 0.0 : ffmpegDecodeCpu(path) / duration;
+    // The floor: the cheaper of ffmpeg on all threads and on one (the
+    // player decodes light streams on one).
+    const double decodeAll = g_drawnOnly ? 0.0 : ffmpegDecodeCpu(path, {}) / duration;
+    const double decodeOne = g_drawnOnly ? 0.0 : ffmpegDecodeCpu(path, {"-threads", "1"}) / duration;
+    const double decode = std::min(decodeAll, decodeOne);
+    const int due = fps * duration;
     std::vector<PlayerRun> drawnRuns;
     for (int i = 0; i < kPlayerRuns; ++i)
         drawnRuns.push_back(playOnce(path, QSize(640, 360)));
@@ -147,19 +152,20 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
     const PlayerRun drawn = byCpu[byCpu.size() / 2];
     const PlayerRun whole = g_drawnOnly ? PlayerRun{} : playOnce(path, QSize());
     std::printf("%s:\n", name);
-    std::printf("  ffmpeg -i clip -f null - (decoding only), median of %d: %.3f s CPU per second of clip\n",
-                kFfmpegRuns, decode);
+    std::printf("  ffmpeg -i clip -f null - (decoding only), median of %d: %.3f s CPU per second of clip "
+                "(all threads %.3f, one %.3f)\n",
+                kFfmpegRuns, decode, decodeAll, decodeOne);
     for (const auto& [label, run] : {std::pair{"pictures at the drawn size (median of 3 runs)", drawn},
                                      std::pair{"whole pictures", whole}})
-        std::printf("  player, %s (%dx%d), %d pictures painted at 640x360: %.3f s CPU per second of playback,"
-                    " %.2f times ffmpeg's\n",
-                    label, run.pictureSize.width(), run.pictureSize.height(), run.presented, run.cpu / duration,
-                    decode > 0 ? run.cpu / duration / decode : 0.0);
+        std::printf("  player, %s (%dx%d), %d of %d pictures painted (%d dropped) at 640x360: %.3f s CPU per second"
+                    " of playback, %.2f times ffmpeg's\n",
+                    label, run.pictureSize.width(), run.pictureSize.height(), run.presented, due,
+                    std::max(0, due - run.presented), run.cpu / duration, decode > 0 ? run.cpu / duration / decode : 0.0);
     // The first run of a process also pays for fresh pages that later runs
     // find in the heap: every run is shown.
     std::printf("  drawn-size runs in order:");
     for (const PlayerRun& run : drawnRuns)
-        std::printf(" %.3f", run.cpu / duration);
+        std::printf(" %.3f (%d dropped)", run.cpu / duration, std::max(0, due - run.presented));
     std::printf(" s CPU per second\n");
     std::printf("  goal: the drawn-size player at most 1.15 times ffmpeg's\n");
     std::fflush(stdout);

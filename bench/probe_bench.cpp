@@ -1,8 +1,11 @@
-// Probing in process against running ffprobe once per file, over the first
-// file, the first 10 files and the whole set of the shared media collection
-// (or of a folder given), so that the figure at small batches shows. The
-// first batch of one includes the libraries' first use in this process.
-// Prints both times and their ratio for each batch.
+// Probing against running ffprobe once per file, over the first file, the
+// first 10 files and the whole set of the shared media collection (or of a
+// folder given), so that the figure at small batches shows. Two figures for
+// ours: the command a user runs (`velmo-batch --probe` over the batch, one
+// whole process with its start) and the probe in this process (the
+// libraries' first use is in the batch of one). Prints the times and the
+// ratios for each batch, and names every file ffprobe reads that the probe
+// in process refuses.
 //
 //   build/bin/bench_probe [folder of media]
 #include "MVMediaInfo.h"
@@ -18,22 +21,36 @@
 namespace {
 
 struct Times {
-    double ours = 0;
+    double ours = 0;    // in process
+    double command = 0; // velmo-batch --probe
     double theirs = 0;
-    int failed = 0;
+    QStringList failed; // in process, while ffprobe read them
 };
 
 Times measure(const QStringList& files)
 {
     Times t;
+    QStringList refused;
     QElapsedTimer timer;
     timer.start();
     for (const QString& file : files) {
         MVMediaInfoItem item;
         item.setFilePath(file);
-        t.failed += MVMediaInfo::dumpMediaInfo(item) ? 0 : 1;
+        if (!MVMediaInfo::dumpMediaInfo(item))
+            refused << file;
     }
     t.ours = timer.nsecsElapsed() / 1e6;
+
+    timer.restart();
+    {
+        QProcess proc;
+        proc.setStandardInputFile(QProcess::nullDevice());
+        proc.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmo-batch"),
+                   QStringList{QStringLiteral("--probe")} + files);
+        proc.waitForFinished(600000);
+        proc.readAll();
+    }
+    t.command = timer.nsecsElapsed() / 1e6;
 
     timer.restart();
     for (const QString& file : files) {
@@ -44,6 +61,8 @@ Times measure(const QStringList& files)
                     QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"), file});
         proc.waitForFinished(60000);
         proc.readAll();
+        if (refused.contains(file) && proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0)
+            t.failed << file;
     }
     t.theirs = timer.nsecsElapsed() / 1e6;
     return t;
@@ -62,14 +81,17 @@ int main(int argc, char** argv)
     }
 
     FFMpegInit();
-    int failed = 0;
+    bool failed = false;
     for (const qsizetype n : {qsizetype(1), qsizetype(10), files.size()}) {
         const QStringList batch = files.mid(0, n);
         const Times t = measure(batch);
-        failed = t.failed;
-        std::printf("%4lld files: in process %8.1f ms, ffprobe per file %8.1f ms, ratio (ffprobe / in process) %5.1f%s\n",
-                    static_cast<long long>(batch.size()), t.ours, t.theirs, t.ours > 0 ? t.theirs / t.ours : 0.0,
-                    t.failed ? qPrintable(QStringLiteral(" (%1 failed in process)").arg(t.failed)) : "");
+        std::printf("%4lld files: ffprobe per file %8.1f ms; velmo-batch --probe %8.1f ms, ratio %5.1f; "
+                    "in process %8.1f ms, ratio %5.1f\n",
+                    static_cast<long long>(batch.size()), t.theirs, t.command,
+                    t.command > 0 ? t.theirs / t.command : 0.0, t.ours, t.ours > 0 ? t.theirs / t.ours : 0.0);
+        for (const QString& file : t.failed)
+            std::printf("      read by ffprobe, refused in process: %s\n", qPrintable(file));
+        failed = failed || !t.failed.isEmpty();
     }
-    return failed == 0 ? 0 : 1;
+    return failed ? 1 : 0;
 }

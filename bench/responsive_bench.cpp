@@ -7,7 +7,9 @@
 // time it spent waiting for a CPU on a busy machine:
 // - every paint of a window (a window's update or its exposure, which paints
 //   all its widgets) takes at most 16 ms of it;
-// - between two ticks of a 10 ms timer it runs at most 50 ms.
+// - between two ticks of a 10 ms timer it runs at most 16 ms.
+// Runs on the offscreen platform unless QT_QPA_PLATFORM names another (for
+// instance xcb, under a virtual X display, to count what drawing on X costs).
 // Also prints how late the ticks came (median, 99th percentile, longest, and
 // the longest less the wait for a CPU), the slowest paint of each window, and
 // the slowest events the main thread handled.
@@ -62,7 +64,7 @@ constexpr int kJobs = 8;
 constexpr int kParallel = 4;
 constexpr int kDefaultFiles = 1000;
 constexpr int kTickMs = 10;
-constexpr double kLimitMs = 50.0;
+constexpr double kLimitMs = 16.0;
 constexpr double kPaintLimitMs = 16.0;
 
 // The calling thread's own CPU time so far, in ms.
@@ -323,7 +325,10 @@ int main(int argc, char** argv)
         jobPaths << QString("%1/clip%2.mp4").arg(jobsDir).arg(i);
         QFile::copy(clip, jobPaths.last());
     }
-    if (makeVariedMedia(loadDir, fileCount, ConvertOperation::ffmpegLaunchPath()).size() != fileCount)
+    // Only kinds a folder walk takes, so that the list gets every file made.
+    if (makeVariedMedia(loadDir, fileCount, ConvertOperation::ffmpegLaunchPath(), 4, GlobalFun::getSupportedFmts())
+            .size()
+        != fileCount)
         return 1;
 
     QuietAlerts alerts;
@@ -421,8 +426,9 @@ int main(int argc, char** argv)
     std::vector<double> sorted = lateness;
     std::sort(sorted.begin(), sorted.end());
     const int converted = int(QDir(videoOut).entryList(QDir::Files).size() + QDir(audioOut).entryList(QDir::Files).size());
-    std::printf("jobs: %d, %d at a time; files loaded alongside: %d (load started during the batch: %s)\n", kJobs,
-                kParallel, fileCount, loadStarted ? "yes" : "no");
+    const int loaded = main.mediasCount() - kJobs;
+    std::printf("jobs: %d, %d at a time; files loaded alongside: %d of %d made (load started during the batch: %s)\n",
+                kJobs, kParallel, loaded, fileCount, loadStarted ? "yes" : "no");
     std::printf("converted files: %d of %d; list: %d items\n", converted, kJobs, main.mediasCount());
     std::printf("batch ended at %.2f s, load ended at %.2f s, wall %.2f s%s\n", batchEndedAt, loadEndedAt, total,
                 ended ? "" : " (gave up waiting)");
@@ -444,12 +450,12 @@ int main(int argc, char** argv)
         slowestPaint = std::max(slowestPaint, p.slowest);
     }
     std::printf("most CPU the main thread used between two ticks: %.1f ms (at %.2f s)\n", busiestCpu, busiestCpuAt);
-    const bool paintsOk = slowestPaint <= kPaintLimitMs, stallsOk = busiestCpu < kLimitMs;
-    std::printf("%s: slowest paint of a window %.1f ms (limit %.0f), longest run between ticks %.1f ms (limit %.0f), "
-                "both of the main thread's own CPU\n",
-                paintsOk && stallsOk ? "PASS" : "FAIL", slowestPaint, kPaintLimitMs, busiestCpu, kLimitMs);
+    const bool paintsOk = slowestPaint <= kPaintLimitMs, stallsOk = busiestCpu <= kLimitMs;
+    std::printf("%s on %s: slowest paint of a window %.1f ms (limit %.0f), longest run between ticks %.1f ms "
+                "(limit %.0f), both of the main thread's own CPU\n",
+                paintsOk && stallsOk && loaded == fileCount ? "PASS" : "FAIL", qPrintable(QGuiApplication::platformName()), slowestPaint, kPaintLimitMs, busiestCpu, kLimitMs);
     std::sort(app.slow.begin(), app.slow.end(), [](const auto& a, const auto& b) { return a.ms > b.ms; });
     for (size_t i = 0; i < std::min<size_t>(8, app.slow.size()); ++i)
         std::printf("slow event: %.1f ms at %.2f s: %s\n", app.slow[i].ms, app.slow[i].at, qPrintable(app.slow[i].what));
-    return ended && loadStarted ? 0 : 1;
+    return ended && loadStarted && loaded == fileCount ? 0 : 1;
 }

@@ -12,6 +12,8 @@
 #include <QDebug>
 #include <QThread>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -170,6 +172,9 @@ void KTMediaLoader::loadMediasThread()
         batch.changed.notify_all();
         for (std::thread& t : threads)
             t.join();
+        // The workers' decoders are gone; what they freed stays with the
+        // allocator's per-thread arenas unless it is handed back.
+        malloc_trim(0);
     };
 
     QList<int> failed;

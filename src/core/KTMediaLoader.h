@@ -85,8 +85,9 @@ public:
 
     // Where the thumbnail is taken, in seconds from the start of the file.
     static constexpr double kGrabPosition = 2.01;
-    // The longest side of a thumbnail, in pixels: the largest the views draw.
-    static constexpr int kThumbnailMaxSide = 256;
+    // The longest side of a thumbnail, in pixels: the largest the lists draw
+    // it (the main list's 96 points) on a screen of two pixels a point.
+    static constexpr int kThumbnailMaxSide = 192;
 
     // One frame of the video at 2.01 s, at most kThumbnailMaxSide on its long
     // side, 16 bits a pixel, or a null picture; decoded in process on the

@@ -399,7 +399,7 @@ TEST_F(Loader, ThumbnailIsWhatTheGrabGivesAndSmall)
     EXPECT_FALSE(batch[3]->imgThumbnail().isNull());
     EXPECT_FALSE(batch[4]->imgThumbnail().isNull());
     EXPECT_EQ(batch[3]->imgThumbnail().size(), QSize(160, 120)); // small frames stay as they are
-    EXPECT_EQ(batch.last()->imgThumbnail().size(), QSize(256, 144));
+    EXPECT_EQ(batch.last()->imgThumbnail().size(), QSize(192, 108));
 }
 
 namespace {

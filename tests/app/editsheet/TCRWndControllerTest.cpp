@@ -386,7 +386,7 @@ TEST_F(TCRSheetTest, ASplitPartFollowsItsItemInBothListsWithItsOwnName)
     const KTMediaPtr added = window->aryMedias()->mediaAt(2);
     ASSERT_TRUE(added && added != clip);
     EXPECT_EQ(added->filePath(), clip->filePath());
-    EXPECT_EQ(added->imgThumbnail().size(), QSize(256, 192));
+    EXPECT_EQ(added->imgThumbnail().size(), QSize(192, 144));
     EXPECT_EQ((std::vector<double>{added->dSplitStart(), added->dSplitLength(), added->dTrimStart(),
                                    added->dTrimLength()}),
               (std::vector<double>{80, 20, 80, 20}));
