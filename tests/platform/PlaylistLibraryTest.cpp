@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -184,6 +186,10 @@ TEST(PlaylistLibrary, HostilePlaylistsAreNeitherWaitedOnNorReadWhole)
         const QString path = library.playlistPath("List");
         QString why;
         int holder = -1;
+        const auto release = qScopeGuard([&holder] {
+            if (holder >= 0)
+                ::close(holder);
+        });
         if (row.kind) {
             ASSERT_TRUE(testsupport::makeHostile(*row.kind, path, &why)) << why.toStdString();
         } else {
@@ -196,8 +202,8 @@ TEST(PlaylistLibrary, HostilePlaylistsAreNeitherWaitedOnNorReadWhole)
         const QString before = testsupport::describePath(path);
 
         QStringList errors;
-        ASSERT_TRUE(testsupport::endsWithin(
-            60000,
+        const bool ended = testsupport::endsWithin(
+            20000,
             [&] {
                 // The second add meets what the first one met.
                 for (const char* song : {"/music/b.mp3", "/music/c.mp3"}) {
@@ -206,16 +212,23 @@ TEST(PlaylistLibrary, HostilePlaylistsAreNeitherWaitedOnNorReadWhole)
                         errors << error;
                 }
             },
-            {path, path + ".target"}));
+            [&] {
+                testsupport::releaseFifoReaders({path, path + ".target"});
+                if (holder >= 0)
+                    ::close(std::exchange(holder, -1));
+            });
+        EXPECT_TRUE(ended);
+        if (!ended)
+            continue;
         EXPECT_EQ(testsupport::describePath(path), before);
-        ASSERT_EQ(errors.size(), 2) << errors.join('\n').toStdString();
+        EXPECT_EQ(errors.size(), 2) << errors.join('\n').toStdString();
         for (const QString& error : errors)
             EXPECT_TRUE(error.contains(path)) << error.toStdString();
-        if (holder >= 0) {
+        if (!row.kind && errors.size() == 2) {
             EXPECT_TRUE(errors[0].contains("stayed locked by another program")) << errors[0].toStdString();
             EXPECT_TRUE(errors[1].contains("is still locked by another program")) << errors[1].toStdString();
-            // Released, the playlist takes files again, with the full wait.
-            ::close(holder);
+            // Released, the playlist takes files again.
+            ::close(std::exchange(holder, -1));
             EXPECT_TRUE(library.addFile("List", "/music/d.mp3"));
             EXPECT_EQ(readAll(path), "#EXTM3U\n/music/a.mp3\n/music/d.mp3\n");
         }

@@ -178,8 +178,8 @@ TEST(UserDefaults, HostileSettingsFilesAreNeitherWaitedOnNorReadWhole)
             LogCapture log;
             QString read, inMemory;
             bool saved = false;
-            ASSERT_TRUE(endsWithin(
-                60000,
+            const bool ended = endsWithin(
+                20000,
                 [&] {
                     UserDefaults defaults;
                     defaults.registerDefaults({{"Kept", "registered"}});
@@ -188,7 +188,10 @@ TEST(UserDefaults, HostileSettingsFilesAreNeitherWaitedOnNorReadWhole)
                     saved = defaults.synchronize();
                     inMemory = defaults.stringForKey("Kept");
                 },
-                {hostile, hostile + ".target"}));
+                [&] { testsupport::releaseFifoReaders({hostile, hostile + ".target"}); });
+            EXPECT_TRUE(ended);
+            if (!ended)
+                continue;
 
             EXPECT_EQ(describePath(hostile), before);
             EXPECT_EQ(inMemory, "new");

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -37,8 +38,14 @@ bool makeHostile(Hostile kind, const QString& path, QString* why)
     switch (kind) {
     case Hostile::Fifo:
         return ::mkfifo(native(path).constData(), 0600) == 0 || fail(why, QStringLiteral("mkfifo"));
-    case Hostile::Device:
-        return ::symlink("/dev/zero", native(path).constData()) == 0 || fail(why, QStringLiteral("symlink"));
+    case Hostile::Device: {
+        const QByteArray node = native(path + QStringLiteral(".target"));
+        const bool made = ::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+        if (!made && errno != EPERM)
+            return fail(why, QStringLiteral("mknod"));
+        return ::symlink(made ? node.constData() : "/dev/zero", native(path).constData()) == 0
+            || fail(why, QStringLiteral("symlink"));
+    }
     case Hostile::Folder:
         return ::mkdir(native(path).constData(), 0700) == 0 || fail(why, QStringLiteral("mkdir"));
     case Hostile::LinkToFifo:
@@ -63,8 +70,12 @@ QString describePath(const QString& path)
     struct stat st {};
     if (::lstat(native(path).constData(), &st) != 0)
         return QStringLiteral("nothing");
-    if (S_ISLNK(st.st_mode))
-        return QStringLiteral("a link to ") + QFileInfo(path).symLinkTarget();
+    if (S_ISLNK(st.st_mode)) {
+        const QString target = QFileInfo(path).symLinkTarget();
+        return QStringLiteral("a link to %1, which is %2").arg(target, describePath(target));
+    }
+    if (S_ISCHR(st.st_mode))
+        return QStringLiteral("a device %1,%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
     if (S_ISFIFO(st.st_mode))
         return QStringLiteral("a FIFO");
     if (S_ISDIR(st.st_mode))
@@ -75,7 +86,7 @@ QString describePath(const QString& path)
     return QStringLiteral("something of mode %1").arg(st.st_mode, 0, 8);
 }
 
-bool endsWithin(int ms, const std::function<void()>& work, const QStringList& unblock)
+bool endsWithin(int ms, const std::function<void()>& work, const std::function<void()>& unblock)
 {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> ended = done->get_future();
@@ -87,7 +98,19 @@ bool endsWithin(int ms, const std::function<void()>& work, const QStringList& un
         worker.join();
         return true;
     }
-    for (const QString& path : unblock) {
+    unblock();
+    // Work that still does not come back is left to the end of the program
+    // rather than holding every test after it.
+    if (ended.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        worker.join();
+    else
+        worker.detach();
+    return false;
+}
+
+void releaseFifoReaders(const QStringList& paths)
+{
+    for (const QString& path : paths) {
         struct stat st {};
         if (::stat(native(path).constData(), &st) != 0 || !S_ISFIFO(st.st_mode))
             continue;
@@ -95,13 +118,6 @@ bool endsWithin(int ms, const std::function<void()>& work, const QStringList& un
         if (fd >= 0)
             ::close(fd);
     }
-    // A reader that still does not come back is left to the end of the
-    // program rather than holding every test after it.
-    if (ended.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
-        worker.join();
-    else
-        worker.detach();
-    return false;
 }
 
 } // namespace testsupport

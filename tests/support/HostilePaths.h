@@ -18,23 +18,30 @@ struct HostileCase {
 };
 inline constexpr HostileCase kHostileCases[] = {
     {Hostile::Fifo, "a FIFO nobody writes to"},
-    {Hostile::Device, "a link to /dev/zero"},
+    {Hostile::Device, "a link to a device like /dev/zero"},
     {Hostile::Folder, "a folder"},
     {Hostile::LinkToFifo, "a link to a FIFO"},
     {Hostile::Oversized, "a sparse file of 2 GiB"},
 };
 
-// Puts one at path (making its folder); a link's FIFO goes beside it, at
-// path + ".target". False, with the reason in why, when it cannot.
+// Puts one at path (making its folder); a link's FIFO or device goes beside
+// it, at path + ".target", so that a reader that wrongly writes through the
+// link replaces nothing outside the test's folder. The device is a node like
+// /dev/zero (made only where nodes can be made: as root; elsewhere the link
+// leads to /dev/zero itself, which such a user cannot replace). False, with
+// the reason in why, when it cannot.
 bool makeHostile(Hostile kind, const QString& path, QString* why);
 
-// What sits at path, without following a link or opening anything: enough
-// to tell that nothing was replaced, written or truncated.
+// What sits at path, and at the end of a link, without opening anything:
+// enough to tell that nothing was replaced, written or truncated.
 QString describePath(const QString& path);
 
 // Runs work on a thread of its own and answers whether it ended within ms.
-// When it did not, every FIFO among unblock is opened for writing and closed
-// again, so that a reader stuck on one comes back and the test can go on.
-bool endsWithin(int ms, const std::function<void()>& work, const QStringList& unblock);
+// When it did not, unblock is called so that the work comes back and the
+// test can go on.
+bool endsWithin(int ms, const std::function<void()>& work, const std::function<void()>& unblock);
+// Opens every FIFO among paths (links followed) for writing and closes it
+// again: a reader stuck on one comes back.
+void releaseFifoReaders(const QStringList& paths);
 
 } // namespace testsupport
