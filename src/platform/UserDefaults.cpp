@@ -46,11 +46,6 @@ protected:
     }
 };
 
-QStringList configFolders()
-{
-    return QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
-}
-
 const QString kOrganisationFile = QStringLiteral("Velmo.ini");
 const QString kApplicationFile = QStringLiteral("Velmo/Velmo Converter.ini");
 
@@ -102,10 +97,12 @@ QString UserDefaults::defaultStorePath()
 
 QStringList UserDefaults::defaultSideFiles()
 {
-    // The files QSettings reads beside an application's file, in its order.
-    const QStringList folders = configFolders();
-    QStringList files{QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                          .filePath(kOrganisationFile)};
+    // The files QSettings reads beside an application's file, in its order:
+    // the user's folder comes first, the system's folders after it.
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    if (folders.isEmpty())
+        return {};
+    QStringList files{QDir(folders.first()).filePath(kOrganisationFile)};
     for (const QString& folder : folders.mid(1))
         files << QDir(folder).filePath(kApplicationFile);
     for (const QString& folder : folders.mid(1))
@@ -253,7 +250,13 @@ bool UserDefaults::fileMayBeUsed(bool writing, QString* why)
     if (!writing)
         return true;
     // QSettings takes this lock to write, and reads it when another holds it.
-    const QString lockPath = QFileInfo(m_storePath).absoluteFilePath() + QStringLiteral(".lock");
+    // Its folder is made first, as QSettings would.
+    const QFileInfo store(m_storePath);
+    if (!QDir().mkpath(store.absolutePath())) {
+        *why = QStringLiteral("the folder %1 cannot be made").arg(store.absolutePath());
+        return false;
+    }
+    const QString lockPath = store.absoluteFilePath() + QStringLiteral(".lock");
     if (refused(lockPath, kMaxLockBytes))
         return false;
     // QSettings would wait for it without end; this waits a while, and only

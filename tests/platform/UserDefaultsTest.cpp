@@ -14,7 +14,8 @@
 TEST(UserDefaults, RegisteredDefaultAnswersUntilAValueIsStored)
 {
     QTemporaryDir dir;
-    const QString ini = dir.filePath("settings.ini");
+    // In a folder that the first save makes.
+    const QString ini = dir.filePath("Velmo/settings.ini");
     {
         UserDefaults defaults(ini);
         defaults.registerDefaults({{"Count", 2}, {"Name", "x"}});
@@ -24,7 +25,7 @@ TEST(UserDefaults, RegisteredDefaultAnswersUntilAValueIsStored)
 
         defaults.setObject("Count", 5);
         EXPECT_EQ(defaults.integerForKey("Count"), 5);
-        defaults.synchronize();
+        EXPECT_TRUE(defaults.synchronize());
     }
     {
         // A new process sees the stored value but not the registration.
