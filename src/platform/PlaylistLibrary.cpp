@@ -1,17 +1,27 @@
 #include "PlaylistLibrary.h"
 
 #include "HomeFolderOverride.h"
+#include "RegularFileReader.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // Room for the name with ".m3u8" inside the usual 255-byte file-name limit.
@@ -20,6 +30,7 @@ constexpr qsizetype kMaxNameBytes = 240;
 const QByteArray kHeader = QByteArrayLiteral("#EXTM3U");
 
 // Serialises appends within the process; flock() does it between processes.
+// It also guards g_heldPlaylists.
 QMutex g_appendMutex;
 
 void setError(QString* error, const QString& text)
@@ -41,16 +52,29 @@ QString defaultMusicFolder()
     return folder;
 }
 
-// Holds an exclusive flock() on an open file for the life of the object.
+// Playlists whose lock another program kept past the wait: the next adds
+// try the lock once instead of waiting again, so that a held playlist costs
+// one wait per run, not one per file.
+QSet<QString> g_heldPlaylists;
+
+// Holds an exclusive flock() on an open file for the life of the object. It
+// is waited for up to waitMs; whoever holds it longer gets the file to itself.
 class FileLock {
 public:
-    explicit FileLock(int fd) : m_fd(fd)
+    FileLock(int fd, int waitMs) : m_fd(fd)
     {
-        int rc;
-        do {
-            rc = ::flock(m_fd, LOCK_EX);
-        } while (rc != 0 && errno == EINTR);
-        m_locked = rc == 0;
+        const QDeadlineTimer deadline(waitMs);
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_locked = true;
+                return;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK || deadline.hasExpired())
+                return;
+            QThread::msleep(std::min<qint64>(20, std::max<qint64>(1, deadline.remainingTime())));
+        }
     }
     ~FileLock()
     {
@@ -65,6 +89,20 @@ private:
     int m_fd;
     bool m_locked = false;
 };
+
+bool writeAllAt(int fd, const QByteArray& bytes, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
 
 bool listsEntry(const QByteArray& contents, const QByteArray& entry)
 {
@@ -145,39 +183,60 @@ bool PlaylistLibrary::addFile(const QString& safeName, const QString& filePath, 
         return false;
     }
     const QString path = playlistPath(safeName);
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.isFile()) {
-        setError(error, QStringLiteral("%1 is not a regular file").arg(path));
+    // Only a regular file within the cap is opened: a FIFO, a device or a
+    // folder there is never waited on, read or replaced.
+    QString why;
+    if (RegularFileReader::look(path, kMaxPlaylistBytes, &why) == RegularFileReader::Look::Refused) {
+        setError(error, QStringLiteral("%1 is %2").arg(path, why));
         return false;
     }
 
     const QByteArray entry = entryForFile(filePath).toUtf8();
 
     QMutexLocker processLock(&g_appendMutex);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        setError(error, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+    int fd = -1;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        setError(error, QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
-    const FileLock fileLock(file.handle());
+    const auto closer = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        setError(error, QStringLiteral("%1 is not a regular file").arg(path));
+        return false;
+    }
+    const bool heldBefore = g_heldPlaylists.contains(path);
+    const FileLock fileLock(fd, heldBefore ? 0 : kLockWaitMs);
     if (!fileLock.isLocked()) {
-        setError(error, QStringLiteral("cannot lock %1").arg(path));
+        g_heldPlaylists.insert(path);
+        setError(error, heldBefore ? QStringLiteral("%1 is still locked by another program").arg(path)
+                                   : QStringLiteral("%1 stayed locked by another program for %2 ms")
+                                         .arg(path)
+                                         .arg(kLockWaitMs));
         return false;
     }
+    g_heldPlaylists.remove(path);
 
-    const QByteArray contents = file.readAll();
-    if (listsEntry(contents, entry))
+    const std::optional<QByteArray> contents = RegularFileReader::readDescriptor(fd, kMaxPlaylistBytes, &why);
+    if (!contents) {
+        setError(error, QStringLiteral("%1 is %2").arg(path, why));
+        return false;
+    }
+    if (listsEntry(*contents, entry))
         return true;
 
     QByteArray out;
-    if (contents.isEmpty())
+    if (contents->isEmpty())
         out = kHeader + '\n';
-    else if (!contents.endsWith('\n'))
+    else if (!contents->endsWith('\n'))
         out = "\n";
     out += entry + '\n';
 
-    if (!file.seek(contents.size()) || file.write(out) != out.size() || !file.flush()) {
-        setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    if (!writeAllAt(fd, out, contents->size())) {
+        setError(error, QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
     return true;

@@ -84,6 +84,42 @@ std::optional<QByteArray> RegularFileReader::read(const QString& path, qint64 ma
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
+    return readDescriptor(fd, maxBytes, why);
+}
+
+RegularFileReader::Look RegularFileReader::look(const QString& path, qint64 maxBytes, QString* why)
+{
+    if (path.isEmpty() || path.contains(QChar(0))) {
+        setWhy(why, QStringLiteral("no usable path"));
+        return Look::Refused;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return Look::Absent;
+        setWhy(why, QStringLiteral("unreadable (%1)").arg(errnoText()));
+        return Look::Refused;
+    }
+    if (::stat(native.constData(), &st) != 0) {
+        setWhy(why, errno == ENOENT ? QStringLiteral("a link that leads nowhere")
+                                    : QStringLiteral("unreadable (%1)").arg(errnoText()));
+        return Look::Refused;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setWhy(why, QStringLiteral("not a regular file"));
+        return Look::Refused;
+    }
+    if (st.st_size > maxBytes) {
+        setWhy(why, QStringLiteral("larger than %1 bytes").arg(maxBytes));
+        return Look::Refused;
+    }
+    return Look::Usable;
+}
+
+std::optional<QByteArray> RegularFileReader::readDescriptor(int fd, qint64 maxBytes, QString* why)
+{
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         setWhy(why, QStringLiteral("not a regular file"));
         return std::nullopt;
@@ -102,7 +138,7 @@ std::optional<QByteArray> RegularFileReader::read(const QString& path, qint64 ma
                 break;
             data.resize(qsizetype(std::min<qint64>(maxBytes + 1, total * 2 + 4096)));
         }
-        const ssize_t n = ::read(fd, data.data() + total, size_t(data.size() - total));
+        const ssize_t n = ::pread(fd, data.data() + total, size_t(data.size() - total), off_t(total));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {

@@ -20,4 +20,15 @@ public:
     static std::optional<QByteArray> read(const QString& path, qint64 maxBytes, QString* why = nullptr);
     // True when the path (links followed) names a regular file; nothing is opened.
     static bool isRegularFile(const QString& path);
+
+    // What sits at a path that a library (the settings, a lock) is about to
+    // open: nothing yet, a regular file within the cap (links followed), or
+    // something that must not be opened (why says what). Nothing is opened.
+    enum class Look { Absent, Usable, Refused };
+    static Look look(const QString& path, qint64 maxBytes, QString* why = nullptr);
+
+    // The whole of an open file from its start, by the same rule as read():
+    // nothing when the descriptor is no regular file or holds more than
+    // maxBytes.
+    static std::optional<QByteArray> readDescriptor(int fd, qint64 maxBytes, QString* why = nullptr);
 };

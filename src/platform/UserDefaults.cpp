@@ -1,16 +1,17 @@
 #include "UserDefaults.h"
 
-#include "ProcessTempFolder.h"
 #include "RegularFileReader.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -29,16 +30,40 @@ void synchronizeStandard()
         g_standard->synchronize();
 }
 
-// Something other than a regular file at the store's path (a FIFO, a device,
-// a link to one) would block or feed the settings reader; such a store is
-// not read.
-bool isUnreadableStore(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !RegularFileReader::isRegularFile(path);
-}
+// QSettings writes and rereads its files by itself once its thread's event
+// loop comes round after a change; here only synchronize() touches the file,
+// after its checks.
+class CheckedSettings final : public QSettings {
+public:
+    using QSettings::QSettings;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            return true;
+        return QSettings::event(event);
+    }
+};
+
+const QString kOrganisationFile = QStringLiteral("Velmo.ini");
+const QString kApplicationFile = QStringLiteral("Velmo/Velmo Converter.ini");
 
 } // namespace
+
+// A change schedules a save on the application's thread; the save finds the
+// store through this token, which the store empties when it goes.
+struct UserDefaults::SaveToken {
+    explicit SaveToken(UserDefaults* store) : owner(store) { }
+    void save()
+    {
+        QMutexLocker lock(&mutex);
+        if (owner)
+            owner->synchronize();
+    }
+    QMutex mutex;
+    UserDefaults* owner;
+};
 
 UserDefaults& UserDefaults::standardUserDefaults()
 {
@@ -67,29 +92,58 @@ void UserDefaults::useStoreFile(const QString& iniPath)
 
 QString UserDefaults::defaultStorePath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(QStringLiteral("Velmo/Velmo Converter.ini"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(kApplicationFile);
 }
 
-UserDefaults::UserDefaults(const QString& iniPath)
+QStringList UserDefaults::defaultSideFiles()
 {
-    const QString path = iniPath.isEmpty() ? defaultStorePath() : iniPath;
-    if (isUnreadableStore(path)) {
-        // This session's settings live in a file of its own and are not kept.
-        const QString stand = ProcessTempFolder::makeFile(QStringLiteral("settings"), QStringLiteral(".ini"));
-        qWarning().noquote() << QStringLiteral("settings: %1 is not a regular file: not read, and this session's "
-                                               "settings are not kept")
-                                    .arg(path);
-        m_settings = std::make_unique<QSettings>(stand, QSettings::IniFormat);
-    } else if (iniPath.isEmpty()) {
-        m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                 QStringLiteral("Velmo"), QStringLiteral("Velmo Converter"));
+    // The files QSettings reads beside an application's file, in its order:
+    // the user's folder comes first, the system's folders after it.
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    if (folders.isEmpty())
+        return {};
+    QStringList files{QDir(folders.first()).filePath(kOrganisationFile)};
+    for (const QString& folder : folders.mid(1))
+        files << QDir(folder).filePath(kApplicationFile);
+    for (const QString& folder : folders.mid(1))
+        files << QDir(folder).filePath(kOrganisationFile);
+    return files;
+}
+
+UserDefaults::UserDefaults(const QString& iniPath, const QStringList& sideFiles)
+    : m_storePath(iniPath.isEmpty() ? defaultStorePath() : iniPath)
+    , m_saveToken(std::make_shared<SaveToken>(this))
+{
+    QString why;
+    if (RegularFileReader::look(m_storePath, kMaxStoreBytes, &why) == RegularFileReader::Look::Refused) {
+        qWarning().noquote() << QStringLiteral("settings: %1 is %2: not read, and left as it is; this session "
+                                               "starts from the defaults and its settings are not kept")
+                                    .arg(m_storePath, why);
     } else {
-        m_settings = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+        m_settings = std::make_unique<CheckedSettings>(m_storePath, QSettings::IniFormat);
+    }
+    for (const QString& side : iniPath.isEmpty() ? defaultSideFiles() : sideFiles) {
+        switch (RegularFileReader::look(side, kMaxStoreBytes, &why)) {
+        case RegularFileReader::Look::Absent:
+            break;
+        case RegularFileReader::Look::Refused:
+            qWarning().noquote() << QStringLiteral("settings: %1 is %2: not read").arg(side, why);
+            break;
+        case RegularFileReader::Look::Usable:
+            m_sideSettings.push_back(std::make_unique<CheckedSettings>(side, QSettings::IniFormat));
+            break;
+        }
     }
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults()
+{
+    {
+        QMutexLocker lock(&m_saveToken->mutex);
+        m_saveToken->owner = nullptr;
+    }
+    synchronize();
+}
 
 void UserDefaults::registerDefaults(const QVariantMap& defaults)
 {
@@ -98,18 +152,38 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults)
         m_registered.insert(it.key(), it.value());
 }
 
+QVariant UserDefaults::storedValue(const QString& key, bool* found) const
+{
+    *found = true;
+    const auto change = m_changes.constFind(key);
+    if (change != m_changes.cend()) {
+        if (change->isValid())
+            return *change;
+    } else if (m_settings && m_settings->contains(key)) {
+        return m_settings->value(key);
+    }
+    // What the settings file does not hold, the side files may.
+    for (const auto& side : m_sideSettings)
+        if (side->contains(key))
+            return side->value(key);
+    *found = false;
+    return {};
+}
+
 QVariant UserDefaults::objectForKey(const QString& key) const
 {
     QMutexLocker lock(&m_mutex);
-    if (m_settings->contains(key))
-        return m_settings->value(key);
-    return m_registered.value(key);
+    bool found = false;
+    const QVariant value = storedValue(key, &found);
+    return found ? value : m_registered.value(key);
 }
 
 bool UserDefaults::hasStoredValue(const QString& key) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_settings->contains(key);
+    bool found = false;
+    storedValue(key, &found);
+    return found;
 }
 
 QString UserDefaults::stringForKey(const QString& key) const
@@ -134,11 +208,11 @@ bool UserDefaults::boolForKey(const QString& key) const
 
 void UserDefaults::setObject(const QString& key, const QVariant& value)
 {
-    QMutexLocker lock(&m_mutex);
-    if (value.isValid())
-        m_settings->setValue(key, value);
-    else
-        m_settings->remove(key);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_changes.insert(key, value);
+    }
+    scheduleSave();
 }
 
 void UserDefaults::removeObjectForKey(const QString& key)
@@ -146,14 +220,87 @@ void UserDefaults::removeObjectForKey(const QString& key)
     setObject(key, QVariant());
 }
 
-void UserDefaults::synchronize()
+void UserDefaults::scheduleSave()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_saveScheduled || !m_settings)
+            return;
+        m_saveScheduled = true;
+    }
+    QMetaObject::invokeMethod(app, [token = m_saveToken] { token->save(); }, Qt::QueuedConnection);
+}
+
+bool UserDefaults::fileMayBeUsed(bool writing, QString* why)
+{
+    const auto refused = [why](const QString& path, qint64 maxBytes) {
+        QString what;
+        if (RegularFileReader::look(path, maxBytes, &what) != RegularFileReader::Look::Refused)
+            return false;
+        *why = QStringLiteral("%1 is %2").arg(path, what);
+        return true;
+    };
+    // Without changes QSettings only rereads the file when it changed on
+    // disk, and takes no lock.
+    if (refused(m_storePath, kMaxStoreBytes))
+        return false;
+    if (!writing)
+        return true;
+    // QSettings takes this lock to write, and reads it when another holds it.
+    // Its folder is made first, as QSettings would.
+    const QFileInfo store(m_storePath);
+    if (!QDir().mkpath(store.absolutePath())) {
+        *why = QStringLiteral("the folder %1 cannot be made").arg(store.absolutePath());
+        return false;
+    }
+    const QString lockPath = store.absoluteFilePath() + QStringLiteral(".lock");
+    if (refused(lockPath, kMaxLockBytes))
+        return false;
+    // QSettings would wait for it without end; this waits a while, and only
+    // a moment while a lock that stayed held before has not been had again.
+    const int waitMs = m_lockWasHeld ? kLockRetryMs : kLockWaitMs;
+    QLockFile probe(lockPath);
+    if (!probe.tryLock(waitMs)) {
+        m_lockWasHeld = probe.error() == QLockFile::LockFailedError;
+        *why = m_lockWasHeld ? QStringLiteral("%1 is held by another process").arg(lockPath)
+                             : QStringLiteral("%1 cannot be taken").arg(lockPath);
+        return false;
+    }
+    m_lockWasHeld = false;
+    probe.unlock();
+    return true;
+}
+
+bool UserDefaults::synchronize()
 {
     QMutexLocker lock(&m_mutex);
+    m_saveScheduled = false;
+    if (!m_settings)
+        return m_changes.isEmpty();
+    QString why;
+    if (!fileMayBeUsed(!m_changes.isEmpty(), &why)) {
+        if (why != m_lastRefusal)
+            qWarning().noquote() << QStringLiteral("settings: not saved, the changes are kept for the next save: %1")
+                                        .arg(why);
+        m_lastRefusal = why;
+        return false;
+    }
+    m_lastRefusal.clear();
+    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
+        if (it->isValid())
+            m_settings->setValue(it.key(), it.value());
+        else
+            m_settings->remove(it.key());
+    }
+    m_changes.clear();
     m_settings->sync();
+    return true;
 }
 
 QString UserDefaults::storePath() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_settings->fileName();
+    return m_storePath;
 }

@@ -1,13 +1,20 @@
 #include "GlobalFun.h"
+#include "HostilePaths.h"
 #include "PlaylistLibrary.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -94,18 +101,12 @@ TEST(PlaylistLibrary, AFileNameWithALineBreakStaysOneEntry)
     EXPECT_EQ(lines[1], "file:///music/evil%0A%23EXTINF:1,forged%0A/etc/passwd.mp3");
 }
 
-TEST(PlaylistLibrary, UnusableTargetsFailWithAReason)
+TEST(PlaylistLibrary, UnusableNamesFailWithAReason)
 {
     QTemporaryDir music;
     PlaylistLibrary library(music.path());
     QString error;
     EXPECT_FALSE(library.addFile("../x", "/music/a.mp3", &error));
-    EXPECT_FALSE(error.isEmpty());
-
-    // A folder where the playlist file should be is not opened or replaced.
-    ASSERT_TRUE(QDir().mkpath(library.playlistPath("Folder")));
-    error.clear();
-    EXPECT_FALSE(library.addFile("Folder", "/music/a.mp3", &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -161,4 +162,75 @@ TEST(PlaylistLibrary, AnInjectedHomeMovesTheMusicFolder)
     }
     EXPECT_EQ(PlaylistLibrary().musicFolder(), usual);
     EXPECT_NE(usual, home.filePath("Music"));
+}
+
+// Something other than a regular playlist of a sane size at the playlist's
+// path, or a playlist that another program keeps locked: the add ends within
+// a bound, fails with a reason that names the playlist, and leaves the thing
+// as it was. A lock that stays held costs one wait, not one per file.
+TEST(PlaylistLibrary, HostilePlaylistsAreNeitherWaitedOnNorReadWhole)
+{
+    struct Row {
+        const char* what;
+        std::optional<testsupport::Hostile> kind; // none: locked by another program
+    };
+    QList<Row> rows;
+    for (const auto& c : testsupport::kHostileCases)
+        rows.append({c.what, c.kind});
+    rows.append({"a playlist another program keeps locked", std::nullopt});
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir music;
+        const PlaylistLibrary library(music.path());
+        const QString path = library.playlistPath("List");
+        QString why;
+        int holder = -1;
+        const auto release = qScopeGuard([&holder] {
+            if (holder >= 0)
+                ::close(holder);
+        });
+        if (row.kind) {
+            ASSERT_TRUE(testsupport::makeHostile(*row.kind, path, &why)) << why.toStdString();
+        } else {
+            writeAll(path, "#EXTM3U\n/music/a.mp3\n");
+            // Another open file description: flock() keeps it from ours.
+            holder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        const QString before = testsupport::describePath(path);
+
+        QStringList errors;
+        const bool ended = testsupport::endsWithin(
+            20000,
+            [&] {
+                // The second add meets what the first one met.
+                for (const char* song : {"/music/b.mp3", "/music/c.mp3"}) {
+                    QString error;
+                    if (!library.addFile("List", song, &error))
+                        errors << error;
+                }
+            },
+            [&] {
+                testsupport::releaseFifoReaders({path, path + ".target"});
+                if (holder >= 0)
+                    ::close(std::exchange(holder, -1));
+            });
+        EXPECT_TRUE(ended);
+        if (!ended)
+            continue;
+        EXPECT_EQ(testsupport::describePath(path), before);
+        EXPECT_EQ(errors.size(), 2) << errors.join('\n').toStdString();
+        for (const QString& error : errors)
+            EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        if (!row.kind && errors.size() == 2) {
+            EXPECT_TRUE(errors[0].contains("stayed locked by another program")) << errors[0].toStdString();
+            EXPECT_TRUE(errors[1].contains("is still locked by another program")) << errors[1].toStdString();
+            // Released, the playlist takes files again.
+            ::close(std::exchange(holder, -1));
+            EXPECT_TRUE(library.addFile("List", "/music/d.mp3"));
+            EXPECT_EQ(readAll(path), "#EXTM3U\n/music/a.mp3\n/music/d.mp3\n");
+        }
+    }
 }

@@ -34,23 +34,27 @@ TEST(RegularFileReader, ReadsOnlyRegularFilesWithinTheCap)
     ASSERT_TRUE(QFile::link(dir.filePath("fifo.json"), dir.filePath("to fifo.json")));
     ASSERT_TRUE(QFile::link(dir.filePath("list.json"), dir.filePath("to list.json")));
     ASSERT_TRUE(QDir().mkpath(dir.filePath("folder.json")));
+    ASSERT_TRUE(QFile::link(dir.filePath("missing.json"), dir.filePath("to nothing.json")));
+    using Look = RegularFileReader::Look;
 
     const struct {
         QString path;
         std::optional<QByteArray> read;
+        Look look;
     } cases[] = {
-        {dir.filePath("list.json"), text},
-        {dir.filePath("to list.json"), text},
-        {dir.filePath("empty.json"), QByteArray()},
-        {dir.filePath("big.json"), std::nullopt},
-        {dir.filePath("fifo.json"), std::nullopt},
-        {dir.filePath("to fifo.json"), std::nullopt},
-        {dir.filePath("zero.json"), std::nullopt},
-        {"/dev/zero", std::nullopt},
-        {"/dev/null", std::nullopt},
-        {dir.filePath("folder.json"), std::nullopt},
-        {dir.filePath("missing.json"), std::nullopt},
-        {QString(), std::nullopt},
+        {dir.filePath("list.json"), text, Look::Usable},
+        {dir.filePath("to list.json"), text, Look::Usable},
+        {dir.filePath("empty.json"), QByteArray(), Look::Usable},
+        {dir.filePath("big.json"), std::nullopt, Look::Refused},
+        {dir.filePath("fifo.json"), std::nullopt, Look::Refused},
+        {dir.filePath("to fifo.json"), std::nullopt, Look::Refused},
+        {dir.filePath("zero.json"), std::nullopt, Look::Refused},
+        {"/dev/zero", std::nullopt, Look::Refused},
+        {"/dev/null", std::nullopt, Look::Refused},
+        {dir.filePath("folder.json"), std::nullopt, Look::Refused},
+        {dir.filePath("to nothing.json"), std::nullopt, Look::Refused},
+        {dir.filePath("missing.json"), std::nullopt, Look::Absent},
+        {QString(), std::nullopt, Look::Refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -60,6 +64,11 @@ TEST(RegularFileReader, ReadsOnlyRegularFilesWithinTheCap)
         EXPECT_EQ(why.isEmpty(), c.read.has_value()) << why.toStdString();
         EXPECT_EQ(RegularFileReader::isRegularFile(c.path),
                   c.read.has_value() || c.path == dir.filePath("big.json"));
+        // The look before a library opens the path gives the same verdict
+        // without opening anything; only a missing file may still be made.
+        why.clear();
+        EXPECT_EQ(RegularFileReader::look(c.path, 100, &why), c.look);
+        EXPECT_EQ(why.isEmpty(), c.look != Look::Refused) << why.toStdString();
     }
     // Exactly the cap is within it.
     EXPECT_EQ(RegularFileReader::read(dir.filePath("big.json"), 101), QByteArray(101, 'x'));

@@ -63,6 +63,34 @@ bool isAcceptablePath(const QByteArray& native, QString* why)
     return true;
 }
 
+// Paths go only to an instance of this user: the socket file must be ours
+// and so must the process that listens on it (its credentials as the kernel
+// recorded them when it began to listen). Someone else's socket at our path
+// (root may place one even in our own folder) hears nothing from us.
+bool listenerIsOurs(qintptr connected, const QString& socketPath, QString* why)
+{
+    struct stat st {};
+    if (::lstat(nativePath(socketPath).constData(), &st) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        *why = QStringLiteral("the socket file belongs to uid %1").arg(st.st_uid);
+        return false;
+    }
+    struct ucred cred {};
+    socklen_t length = sizeof cred;
+    if (::getsockopt(static_cast<int>(connected), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) {
+        *why = QStringLiteral("its listener is unknown: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (cred.uid != ::geteuid()) {
+        *why = QStringLiteral("its listener runs as uid %1").arg(cred.uid);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString InstanceChannel::defaultSocketFolder()
@@ -124,10 +152,30 @@ bool InstanceChannel::replaceStaleSocket()
         qCWarning(lcInstance) << "something that is not a socket sits at" << m_socketPath << "- left alone";
         return false;
     }
+    // Someone else's socket is left where it is, and this launch goes on as
+    // the first one, without the channel.
+    const auto notOurs = [this](const QString& why) {
+        qCWarning(lcInstance).noquote() << QStringLiteral("the instance socket %1 is not this user's (%2): not used; "
+                                                          "this launch opens a window of its own")
+                                               .arg(m_socketPath, why);
+        return false;
+    };
+    if (st.st_uid != ::geteuid())
+        return notOurs(QStringLiteral("the socket file belongs to uid %1").arg(st.st_uid));
     QLocalSocket probe;
     probe.connectToServer(m_socketPath);
-    if (probe.waitForConnected(1000) || probe.error() == QLocalSocket::SocketTimeoutError) {
-        // Someone answers, or is too busy to: either way an instance runs.
+    if (probe.waitForConnected(1000)) {
+        QString why;
+        const bool ours = listenerIsOurs(probe.socketDescriptor(), m_socketPath, &why);
+        probe.abort();
+        if (!ours)
+            return notOurs(why);
+        m_otherInstance = true;
+        return false;
+    }
+    if (probe.error() == QLocalSocket::SocketTimeoutError) {
+        // Someone is too busy to answer: an instance runs; whose it is, the
+        // launch that sends to it checks.
         probe.abort();
         m_otherInstance = true;
         return false;
@@ -347,10 +395,18 @@ bool InstanceChannel::sendMessage(const QByteArray& message, int timeoutMs, cons
         qCWarning(lcInstance) << "too many paths to hand to the running instance";
         return false;
     }
+    const QString socketPath = QDir(socketFolder).filePath(QLatin1String(kSocketName));
     QLocalSocket socket;
-    socket.connectToServer(QDir(socketFolder).filePath(QLatin1String(kSocketName)));
+    socket.connectToServer(socketPath);
     if (!socket.waitForConnected(deadline.remainingTime()))
         return false;
+    QString why;
+    if (!listenerIsOurs(socket.socketDescriptor(), socketPath, &why)) {
+        qCWarning(lcInstance).noquote()
+            << QStringLiteral("the instance socket %1 is not this user's (%2): nothing sent").arg(socketPath, why);
+        socket.abort();
+        return false;
+    }
     socket.write(message);
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(deadline.remainingTime()))

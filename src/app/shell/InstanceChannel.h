@@ -41,9 +41,10 @@ public:
 
     // Starts serving the socket. False when another instance already serves
     // it (then otherInstanceRunning() is true) or when the socket cannot be
-    // made safely (the folder is not ours or others may write to it; the
-    // reason is logged). A socket file left by an instance that died is
-    // replaced.
+    // made safely (the folder is not ours or others may write to it, or the
+    // socket at the path is another user's: its file or the process that
+    // listens on it; the reason is logged). A socket file left by an
+    // instance that died is replaced.
     bool listen();
     bool isListening() const;
     bool otherInstanceRunning() const { return m_otherInstance; }
@@ -58,7 +59,8 @@ public:
     // The second launch: hands `paths` (made absolute in this process's
     // working folder) to the running instance; an empty list asks it to show
     // itself. True when the running instance took the message within
-    // timeoutMs.
+    // timeoutMs. Nothing is sent unless the socket file and its listener are
+    // this user's.
     static bool sendToRunningInstance(const QStringList& paths, int timeoutMs,
                                       const QString& socketFolder = defaultSocketFolder());
     // The same for paths as the file system spells them; a relative one is

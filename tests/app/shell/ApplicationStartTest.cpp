@@ -2,6 +2,7 @@
 // an instance that holds the instance channel but never answers, and file
 // names that are not valid UTF-8.
 #include "ApplicationRunSupport.h"
+#include "HostilePaths.h"
 #include "TestSupport.h"
 
 #include <QLocalServer>
@@ -47,7 +48,8 @@ void quitWithSignal(QProcess& process)
 } // namespace
 
 // A FIFO at the product cache's path and a link to an endless device at the
-// settings file's: the window comes up, loads its file and quits as usual.
+// settings file's: the window comes up, loads its file and quits as usual,
+// and neither is replaced.
 TEST(ApplicationStart, DataFilesThatAreNotRegularFilesDoNotBlockStartUp)
 {
     QTemporaryDir dir;
@@ -55,8 +57,10 @@ TEST(ApplicationStart, DataFilesThatAreNotRegularFilesDoNotBlockStartUp)
     const QString cache = dir.filePath("data/Velmo Converter/tarv_products.json");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(cache).path()));
     ASSERT_EQ(::mkfifo(QFile::encodeName(cache).constData(), 0600), 0);
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Velmo")));
-    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("config/Velmo/Velmo Converter.ini")));
+    const QString settings = dir.filePath("config/Velmo/Velmo Converter.ini");
+    QString why;
+    ASSERT_TRUE(testsupport::makeHostile(testsupport::Hostile::Device, settings, &why)) << why.toStdString();
+    const QString settingsBefore = testsupport::describePath(settings);
     const QString clip = dir.filePath("a.mp4");
     testsupport::makeMedia(clip, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1"});
 
@@ -72,7 +76,7 @@ TEST(ApplicationStart, DataFilesThatAreNotRegularFilesDoNotBlockStartUp)
     quitWithSignal(app);
     // Neither was replaced by the session's settings.
     EXPECT_TRUE(QFileInfo(cache).exists());
-    EXPECT_EQ(QFileInfo(dir.filePath("config/Velmo/Velmo Converter.ini")).symLinkTarget(), "/dev/zero");
+    EXPECT_EQ(testsupport::describePath(settings), settingsBefore);
 }
 
 // Something holds the instance channel but never answers (a stuck instance):

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <csignal>
 #include <future>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -310,6 +311,100 @@ TEST_F(InstanceChannelTest, APeerOfAnotherUserIsRefused)
     // The same message from our own user is taken.
     EXPECT_EQ(connectFromChild(channel.socketPath(), message, ::geteuid()), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return paths.count() == 1; }, 5000));
+}
+
+// A listener in a child process at the channel's socket path, bound as us;
+// then, as asked, its socket file is given to another user, or the child
+// becomes that user before it listens (the kernel keeps the listener's
+// credentials from that moment). It acknowledges a message as the running
+// instance would and then exits with 1; it receives nothing, it stays until
+// killed. Answers its pid once it listens, or -1.
+pid_t listenInChild(const QString& socketPath, bool fileOfOther, bool listenerOther, uid_t other)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, native(socketPath).constData(), sizeof address.sun_path - 1);
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only plain system calls between fork and _exit.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(2);
+        if (fileOfOther && ::chown(address.sun_path, other, other) != 0)
+            ::_exit(3);
+        if (listenerOther && (::setgid(other) != 0 || ::setuid(other) != 0))
+            ::_exit(3);
+        if (::listen(fd, 8) != 0 || ::write(ready[1], "r", 1) != 1)
+            ::_exit(2);
+        for (;;) {
+            const int peer = ::accept(fd, nullptr, nullptr);
+            char bytes[256];
+            if (peer >= 0 && ::read(peer, bytes, sizeof bytes) > 0) {
+                const char ack = '\x01';
+                ::write(peer, &ack, 1);
+                ::_exit(1);
+            }
+            ::close(peer);
+        }
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    const bool listening = pid > 0 && ::read(ready[0], &answer, 1) == 1;
+    ::close(ready[0]);
+    if (pid > 0 && !listening) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return listening ? pid : -1;
+}
+
+// Someone else's listener at our socket path (root may place one even in our
+// own 0700 folder): a second launch sends it nothing and goes on as a first
+// launch, saying why; our own listener still gets the paths.
+TEST_F(InstanceChannelTest, ALaunchSendsNothingToAListenerOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a listener of another user needs root";
+    const uid_t nobody = 65534;
+    const struct {
+        const char* what;
+        bool fileOfOther;
+        bool listenerOther;
+        const char* logged; // empty: ours, the paths are sent
+    } cases[] = {
+        {"the socket file is another user's", true, false, "the socket file belongs to uid 65534"},
+        {"the listener runs as another user", false, true, "its listener runs as uid 65534"},
+        {"both are ours", false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString socketPath = QDir(sockets).filePath(InstanceChannel::kSocketName);
+        QFile::remove(socketPath);
+        const pid_t listener = listenInChild(socketPath, c.fileOfOther, c.listenerOther, nobody);
+        ASSERT_GT(listener, 0);
+        const bool ours = *c.logged == '\0';
+
+        LogCapture log;
+        InstanceChannel channel(sockets);
+        EXPECT_FALSE(channel.listen());
+        EXPECT_EQ(channel.otherInstanceRunning(), ours);
+        EXPECT_EQ(InstanceChannel::sendToRunningInstance({media}, 5000, sockets), ours);
+        if (!ours) {
+            EXPECT_TRUE(log.contains(QString("is not this user's (%1): not used; this launch opens a window of its own")
+                                         .arg(c.logged)))
+                << log.lines().join('\n').toStdString();
+            EXPECT_TRUE(log.contains(QString("is not this user's (%1): nothing sent").arg(c.logged)))
+                << log.lines().join('\n').toStdString();
+            ::kill(listener, SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(listener, &status, 0), listener);
+        // Exit 1: the listener received a message.
+        EXPECT_EQ(WIFEXITED(status) && WEXITSTATUS(status) == 1, ours) << "status " << status;
+    }
 }
 
 TEST_F(InstanceChannelTest, TheUidCheckDecidesWhoIsHeard)
