@@ -204,6 +204,14 @@ double streamDuration(const AVStream* st, double fallback)
     return st->duration != AV_NOPTS_VALUE ? seconds(st->duration, st->time_base) : fallback;
 }
 
+// Seconds from the container's start to the stream's (0 when either is unknown).
+double streamOffset(const AVFormatContext* ctx, const AVStream* st)
+{
+    if (st->start_time == AV_NOPTS_VALUE || ctx->start_time == AV_NOPTS_VALUE)
+        return 0;
+    return std::max(0.0, seconds(st->start_time, st->time_base) - double(ctx->start_time) / AV_TIME_BASE);
+}
+
 QMap<QString, QString> dictionary(const AVDictionary* dict)
 {
     QMap<QString, QString> map;
@@ -223,6 +231,7 @@ void fillVideo(MVMediaInfoItem::Facts& f, AVFormatContext* ctx, const AVStream* 
     if (const char* name = av_get_pix_fmt_name(AVPixelFormat(par->format)))
         f.pixfmtName = QString::fromUtf8(name);
     f.videoDuration = streamDuration(st, f.duration);
+    f.videoOffset = streamOffset(ctx, st);
     f.videoFps = rate(av_guess_frame_rate(ctx, const_cast<AVStream*>(st), nullptr));
 
     const AVRational sar = av_guess_sample_aspect_ratio(ctx, const_cast<AVStream*>(st), nullptr);
@@ -245,7 +254,7 @@ void fillVideo(MVMediaInfoItem::Facts& f, AVFormatContext* ctx, const AVStream* 
     }
 }
 
-void fillAudio(MVMediaInfoItem::Facts& f, const AVStream* st)
+void fillAudio(MVMediaInfoItem::Facts& f, const AVFormatContext* ctx, const AVStream* st)
 {
     const AVCodecParameters* par = st->codecpar;
     f.audioCodecName = QString::fromUtf8(avcodec_get_name(par->codec_id));
@@ -254,6 +263,7 @@ void fillAudio(MVMediaInfoItem::Facts& f, const AVStream* st)
     if (const char* name = av_get_sample_fmt_name(AVSampleFormat(par->format)))
         f.audioSampleFmt = QString::fromUtf8(name);
     f.audioDuration = streamDuration(st, f.duration);
+    f.audioOffset = streamOffset(ctx, st);
     f.audioBitrate = double(par->bit_rate);
 }
 
@@ -353,11 +363,12 @@ bool farBeyond(double stated, double supported)
 bool statesMoreThanItHolds(const AVFormatContext* ctx, const AVStream* video, const AVStream* audio,
                            const MVMediaInfoItem::Facts& f)
 {
-    if (video && farBeyond(f.videoDuration, indexedEnd(ctx, video)))
+    const double videoEnd = f.videoOffset + f.videoDuration, audioEnd = f.audioOffset + f.audioDuration;
+    if (video && farBeyond(videoEnd, indexedEnd(ctx, video)))
         return true;
-    if (audio && farBeyond(f.audioDuration, indexedEnd(ctx, audio)))
+    if (audio && farBeyond(audioEnd, indexedEnd(ctx, audio)))
         return true;
-    const double longest = std::max(video ? f.videoDuration : 0.0, audio ? f.audioDuration : 0.0);
+    const double longest = std::max(video ? videoEnd : 0.0, audio ? audioEnd : 0.0);
     return longest > 0 && farBeyond(f.duration, longest);
 }
 
@@ -366,10 +377,12 @@ bool statesMoreThanItHolds(const AVFormatContext* ctx, const AVStream* video, co
 void believeThePackets(MVMediaInfoItem::Facts& f, AVFormatContext* ctx, bool hasVideo, const PacketEnds& ends,
                        int64_t fileSize)
 {
+    // The packets' ends count from the container's start, the lengths from
+    // each stream's.
     if (hasVideo && ends.video > 0)
-        f.videoDuration = std::min(f.videoDuration, ends.video);
+        f.videoDuration = std::min(f.videoDuration, ends.video - f.videoOffset);
     if (!f.audioCodecName.isEmpty() && ends.audio > 0)
-        f.audioDuration = std::min(f.audioDuration, ends.audio);
+        f.audioDuration = std::min(f.audioDuration, ends.audio - f.audioOffset);
     const double held = ends.latest();
     if (!(held > 0) || !(held < f.duration))
         return;
@@ -470,7 +483,7 @@ bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error, int timeo
     if (video)
         fillVideo(f, ctx.get(), video);
     if (audio)
-        fillAudio(f, audio);
+        fillAudio(f, ctx.get(), audio);
     estimateMissingBitrates(f, ctx.get(), video != nullptr);
     // A header can state far more than the file holds (a fragmented MP4
     // whose length field says "unknown" with all bits set): the packets tell.

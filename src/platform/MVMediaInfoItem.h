@@ -58,10 +58,13 @@ public:
     // pictures); its streams know better. Kept and part ranges, the players
     // and the conversion's -ss all count seconds from startTime() on this
     // time line.
+    // A stream that starts late ends as late: its span counts from the
+    // time line's start.
     double timeLineLength() const
     {
-        const double streams = m_facts.videoDuration > m_facts.audioDuration ? m_facts.videoDuration
-                                                                             : m_facts.audioDuration;
+        const double videoEnd = m_facts.videoDuration > 0 ? m_facts.videoOffset + m_facts.videoDuration : 0;
+        const double audioEnd = m_facts.audioDuration > 0 ? m_facts.audioOffset + m_facts.audioDuration : 0;
+        const double streams = videoEnd > audioEnd ? videoEnd : audioEnd;
         return streams > 0 && streams < m_facts.duration ? streams : m_facts.duration;
     }
 
@@ -71,6 +74,9 @@ public:
         double startTime = 0;
         double videoDuration = 0;
         double audioDuration = 0;
+        // Where each stream starts, in seconds after startTime.
+        double videoOffset = 0;
+        double audioOffset = 0;
         int eumMediaType = MVMediaTypeVideo;
         // The picture as ffmpeg hands it to the filters: turned upright by
         // `rotation`, so for a quarter turn the size and both aspect ratios

@@ -351,6 +351,39 @@ TEST(MediaInfoProbeLength, AHeaderThatStatesFarMoreIsNotBelieved)
     EXPECT_NEAR(plain.duration(), number(ffprobe(made)["format"].toObject()["duration"]), 0.001);
 }
 
+// A stream that starts after the file's start ends as much later: the time
+// line reaches the end of the last stream, not the longest stream's length
+// counted from the start.
+TEST(MediaInfoProbeLength, AStreamThatStartsLateLengthensTheTimeLine)
+{
+    QTemporaryDir dir;
+    const QString both = dir.filePath("both.mp4");
+    testsupport::makeMedia(both, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=6", "-f", "lavfi",
+                                  "-i", "sine=duration=6", "-c:v", "libx264", "-c:a", "aac"});
+    // The first input starts 2 s late; each case takes its streams from
+    // the inputs named.
+    const struct {
+        const char* name;
+        const char* video;
+        const char* audio;
+        double length;
+    } cases[] = {{"late-video.mp4", "0:v", "1:a", 8.0},
+                 {"late-audio.mp4", "1:v", "0:a", 8.0},
+                 {"together.mp4", "1:v", "1:a", 6.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        QStringList args{"-itsoffset", "2", "-i", both, "-i", both, "-map", c.video, "-map", c.audio};
+        args += QStringList{"-c", "copy"};
+        testsupport::makeMedia(path, args);
+        MVMediaInfoItem item;
+        QString error;
+        ASSERT_TRUE(probe(item, path, &error)) << error.toStdString();
+        EXPECT_NEAR(item.timeLineLength(), c.length, 0.1);
+        EXPECT_NEAR(item.timeLineLength(), number(ffprobe(path)["format"].toObject()["duration"]), 0.1);
+    }
+}
+
 // Where a file's content really ends, whatever its header states.
 TEST(MediaInfoContentEnd, ReadsTheLastPackets)
 {

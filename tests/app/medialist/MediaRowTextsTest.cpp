@@ -70,7 +70,8 @@ TEST_F(MediaRowTextsTest, VideoRow)
         {60, {10, 20, 640, 360}, "Trimed Length : 00:01:00\nCroped Size : 640*360\nEstimate file Size : 15.00 MB"},
         {d + 0.09, {}, QString::asprintf("Estimate file Size : %.2f MB", 2000 * 0.125 * (d + 0.09) / 1000)},
         {d - 0.09, {5, 5, 0, 0}, QString::asprintf("Estimate file Size : %.2f MB", 2000 * 0.125 * (d - 0.09) / 1000)},
-        {1, {0, 0, 99.6, 0}, "Trimed Length : 00:00:01\nCroped Size : 100*0\nEstimate file Size : 0.25 MB"},
+        // A region is at least one pixel each way, as the crop filter gets it.
+        {1, {0, 0, 99.6, 0}, "Trimed Length : 00:00:01\nCroped Size : 100*1\nEstimate file Size : 0.25 MB"},
     };
     for (const Case& c : cases) {
         item->setDTrimLength(c.kept);
