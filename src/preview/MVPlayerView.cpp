@@ -4,7 +4,9 @@
 #include "MVPlayer.h"
 #include "PlayViewGeometry.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -86,11 +88,39 @@ void MVPlayerView::tellDrawSize()
     const QSize wanted(std::min(size.width(), whole.width()), std::min(size.height(), whole.height()));
     if (curData.width() >= wanted.width() && curData.height() >= wanted.height())
         return;
-    const QImage again = m_full->image(size);
-    if (!again.isNull()) {
-        curData = again;
-        update();
-    }
+    remakeStill(size);
+}
+
+// Converting a large picture takes long: it is done on a pool thread, and
+// the result shows when the same still is still on show. While one is being
+// made, a newer size waits for it and is asked for then.
+void MVPlayerView::remakeStill(QSize size)
+{
+    if (m_remaking)
+        return;
+    m_remaking = true;
+    const std::shared_ptr<const MVFullFrame> full = m_full;
+    const QPointer<MVPlayerView> self(this);
+    QThreadPool::globalInstance()->start([full, size, self] {
+        QImage again = full->image(size);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [full, size, self, again = std::move(again)] {
+                if (!self)
+                    return;
+                self->m_remaking = false;
+                if (self->m_full != full || !self->hasFrame)
+                    return;
+                if (!again.isNull() && (again.width() > self->curData.width() || again.height() > self->curData.height())) {
+                    self->curData = again;
+                    self->update();
+                }
+                // The view may have changed size meanwhile.
+                if (!again.isNull() && self->m_player && self->m_player->drawSize() != size)
+                    self->tellDrawSize();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void MVPlayerView::drawAudioSamples(const QVector<float>& /*samples*/) {}
