@@ -15,45 +15,28 @@ extern "C" {
 
 namespace {
 
+// Made on first use and never destroyed: threads that end late in the
+// process's life (a decoder joined by the reaper) may still hand pictures
+// over, and what is left at the very end goes with the process.
 class Releaser {
 public:
     static Releaser& instance()
     {
-        static Releaser releaser;
-        return releaser;
-    }
-
-    ~Releaser()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_quit = true;
-        }
-        m_changed.notify_all();
-        if (m_worker.joinable())
-            m_worker.join();
+        static Releaser* releaser = new Releaser;
+        return *releaser;
     }
 
     void post(std::function<void()> work)
     {
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            if (!m_quit) {
-                m_queue.push_back(std::move(work));
-                if (!m_worker.joinable())
-                    m_worker = std::thread([this] { run(); });
-                m_changed.notify_all();
-                return;
+            m_queue.push_back(std::move(work));
+            if (!m_started) {
+                m_started = true;
+                std::thread([this] { run(); }).detach();
             }
         }
-        // Past the end of the process's life the work is done here.
-        work();
-    }
-
-    void drain()
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait(lock, [this] { return (m_queue.empty() && !m_busy) || !m_worker.joinable(); });
+        m_changed.notify_all();
     }
 
 private:
@@ -64,27 +47,20 @@ private:
         pthread_setname_np(pthread_self(), "MVPlayer free");
         std::unique_lock<std::mutex> lock(m_lock);
         for (;;) {
-            m_changed.wait(lock, [this] { return m_quit || !m_queue.empty(); });
-            if (m_queue.empty())
-                return; // told to quit, nothing left
+            m_changed.wait(lock, [this] { return !m_queue.empty(); });
             std::function<void()> work = std::move(m_queue.front());
             m_queue.pop_front();
-            m_busy = true;
             lock.unlock();
             work();
             work = nullptr;
             lock.lock();
-            m_busy = false;
-            m_changed.notify_all();
         }
     }
 
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<std::function<void()>> m_queue;
-    bool m_busy = false;
-    bool m_quit = false;
-    std::thread m_worker;
+    bool m_started = false;
 };
 
 } // namespace
@@ -101,9 +77,4 @@ void MVFrameReleaser::releaseBuffer(void* buffer)
     if (!buffer)
         return;
     Releaser::instance().post([buffer] { av_free(buffer); });
-}
-
-void MVFrameReleaser::drain()
-{
-    Releaser::instance().drain();
 }

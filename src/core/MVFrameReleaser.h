@@ -16,6 +16,4 @@ public:
     static void release(AVFrame* frame);
     // The same for a buffer from av_malloc.
     static void releaseBuffer(void* buffer);
-    // Blocks until everything handed over so far has been freed.
-    static void drain();
 };
