@@ -315,6 +315,13 @@ void benchPreview(TimingApplication& app, const QString& label, const QString& p
     watchdog.print(qPrintable(label), seconds);
     if (!ended)
         std::printf("  %s did not play to its end\n", qPrintable(label));
+    // A snapshot (a user's command, not part of playing) converts the whole
+    // last picture on the main thread.
+    QElapsedTimer snapshot;
+    snapshot.start();
+    const QByteArray jpeg = mp.curDisplayingImageData();
+    std::printf("  %-30s a snapshot of the last picture (whole, as JPEG): %.0f ms on the main thread\n", "",
+                jpeg.isEmpty() ? -1.0 : snapshot.nsecsElapsed() / 1e6);
 }
 
 void benchSheet(TimingApplication& app, const QString& path, double seconds, int restarts)

@@ -46,8 +46,8 @@ public:
     // Ends playback and clears the display; returns at once. The threads end
     // within a moment and free every decoder; those still running are left
     // to MVThreadReaper, so the caller never waits for them, and nothing of
-    // them reaches the display. Safe to call at any time,
-    // also before the open has finished, and more than once.
+    // them reaches the display. Safe to call at any time, also before the
+    // open has finished, and more than once.
     virtual void stop();
     // Stops the timer that hands frames over; nothing reaches the display
     // afterwards.

@@ -13,7 +13,6 @@
 
 #include <pthread.h>
 
-
 namespace {
 
 QMutex g_factoryLock;
