@@ -168,6 +168,10 @@ AVFrame* decodedPicture(int width, int height, FreedBuffer* record)
 TEST(KTVideoPlayView, AReplacedPictureGoesBackToItsDecoderOffTheWindowsThread)
 {
     static FreedBuffer record; // outlives the view and the freeing thread's work
+    {
+        std::lock_guard<std::mutex> guard(record.lock);
+        record.freed = false;
+    }
     const auto freed = [] {
         std::lock_guard<std::mutex> guard(record.lock);
         return record.freed;
