@@ -72,6 +72,11 @@ void MVFrameReleaser::release(AVFrame* frame)
     Releaser::instance().post([frame]() mutable { av_frame_free(&frame); });
 }
 
+void MVFrameReleaser::post(std::function<void()> work)
+{
+    Releaser::instance().post(std::move(work));
+}
+
 void MVFrameReleaser::releaseBuffer(void* buffer)
 {
     if (!buffer)

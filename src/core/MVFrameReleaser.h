@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 struct AVFrame;
 
 // Frees decoded pictures and large picture buffers on a thread of its own.
@@ -17,4 +20,18 @@ public:
     static void release(AVFrame* frame);
     // The same for a buffer from av_malloc.
     static void releaseBuffer(void* buffer);
+    // Lets go of what is moved in (pictures, queues of them, a whole
+    // playback's shared state) on the releasing thread. Pictures and their
+    // bookkeeping are allocated on the decoding thread, and freeing them
+    // takes the lock of that thread's memory arena, which the decoding
+    // thread keeps busy: on a busy machine the window's thread has waited
+    // tens of milliseconds for it.
+    template <class T>
+    static void dispose(T&& payload)
+    {
+        post([held = std::make_shared<std::decay_t<T>>(std::forward<T>(payload))] {});
+    }
+
+private:
+    static void post(std::function<void()> work);
 };

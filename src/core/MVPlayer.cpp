@@ -1,5 +1,6 @@
 #include "MVPlayer.h"
 
+#include "MVFrameReleaser.h"
 #include "MVPlayerClock.h"
 #include "MVPlayerSession.h"
 #include "MVPlayerTimeline.h"
@@ -150,6 +151,9 @@ void MVPlayer::Private::shutdown()
         wakeLink->target = nullptr;
     }
     workers.release();
+    // When the threads have ended, this is the last hold on what they left
+    // in the queues.
+    MVFrameReleaser::dispose(std::move(session));
     session.reset();
     clockStarted = false;
     clock.hold();
@@ -223,6 +227,9 @@ void MVPlayer::Private::tick()
     bool emitState = false;
     bool wake = false;
     std::optional<MVPlayerSession::VideoFrame> frame;
+    // Pictures passed over as late, and the one shown once the display has
+    // its copy, are let go off this thread (see MVFrameReleaser).
+    std::vector<MVPlayerSession::VideoFrame> done;
     std::optional<QVector<float>> samples;
     int next = state == MVPlaybackStatePlaying ? kPlayingTickMs : kIdleTickMs;
     {
@@ -269,6 +276,8 @@ void MVPlayer::Private::tick()
             const double now = clock.time();
             // The latest due picture; older due ones are late and dropped.
             while (!s->video.empty() && s->video.front().pts <= now + kDueSlack) {
+                if (frame)
+                    done.push_back(std::move(*frame));
                 frame = std::move(s->video.front());
                 s->video.pop_front();
                 // The decoder refills the queue in runs: it is woken when one is due.
@@ -312,6 +321,10 @@ void MVPlayer::Private::tick()
     MVPlayerDisplay* target = liveDisplay();
     if (frame && target && show != Show::Audio)
         target->presentFrame({frame->image, frame->pts - timeline.start(), generation, frame->full});
+    if (frame)
+        done.push_back(std::move(*frame));
+    if (!done.empty())
+        MVFrameReleaser::dispose(std::move(done));
     if (!alive)
         return;
     target = liveDisplay();
@@ -462,12 +475,17 @@ void MVPlayer::seekto(double seconds)
     const std::shared_ptr<MVPlayerSession> s = d->session;
     if (!s)
         return;
+    std::deque<MVPlayerSession::VideoFrame> pictures;
+    std::deque<MVPlayerSession::AudioChunk> sound;
     {
         std::lock_guard<std::mutex> lock(s->lock);
         ++s->serial;
         s->target = target;
+        pictures.swap(s->video);
+        sound.swap(s->audio);
         s->clearQueues();
     }
+    MVFrameReleaser::dispose(std::make_pair(std::move(pictures), std::move(sound)));
     s->changed.notify_all();
     d->clockStarted = false;
     d->lastVideoEnd = -std::numeric_limits<double>::infinity();

@@ -1,5 +1,6 @@
 #include "MVPlayerView.h"
 
+#include "MVFrameReleaser.h"
 #include "MVFullFrame.h"
 #include "MVPlayer.h"
 #include "PlayViewGeometry.h"
@@ -9,6 +10,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <utility>
 
 MVPlayerView::MVPlayerView(QWidget* parent)
     : QWidget(parent)
@@ -37,9 +39,10 @@ void MVPlayerView::presentFrame(const MVVideoFrame& frame)
 {
     if (!m_player || frame.generation != m_player->generation() || frame.image.isNull())
         return;
-    curData = frame.image;
+    // The picture replaced was made on the decoding thread: it is let go
+    // off this thread (see MVFrameReleaser).
+    MVFrameReleaser::dispose(std::make_pair(std::exchange(curData, frame.image), std::exchange(m_full, frame.full)));
     m_curPts = frame.pts;
-    m_full = frame.full;
     hasFrame = true;
     update();
 }
@@ -112,7 +115,7 @@ void MVPlayerView::remakeStill(QSize size)
                 if (self->m_full != full || !self->hasFrame)
                     return;
                 if (!again.isNull() && (again.width() > self->curData.width() || again.height() > self->curData.height())) {
-                    self->curData = again;
+                    MVFrameReleaser::dispose(std::exchange(self->curData, again));
                     self->update();
                 }
                 // The view may have changed size meanwhile.
