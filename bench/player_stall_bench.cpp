@@ -284,6 +284,27 @@ void embed(KTMediaPlayer& mp, QWidget& window)
     }
 }
 
+// The watchdog and the timing of events, from start to stop.
+class Recording {
+public:
+    explicit Recording(TimingApplication& app)
+        : m_app(app)
+    {
+        m_app.slow.clear();
+        m_app.recording = true;
+        watchdog.start();
+    }
+    void stop()
+    {
+        watchdog.stop();
+        m_app.recording = false;
+    }
+    Watchdog watchdog;
+
+private:
+    TimingApplication& m_app;
+};
+
 bool finished(KTMediaPlayer& mp)
 {
     MVPlayer* p = mp.player();
@@ -301,18 +322,14 @@ void benchPreview(TimingApplication& app, const QString& label, const QString& p
     window.resize(1280, 720);
     KTMediaPlayer mp;
     mp.setPlayerMode(0);
-    Watchdog watchdog;
-    app.slow.clear();
-    app.recording = true;
-    watchdog.start();
+    Recording recording(app);
     mp.flushPlayerWithMedia(item);
     embed(mp, window);
     window.show();
     const bool ended = runUntil(mp, [&] { return finished(mp); }, int(seconds * 1000) + 60000);
     mp.stopPlayer();
-    watchdog.stop();
-    app.recording = false;
-    watchdog.print(qPrintable(label), seconds);
+    recording.stop();
+    recording.watchdog.print(qPrintable(label), seconds);
     if (!ended)
         std::printf("  %s did not play to its end\n", qPrintable(label));
     // A snapshot (a user's command, not part of playing) converts the whole
@@ -355,10 +372,7 @@ void benchSheet(TimingApplication& app, const QString& path, double seconds, int
         mp.player()->seekto(item->dTrimStart());
         later.start();
     };
-    Watchdog watchdog;
-    app.slow.clear();
-    app.recording = true;
-    watchdog.start();
+    Recording recording(app);
     show();
     window.show();
     int done = 0;
@@ -369,10 +383,9 @@ void benchSheet(TimingApplication& app, const QString& path, double seconds, int
     }
     runUntil(mp, [&] { return !later.isActive() && finished(mp); }, int(seconds * 1000) + 60000);
     mp.stopPlayer();
-    watchdog.stop();
-    app.recording = false;
+    recording.stop();
     const QString label = QStringLiteral("8K %1 s clip, %2 restarts").arg(seconds).arg(done);
-    watchdog.print(qPrintable(label), seconds * (done + 1));
+    recording.watchdog.print(qPrintable(label), seconds * (done + 1));
 }
 
 void printSlowest(TimingApplication& app)
