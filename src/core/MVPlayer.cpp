@@ -1,5 +1,6 @@
 #include "MVPlayer.h"
 
+#include "MVBackgroundQueue.h"
 #include "MVFrameReleaser.h"
 #include "MVPlayerClock.h"
 #include "MVPlayerSession.h"
@@ -26,6 +27,16 @@ constexpr auto kScopeInterval = std::chrono::milliseconds(33);
 constexpr int kIdleTickMs = 20;
 constexpr double kSoundEndGrace = 0.5;
 constexpr int kPlayingTickMs = 10;
+
+// Wakes the session's threads from a thread of its own. Waking the waiters
+// of a condition variable can itself wait for waiters woken before to be
+// scheduled (the C library's condition variable does so), which on a busy
+// machine has held the window's thread for tens of milliseconds.
+void wakeThreads(const std::shared_ptr<MVPlayerSession>& session)
+{
+    static MVBackgroundQueue* waking = new MVBackgroundQueue("MVPlayer wake");
+    waking->post([session] { session->changed.notify_all(); });
+}
 
 uint64_t packDrawSize(QSize size)
 {
@@ -145,7 +156,7 @@ void MVPlayer::Private::shutdown()
         // Whoever waits checks `abort` under the lock: no wake-up is lost.
         std::lock_guard<std::mutex> lock(session->lock);
     }
-    session->changed.notify_all();
+    wakeThreads(session);
     {
         std::lock_guard<std::mutex> guard(wakeLink->lock);
         wakeLink->target = nullptr;
@@ -166,7 +177,7 @@ void MVPlayer::Private::play()
         std::lock_guard<std::mutex> lock(session->lock);
         session->paused = false;
     }
-    session->changed.notify_all();
+    wakeThreads(session);
     if (clockStarted)
         clock.run();
     schedule(0);
@@ -180,7 +191,7 @@ void MVPlayer::Private::pause()
         std::lock_guard<std::mutex> lock(session->lock);
         session->paused = true;
     }
-    session->changed.notify_all();
+    wakeThreads(session);
 }
 
 void MVPlayer::Private::schedule(int ms)
@@ -314,7 +325,7 @@ void MVPlayer::Private::tick()
             lastVideoEnd = frame->pts + frame->duration;
     }
     if (wake)
-        s->changed.notify_all();
+        wakeThreads(s);
 
     // The display and the signals may call back into the player, or end it.
     QPointer<MVPlayer> alive(q);
@@ -486,7 +497,7 @@ void MVPlayer::seekto(double seconds)
         s->clearQueues();
     }
     MVFrameReleaser::dispose(std::make_pair(std::move(pictures), std::move(sound)));
-    s->changed.notify_all();
+    wakeThreads(s);
     d->clockStarted = false;
     d->lastVideoEnd = -std::numeric_limits<double>::infinity();
     if (d->finished) {
