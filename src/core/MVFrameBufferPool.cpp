@@ -1,5 +1,7 @@
 #include "MVFrameBufferPool.h"
 
+#include "MVFrameReleaser.h"
+
 extern "C" {
 #include <libavutil/mem.h>
 }
@@ -12,8 +14,9 @@ struct MVFrameBufferPool::Lease {
 
 MVFrameBufferPool::~MVFrameBufferPool()
 {
+    // The last picture of a pool is often let go on the window's thread.
     for (void* buffer : m_free)
-        av_free(buffer);
+        MVFrameReleaser::releaseBuffer(buffer);
 }
 
 QImage MVFrameBufferPool::image(int width, int height)
@@ -23,12 +26,11 @@ QImage MVFrameBufferPool::image(int width, int height)
     const qsizetype stride = ((qsizetype(width) * 4 + 63) & ~qsizetype(63)) + 64;
     const size_t size = size_t(stride) * size_t(height) + 64;
     void* buffer = nullptr;
+    std::vector<void*> stale;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (size != m_size) {
-            for (void* old : m_free)
-                av_free(old);
-            m_free.clear();
+            stale.swap(m_free);
             m_size = size;
         }
         if (!m_free.empty()) {
@@ -36,6 +38,10 @@ QImage MVFrameBufferPool::image(int width, int height)
             m_free.pop_back();
         }
     }
+    // Buffers of the old size go outside the lock: a picture given back
+    // meanwhile, on the window's thread, never waits for them.
+    for (void* old : stale)
+        MVFrameReleaser::releaseBuffer(old);
     if (!buffer)
         buffer = av_malloc(size);
     if (!buffer)
@@ -55,5 +61,6 @@ void MVFrameBufferPool::giveBack(void* info)
             return;
         }
     }
-    av_free(lease->buffer);
+    // Often on the window's thread, where freeing a large buffer would stall.
+    MVFrameReleaser::releaseBuffer(lease->buffer);
 }

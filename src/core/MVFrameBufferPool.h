@@ -10,6 +10,7 @@
 // page fault for every page of it, more than converting the frame itself.
 // A picture made here hands its buffer back when its last copy goes, from
 // whatever thread that is; the pool lives as long as any of its pictures.
+// Buffers it does not keep are freed on MVFrameReleaser's thread.
 class MVFrameBufferPool : public std::enable_shared_from_this<MVFrameBufferPool> {
 public:
     static std::shared_ptr<MVFrameBufferPool> create() { return std::shared_ptr<MVFrameBufferPool>(new MVFrameBufferPool); }

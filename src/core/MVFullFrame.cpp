@@ -1,5 +1,6 @@
 #include "MVFullFrame.h"
 
+#include "MVFrameReleaser.h"
 #include "MVFrameScaler.h"
 
 extern "C" {
@@ -28,7 +29,10 @@ MVFullFrame::MVFullFrame(AVFrame* frame, const MVFrameOrientation& orientation)
 
 MVFullFrame::~MVFullFrame()
 {
-    av_frame_free(&m_frame);
+    // The last copy often goes on the window's thread (a newer picture
+    // replaces it on the display); giving the picture back to its decoder
+    // may wait for the decoder, so that happens elsewhere.
+    MVFrameReleaser::release(m_frame);
 }
 
 QSize MVFullFrame::size() const

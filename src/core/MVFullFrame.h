@@ -12,7 +12,8 @@ struct AVFrame;
 // A decoded picture kept as the decoder gave it (a reference, no copy), for
 // when the whole picture is wanted after a smaller copy was shown: a
 // snapshot, or a still drawn larger than before. Read-only, so any thread may
-// convert it.
+// convert it. Whichever thread lets the last copy go, the picture is freed
+// on MVFrameReleaser's thread.
 class MVFullFrame {
 public:
     // Null when the picture cannot be referenced.

@@ -1,5 +1,7 @@
 #include "MVPlayer.h"
 
+#include "MVBackgroundQueue.h"
+#include "MVFrameReleaser.h"
 #include "MVPlayerClock.h"
 #include "MVPlayerSession.h"
 #include "MVPlayerTimeline.h"
@@ -25,6 +27,16 @@ constexpr auto kScopeInterval = std::chrono::milliseconds(33);
 constexpr int kIdleTickMs = 20;
 constexpr double kSoundEndGrace = 0.5;
 constexpr int kPlayingTickMs = 10;
+
+// Wakes the session's threads from a thread of its own. Waking the waiters
+// of a condition variable can itself wait for waiters woken before to be
+// scheduled (the C library's condition variable does so), which on a busy
+// machine has held the window's thread for tens of milliseconds.
+void wakeThreads(const std::shared_ptr<MVPlayerSession>& session)
+{
+    static MVBackgroundQueue* waking = new MVBackgroundQueue("MVPlayer wake");
+    waking->post([session] { session->changed.notify_all(); });
+}
 
 uint64_t packDrawSize(QSize size)
 {
@@ -144,12 +156,15 @@ void MVPlayer::Private::shutdown()
         // Whoever waits checks `abort` under the lock: no wake-up is lost.
         std::lock_guard<std::mutex> lock(session->lock);
     }
-    session->changed.notify_all();
+    wakeThreads(session);
     {
         std::lock_guard<std::mutex> guard(wakeLink->lock);
         wakeLink->target = nullptr;
     }
     workers.release();
+    // When the threads have ended, this is the last hold on what they left
+    // in the queues.
+    MVFrameReleaser::dispose(std::move(session));
     session.reset();
     clockStarted = false;
     clock.hold();
@@ -162,7 +177,7 @@ void MVPlayer::Private::play()
         std::lock_guard<std::mutex> lock(session->lock);
         session->paused = false;
     }
-    session->changed.notify_all();
+    wakeThreads(session);
     if (clockStarted)
         clock.run();
     schedule(0);
@@ -176,7 +191,7 @@ void MVPlayer::Private::pause()
         std::lock_guard<std::mutex> lock(session->lock);
         session->paused = true;
     }
-    session->changed.notify_all();
+    wakeThreads(session);
 }
 
 void MVPlayer::Private::schedule(int ms)
@@ -223,6 +238,9 @@ void MVPlayer::Private::tick()
     bool emitState = false;
     bool wake = false;
     std::optional<MVPlayerSession::VideoFrame> frame;
+    // Pictures passed over as late, and the one shown once the display has
+    // its copy, are let go off this thread (see MVFrameReleaser).
+    std::vector<MVPlayerSession::VideoFrame> done;
     std::optional<QVector<float>> samples;
     int next = state == MVPlaybackStatePlaying ? kPlayingTickMs : kIdleTickMs;
     {
@@ -269,6 +287,8 @@ void MVPlayer::Private::tick()
             const double now = clock.time();
             // The latest due picture; older due ones are late and dropped.
             while (!s->video.empty() && s->video.front().pts <= now + kDueSlack) {
+                if (frame)
+                    done.push_back(std::move(*frame));
                 frame = std::move(s->video.front());
                 s->video.pop_front();
                 // The decoder refills the queue in runs: it is woken when one is due.
@@ -305,13 +325,17 @@ void MVPlayer::Private::tick()
             lastVideoEnd = frame->pts + frame->duration;
     }
     if (wake)
-        s->changed.notify_all();
+        wakeThreads(s);
 
     // The display and the signals may call back into the player, or end it.
     QPointer<MVPlayer> alive(q);
     MVPlayerDisplay* target = liveDisplay();
     if (frame && target && show != Show::Audio)
         target->presentFrame({frame->image, frame->pts - timeline.start(), generation, frame->full});
+    if (frame)
+        done.push_back(std::move(*frame));
+    if (!done.empty())
+        MVFrameReleaser::dispose(std::move(done));
     if (!alive)
         return;
     target = liveDisplay();
@@ -462,13 +486,18 @@ void MVPlayer::seekto(double seconds)
     const std::shared_ptr<MVPlayerSession> s = d->session;
     if (!s)
         return;
+    std::deque<MVPlayerSession::VideoFrame> pictures;
+    std::deque<MVPlayerSession::AudioChunk> sound;
     {
         std::lock_guard<std::mutex> lock(s->lock);
         ++s->serial;
         s->target = target;
+        pictures.swap(s->video);
+        sound.swap(s->audio);
         s->clearQueues();
     }
-    s->changed.notify_all();
+    MVFrameReleaser::dispose(std::make_pair(std::move(pictures), std::move(sound)));
+    wakeThreads(s);
     d->clockStarted = false;
     d->lastVideoEnd = -std::numeric_limits<double>::infinity();
     if (d->finished) {

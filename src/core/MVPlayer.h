@@ -44,10 +44,10 @@ public:
     virtual void showVideo();
 
     // Ends playback and clears the display; returns at once. The threads end
-    // within a moment and free every decoder; one deep in a slow call (a
-    // huge picture) is left to MVThreadReaper, so the caller never waits for
-    // it, and nothing of it reaches the display. Safe to call at any time,
-    // also before the open has finished, and more than once.
+    // within a moment and free every decoder; those still running are left
+    // to MVThreadReaper, so the caller never waits for them, and nothing of
+    // them reaches the display. Safe to call at any time, also before the
+    // open has finished, and more than once.
     virtual void stop();
     // Stops the timer that hands frames over; nothing reaches the display
     // afterwards.

@@ -13,16 +13,10 @@
 
 #include <pthread.h>
 
-#include <chrono>
-
 namespace {
 
 QMutex g_factoryLock;
 MVPlayerWorkers::AudioOutputFactory g_factory;
-
-// How long a stop waits for the threads to end before it leaves them to the
-// reaper: they usually end at once, and the window must never wait long.
-constexpr auto kStopGrace = std::chrono::milliseconds(30);
 
 MVPlayerWorkers::AudioOutputFactory currentFactory()
 {
@@ -68,12 +62,13 @@ void MVPlayerWorkers::release()
 {
     if (!m_session)
         return;
-    // Threads deep in a slow call (a huge picture being decoded) end on
-    // their own; the reaper joins them, not the window.
+    // The window never waits for them: a thread deep in a slow call (a huge
+    // picture being decoded) or freeing its decoder ends on its own, and the
+    // reaper joins it. Threads that have ended already are joined here.
     bool ended = false;
     {
-        std::unique_lock<std::mutex> lock(m_session->lock);
-        ended = m_session->changed.wait_for(lock, kStopGrace, [this] { return m_session->threadsRunning == 0; });
+        std::lock_guard<std::mutex> lock(m_session->lock);
+        ended = m_session->threadsRunning == 0;
     }
     for (std::thread* thread : {&m_decoder, &m_audio}) {
         if (!thread->joinable())

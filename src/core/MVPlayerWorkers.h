@@ -10,8 +10,9 @@ struct MVPlayerSession;
 // The two threads that serve a player's session: the decoding thread and the
 // audio thread, and where the audio thread's sound goes. A player starts them
 // for every file it loads and lets them go when it stops: the threads end
-// within a moment, and one deep in a slow call is left to MVThreadReaper, so
-// the player never waits for it. Started and let go on the main thread.
+// within a moment, on their own, and MVThreadReaper joins those still
+// running, so the player never waits for them. Started and let go on the
+// main thread.
 class MVPlayerWorkers {
 public:
     using AudioOutputFactory = std::function<std::unique_ptr<MVAudioOutput>()>;
@@ -23,8 +24,8 @@ public:
 
     // Starts both threads on the session.
     void start(const std::shared_ptr<MVPlayerSession>& session);
-    // Waits a moment for the threads of an aborted session, then joins them,
-    // or hands them to the reaper when they have not ended yet.
+    // Joins the threads of an aborted session when they have ended, else
+    // hands them to the reaper; never waits.
     void release();
 
     // Where sound goes: the factory set here (process-wide; none goes back

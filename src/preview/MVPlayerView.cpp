@@ -1,12 +1,16 @@
 #include "MVPlayerView.h"
 
+#include "MVFrameReleaser.h"
 #include "MVFullFrame.h"
 #include "MVPlayer.h"
 #include "PlayViewGeometry.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <utility>
 
 MVPlayerView::MVPlayerView(QWidget* parent)
     : QWidget(parent)
@@ -35,9 +39,10 @@ void MVPlayerView::presentFrame(const MVVideoFrame& frame)
 {
     if (!m_player || frame.generation != m_player->generation() || frame.image.isNull())
         return;
-    curData = frame.image;
+    // The picture replaced was made on the decoding thread: it is let go
+    // off this thread (see MVFrameReleaser).
+    MVFrameReleaser::dispose(std::make_pair(std::exchange(curData, frame.image), std::exchange(m_full, frame.full)));
     m_curPts = frame.pts;
-    m_full = frame.full;
     hasFrame = true;
     update();
 }
@@ -86,11 +91,39 @@ void MVPlayerView::tellDrawSize()
     const QSize wanted(std::min(size.width(), whole.width()), std::min(size.height(), whole.height()));
     if (curData.width() >= wanted.width() && curData.height() >= wanted.height())
         return;
-    const QImage again = m_full->image(size);
-    if (!again.isNull()) {
-        curData = again;
-        update();
-    }
+    remakeStill(size);
+}
+
+// Converting a large picture takes long: it is done on a pool thread, and
+// the result shows when the same still is still on show. While one is being
+// made, a newer size waits for it and is asked for then.
+void MVPlayerView::remakeStill(QSize size)
+{
+    if (m_remaking)
+        return;
+    m_remaking = true;
+    const std::shared_ptr<const MVFullFrame> full = m_full;
+    const QPointer<MVPlayerView> self(this);
+    QThreadPool::globalInstance()->start([full, size, self] {
+        QImage again = full->image(size);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [full, size, self, again = std::move(again)] {
+                if (!self)
+                    return;
+                self->m_remaking = false;
+                if (self->m_full != full || !self->hasFrame)
+                    return;
+                if (!again.isNull() && (again.width() > self->curData.width() || again.height() > self->curData.height())) {
+                    MVFrameReleaser::dispose(std::exchange(self->curData, again));
+                    self->update();
+                }
+                // The view may have changed size meanwhile.
+                if (!again.isNull() && self->m_player && self->m_player->drawSize() != size)
+                    self->tellDrawSize();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void MVPlayerView::drawAudioSamples(const QVector<float>& /*samples*/) {}

@@ -61,11 +61,14 @@ protected:
     void drawLikeFrame(QPainter& painter, const QImage& image) const;
     // Tells the player the size the whole frame is drawn at, from the tex
     // and ras fields; a still frame drawn larger than it was made is made
-    // again from the whole picture.
+    // again from the whole picture, off this thread.
     void tellDrawSize();
 
 private:
+    void remakeStill(QSize size);
+
     QPointer<MVPlayer> m_player;
     double m_curPts = 0;
     std::shared_ptr<const MVFullFrame> m_full; // the current frame whole, when curData is smaller
+    bool m_remaking = false; // the still is being made again at a larger size
 };

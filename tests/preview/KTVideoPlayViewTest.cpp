@@ -1,4 +1,5 @@
 #include "KTVideoPlayView.h"
+#include "MVFullFrame.h"
 #include "MVPlayer.h"
 #include "P_PlayerViewAction.h"
 #include "PaintProbe.h"
@@ -7,9 +8,17 @@
 #include "XeeCropTool.h"
 
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+}
+
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace playkit;
@@ -119,6 +128,75 @@ TEST(KTVideoPlayView, FramesOfOtherPlayersAreDroppedAndSnapshotsKeepTheFrameSize
     EXPECT_EQ(other.display(), &view);
     view.presentFrame(frameOf(shown, solidFrame(4, 4, Qt::blue)));
     EXPECT_FALSE(view.hasFrame);
+}
+
+// Which thread freed a decoded picture's buffer (a decoder's pool frees its
+// buffers the same way, under its lock).
+struct FreedBuffer {
+    std::mutex lock;
+    bool freed = false;
+    std::thread::id on;
+};
+
+void noteFree(void* opaque, uint8_t* data)
+{
+    av_free(data);
+    auto* record = static_cast<FreedBuffer*>(opaque);
+    std::lock_guard<std::mutex> guard(record->lock);
+    record->freed = true;
+    record->on = std::this_thread::get_id();
+}
+
+// A decoded 4:2:0 picture in one buffer that tells where it is freed.
+AVFrame* decodedPicture(int width, int height, FreedBuffer* record)
+{
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    const int size = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, width, height, 1);
+    auto* data = static_cast<uint8_t*>(av_mallocz(size));
+    frame->buf[0] = av_buffer_create(data, size, noteFree, record, 0);
+    av_image_fill_arrays(frame->data, frame->linesize, data, AV_PIX_FMT_YUV420P, width, height, 1);
+    return frame;
+}
+
+// A picture drawn smaller than it was decoded comes with the whole decoded
+// picture beside it, for snapshots. When a newer picture replaces it, the
+// decoded one goes back to its decoder, whose pool may stay locked while the
+// decoder makes a new picture: the window's thread never does that.
+TEST(KTVideoPlayView, AReplacedPictureGoesBackToItsDecoderOffTheWindowsThread)
+{
+    static FreedBuffer record; // outlives the view and the freeing thread's work
+    {
+        std::lock_guard<std::mutex> guard(record.lock);
+        record.freed = false;
+    }
+    const auto freed = [] {
+        std::lock_guard<std::mutex> guard(record.lock);
+        return record.freed;
+    };
+    KTVideoPlayView view;
+    view.resize(320, 240);
+    MVPlayer player;
+    view.setMvPlayer(&player);
+    view.setImgSize(QSizeF(1920, 1080));
+    {
+        AVFrame* decoded = decodedPicture(1920, 1080, &record);
+        MVVideoFrame frame = frameOf(player, solidFrame(320, 180, kFrame));
+        frame.full = MVFullFrame::wrap(decoded, MVFrameOrientation());
+        av_frame_free(&decoded); // the decoder's own reference
+        ASSERT_TRUE(frame.full);
+        view.presentFrame(frame);
+    }
+    EXPECT_EQ(view.curDisplayingImage().size(), QSize(1920, 1080));
+    EXPECT_FALSE(freed());
+
+    view.presentFrame(frameOf(player, solidFrame(320, 180, kBlue)));
+    paintOf(view);
+    ASSERT_TRUE(QTest::qWaitFor(freed, 30000));
+    std::lock_guard<std::mutex> guard(record.lock);
+    EXPECT_NE(record.on, std::this_thread::get_id());
 }
 
 TEST(KTVideoPlayView, PlayerAndViewForgetEachOtherWhicheverGoesFirst)
