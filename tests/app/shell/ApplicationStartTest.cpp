@@ -138,3 +138,41 @@ TEST(ApplicationStart, NamesThatAreNotUtf8AreListedAsFailed)
     EXPECT_FALSE(log.contains("dropped a path")) << log.toStdString();
     quitWithSignal(first);
 }
+
+// A file that cannot be loaded is named with its reason whichever launch hands
+// it over: a missing file and a FIFO given to a second launch reach the
+// running window's load-failure alert as the first launch's missing file does.
+TEST(ApplicationStart, ASecondLaunchNamesWhatItCannotLoadAsTheFirstDoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(makeHome(dir));
+    const QString clip = dir.filePath("a.mp4");
+    testsupport::makeMedia(clip, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1"});
+    const QString fifo = dir.filePath("pipe.mp4");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray missing = "No such file or directory";
+
+    QProcess first;
+    first.setProcessEnvironment(isolated(dir));
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(kVelmo, {clip, dir.filePath("gone1.mp4")});
+    const auto stop = stopping(first);
+    QByteArray log;
+    ASSERT_TRUE(waitForText(first, log, "load failed: " + QFile::encodeName(dir.filePath("gone1.mp4")) + ": " + missing))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("failed array : QList(\"gone1.mp4\")")) << log.toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(isolated(dir));
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.setWorkingDirectory(dir.path());
+    second.start(kVelmo, {"gone2.mp4", "pipe.mp4"});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    ASSERT_TRUE(waitForText(first, log, "failed array : QList(\"gone2.mp4\", \"pipe.mp4\")")) << log.toStdString();
+    ASSERT_TRUE(waitForText(first, log, "load failed: " + QFile::encodeName(dir.filePath("gone2.mp4")) + ": " + missing))
+        << log.toStdString();
+    ASSERT_TRUE(waitForText(first, log, "load failed: " + QFile::encodeName(fifo) + ": ")) << log.toStdString();
+    EXPECT_FALSE(log.contains("dropped a path")) << log.toStdString();
+    quitWithSignal(first);
+}
