@@ -266,22 +266,22 @@ TEST_F(ConvertWindowTest, RowButtonsPauseResumeAndCancel)
 
     click(0, false);
     EXPECT_EQ(first->eumCvtState(), KTStatePaused);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, testsupport::kLongWaitMs));
     EXPECT_EQ(rowData(0, ConvertQueueModel::PauseImageRole).toString(), "PrgContinue");
     wnd->refreshTimeFired();
     EXPECT_EQ(rowData(0, ConvertQueueModel::StateTextRole).toString(), "Paused");
 
     click(0, false);
     EXPECT_EQ(first->eumCvtState(), KTStateConverting);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) != 'T'; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) != 'T'; }, testsupport::kLongWaitMs));
     EXPECT_EQ(rowData(0, ConvertQueueModel::PauseImageRole).toString(), "PrgPause");
     EXPECT_TRUE(rowData(0, ConvertQueueModel::StateTextRole).toString().startsWith("Converting - "));
 
     click(0, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, testsupport::kLongWaitMs));
     click(0, true);
     EXPECT_EQ(first->eumCvtState(), KTStateCancelled);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 0; }, testsupport::kLongWaitMs));
     EXPECT_EQ(wnd->iCanceled(), 1);
     EXPECT_EQ(rowData(0, ConvertQueueModel::StateTextRole).toString(), "Canceled");
     // The next item takes the freed place.
@@ -320,7 +320,7 @@ TEST_F(ConvertWindowTest, RefusedPowerRequestIsTold)
     ConvertWndCtl* wnd = convert();
     wnd->findChild<QComboBox*>("pBtnAfterDown")->setCurrentIndex(ConvertWndCtl::AfterSleep);
     ASSERT_TRUE(waitBatchEnd());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.shown.size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.shown.size() == 1; }, testsupport::kLongWaitMs));
     EXPECT_EQ(bridge.power().requests(), QStringList{"suspend"});
     EXPECT_EQ(alerts.shown.first().title, "The computer could not be put to sleep.");
     EXPECT_EQ(alerts.shown.first().text, "refused by the test");
@@ -390,7 +390,7 @@ TEST_F(ConvertWindowTest, StopAsksThenEndsEverything)
     ASSERT_TRUE(waitConverting(first));
     click(0, false);
     EXPECT_EQ(first->eumCvtState(), KTStatePaused);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(childOf(first)) == 'T'; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(childOf(first)) == 'T'; }, testsupport::kLongWaitMs));
 }
 
 // Quitting during a batch: the question, then every child ends and the

@@ -28,7 +28,7 @@ auto stopping(QProcess& process)
     });
 }
 
-bool waitForText(QProcess& process, QByteArray& log, const QByteArray& text, int ms = 30000)
+bool waitForText(QProcess& process, QByteArray& log, const QByteArray& text, int ms = kAppWaitMs)
 {
     return QTest::qWaitFor([&] {
         log += process.readAll();
@@ -39,7 +39,7 @@ bool waitForText(QProcess& process, QByteArray& log, const QByteArray& text, int
 void quitWithSignal(QProcess& process)
 {
     ::kill(pid_t(process.processId()), SIGTERM);
-    ASSERT_TRUE(process.waitForFinished(20000));
+    ASSERT_TRUE(process.waitForFinished(kAppWaitMs));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
 }
@@ -89,7 +89,7 @@ TEST(ApplicationStart, ALaunchThatCannotReachTheRunningInstanceEnds)
     second.start(kVelmo, {});
     const auto stop = stopping(second);
     // The connection waits in the server's backlog; no one reads it.
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(kAppWaitMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
     const QByteArray err = second.readAllStandardError();
@@ -132,7 +132,7 @@ TEST(ApplicationStart, NamesThatAreNotUtf8AreListedAsFailed)
     // Relative, from the folder: made absolute in its bytes by the launch.
     second.setWorkingDirectory(dir.path());
     RawArgumentsStart secondStart(&second, isolated(dir), {QByteArray("na\xefve.mp4")});
-    ASSERT_TRUE(second.waitForFinished(20000));
+    ASSERT_TRUE(second.waitForFinished(kAppWaitMs));
     EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
     ASSERT_TRUE(waitForText(first, log, "load failed: " + folder + "/na\\xefve.mp4: " + reason)) << log.toStdString();
     EXPECT_FALSE(log.contains("dropped a path")) << log.toStdString();
@@ -167,7 +167,7 @@ TEST(ApplicationStart, ASecondLaunchNamesWhatItCannotLoadAsTheFirstDoes)
     second.setProcessChannelMode(QProcess::MergedChannels);
     second.setWorkingDirectory(dir.path());
     second.start(kVelmo, {"gone2.mp4", "pipe.mp4"});
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(kAppWaitMs));
     EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
     ASSERT_TRUE(waitForText(first, log, "failed array : QList(\"gone2.mp4\", \"pipe.mp4\")")) << log.toStdString();
     ASSERT_TRUE(waitForText(first, log, "load failed: " + QFile::encodeName(dir.filePath("gone2.mp4")) + ": " + missing))
