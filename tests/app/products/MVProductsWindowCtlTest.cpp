@@ -12,6 +12,7 @@
 #include "SettingsKeys.h"
 #include "SettingsSandbox.h"
 #include "StallWatch.h"
+#include "TestSupport.h"
 #include "UserDefaults.h"
 #include "ZEPSliderContentView.h"
 #include "ZEPSliderView.h"
@@ -112,7 +113,7 @@ protected:
     static void waitForRefresh(MVProductsWindowCtl* window, QSignalSpy& arrived, QSignalSpy& failed)
     {
         (void)window;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() + failed.size() > 0; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() + failed.size() > 0; }, testsupport::kLongWaitMs));
     }
     static QString name(MVProductsWindowCtl* window)
     {
@@ -330,7 +331,7 @@ TEST_F(ProductsWindowTest, ShownAtLaunchUnlessTurnedOff)
             continue;
         }
         ASSERT_NE(window, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, testsupport::kLongWaitMs));
         EXPECT_EQ(window->parentWidget(), harness.window.get());
         EXPECT_EQ(window->windowModality(), Qt::WindowModal);
         EXPECT_TRUE(window->sliderView()->scheduledTransition());
@@ -375,7 +376,7 @@ TEST_F(ProductsWindowTest, ChangedListAndDelayedShowMeetInOneSheet)
         QSignalSpy failed(window->store(), &MVProductsStore::refreshFailed);
         waitForRefresh(window, arrived, failed);
         ASSERT_EQ(arrived.size(), 1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, testsupport::kLongWaitMs));
         EXPECT_FALSE(harness.helper->productsLaunchTimer()->isActive());
         harness.helper->moreProductsDown(); // the menu command meanwhile
         QTest::qWait(50);
