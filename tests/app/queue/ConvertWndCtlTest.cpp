@@ -42,9 +42,10 @@
 #include <vector>
 
 // The queue window runs a stand-in for ffmpeg built beside the tests: it
-// reports progress every 50 ms for half a second (ten times longer when the
-// input's name holds "slow"), then copies its input to its output; an input
-// whose name holds "fail" fails.
+// reports progress every 50 ms for half a second (a minute when the input's
+// name holds "slow": such a job is always ended by the test, and must still
+// run whatever a busy machine makes the test wait before it acts), then
+// copies its input to its output; an input whose name holds "fail" fails.
 
 namespace {
 
@@ -58,6 +59,7 @@ protected:
     {
         ConvertOperation::setFfmpegLaunchPath(QDir(QCoreApplication::applicationDirPath()).filePath("fake-ffmpeg"));
         qputenv("FAKE_FFMPEG_STEPS", "10");
+        qputenv("FAKE_FFMPEG_SLOW_FACTOR", "120");
         setParallel(4);
         source = sandbox.path("source.mp4");
         testsupport::makeMedia(source, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f",
@@ -71,6 +73,7 @@ protected:
             wnd->clearAllTasks();
         ConvertOperation::setFfmpegLaunchPath(QString());
         qunsetenv("FAKE_FFMPEG_STEPS");
+        qunsetenv("FAKE_FFMPEG_SLOW_FACTOR");
     }
     static void setParallel(const QVariant& count)
     {
