@@ -110,10 +110,10 @@ TEST_F(ConvertQueueTest, PauseResumeByItem)
     EXPECT_EQ(waiting->eumCvtState(), KTStateWaiting);
     EXPECT_TRUE(queue.togglePauseMedia(item));
     EXPECT_EQ(item->eumCvtState(), KTStatePaused);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, testsupport::kLongWaitMs));
     EXPECT_TRUE(queue.togglePauseMedia(item));
     EXPECT_EQ(item->eumCvtState(), KTStateConverting);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) != 'T'; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) != 'T'; }, testsupport::kLongWaitMs));
 
     // A cancelled waiting item never starts; a paused one ends its child.
     EXPECT_TRUE(queue.cancelMedia(waiting));
@@ -133,7 +133,7 @@ TEST_F(ConvertQueueTest, EmptyBatchEndsFromTheEventLoop)
     QSignalSpy ended(&queue, &ConvertQueue::batchEnded);
     ASSERT_TRUE(queue.startBatch({}));
     EXPECT_EQ(ended.size(), 0);
-    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_TRUE(ended.wait(testsupport::kLongWaitMs));
     EXPECT_EQ(ended.first().first().value<ConvertQueue::Summary>().total, 0);
 }
 

@@ -272,17 +272,26 @@ TEST_F(ConvertControl, PauseResumeAndCancelARunningJob)
 {
     job->pause();
     EXPECT_EQ(item->eumCvtState(), KTStatePaused);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, 5000));
-    const float paused = item->dProgress();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, testsupport::kLongWaitMs));
+    // What the child wrote before it stopped may still be on its way to the
+    // job (a busy machine can hold the reading back): wait until the
+    // progress keeps still, then it must stay so.
+    float paused = -1;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const float before = item->dProgress();
+        QTest::qWait(300);
+        paused = item->dProgress();
+        return paused == before;
+    }, testsupport::kLongWaitMs));
     QTest::qWait(1200);
     EXPECT_EQ(item->dProgress(), paused);
 
     job->resume();
     EXPECT_EQ(item->eumCvtState(), KTStateConverting);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return item->dProgress() > paused; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->dProgress() > paused; }, testsupport::kLongWaitMs));
 
     job->cancel();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(); }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(); }, testsupport::kLongWaitMs));
     EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
     EXPECT_EQ(testsupport::processState(pid), 0);
 }
@@ -301,9 +310,9 @@ TEST_F(ConvertControl, ChildKilledBySignalSaysSo)
 TEST_F(ConvertControl, CancelAPausedJob)
 {
     job->pause();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, testsupport::kLongWaitMs));
     job->cancel();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(); }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(); }, testsupport::kLongWaitMs));
     EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
     EXPECT_EQ(testsupport::processState(pid), 0);
 }
@@ -468,7 +477,7 @@ TEST_F(ConvertControl, PauseAndResumeDoNothingOnceCancelled)
     job->pause();
     job->resume();
     EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(); }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(); }, testsupport::kLongWaitMs));
     EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
     EXPECT_EQ(testsupport::processState(pid), 0);
 }

@@ -27,6 +27,11 @@ extern "C" {
 
 namespace {
 
+// A guard against an ffmpeg run that never ends, not a speed check: a
+// one-second HEVC encode at a profile's size takes some seconds here, and ten
+// times longer on a busy machine.
+constexpr int kFfmpegRunMs = 600000;
+
 QString num(const char* format, double value)
 {
     return QString::asprintf(format, value);
@@ -142,7 +147,7 @@ QList<Outcome> runAll(QList<Outcome> jobs, const QList<QStringList>& args, const
     pool.setMaxThreadCount(3);
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         pool.start([&jobs, &args, &outputs, i] {
-            jobs[i].result = testsupport::run(QStringLiteral(VELMO_FFMPEG), args[i], 60000);
+            jobs[i].result = testsupport::run(QStringLiteral(VELMO_FFMPEG), args[i], kFfmpegRunMs);
             if (jobs[i].result.exitCode == 0)
                 jobs[i].probe = testsupport::ffprobe(outputs[i]);
         });
@@ -363,11 +368,11 @@ TEST_F(CatalogueRun, EveryOfferedCodecAndAudioChoiceIsAccepted)
     pool.setMaxThreadCount(3);
     for (const QList<Variant>& group : groups) {
         pool.start([&, group] {
-            if (testsupport::run(QStringLiteral(VELMO_FFMPEG), command(group), 60000).exitCode == 0)
+            if (testsupport::run(QStringLiteral(VELMO_FFMPEG), command(group), kFfmpegRunMs).exitCode == 0)
                 return;
             for (const Variant& v : group) {
                 const testsupport::ProcessResult r =
-                    testsupport::run(QStringLiteral(VELMO_FFMPEG), command({v}), 60000);
+                    testsupport::run(QStringLiteral(VELMO_FFMPEG), command({v}), kFfmpegRunMs);
                 if (r.exitCode != 0) {
                     QMutexLocker lock(&mutex);
                     failures << v.label + "\n" + QString::fromUtf8(r.output.right(1500));

@@ -17,6 +17,10 @@ using testsupport::LoopbackHttpServer;
 
 namespace {
 
+// How long a test waits for a reply that should come: moments here, far
+// longer on a busy machine; the wait ends when the reply is there.
+constexpr int kWaitMs = 60000;
+
 class ConfigFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -26,7 +30,8 @@ protected:
         HttpsPolicy::setAllowLoopbackHttpForTesting(true);
         UserDefaults::useStoreFile(dir.filePath("settings.ini"));
         defaults().setObject(MVConfigManager::kServerKey, QString::fromLatin1(server.baseUrl()));
-        manager.setTimeoutMs(2000);
+        // Ten times what a reply here needs on a quiet machine.
+        manager.setTimeoutMs(20000);
     }
     void TearDown() override
     {
@@ -46,7 +51,7 @@ protected:
         QSignalSpy done(&network, &QNetworkAccessManager::finished);
         if (!manager.doGetOnlineConfig())
             return false;
-        return done.wait(10000);
+        return done.wait(kWaitMs);
     }
 
     QTemporaryDir dir;
@@ -201,31 +206,32 @@ TEST_F(ConfigFixture, GateAllowsOneRequestPerSixtySeconds)
     const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
     QDateTime now = t0;
     manager.setClock([&now] { return now; });
-    // Asks at a moment of the clock; waits (under load too) for a request the
-    // gate lets through, then a little more for one it should have held back.
+    // Asks at a moment of the clock; waits (as long as a busy machine needs)
+    // for a request the gate should let through, else a second for one it
+    // should have held back, then a little more for one too many.
     qsizetype sent = 0;
-    auto requestsAt = [&](qint64 seconds) {
+    auto requestsAt = [&](qint64 seconds, bool letThrough) {
         now = t0.addSecs(seconds);
         manager.getOnlineConfig();
-        (void)QTest::qWaitFor([&] { return server.requests().size() > sent; }, 1000);
+        (void)QTest::qWaitFor([&] { return server.requests().size() > sent; }, letThrough ? kWaitMs : 1000);
         QTest::qWait(20);
         sent = server.requests().size();
         return sent;
     };
 
     QSignalSpy done(&network, &QNetworkAccessManager::finished);
-    EXPECT_EQ(requestsAt(0), 1);
+    EXPECT_EQ(requestsAt(0, true), 1);
     {
         LogCapture log;
-        EXPECT_EQ(requestsAt(30), 1);
+        EXPECT_EQ(requestsAt(30, false), 1);
         EXPECT_TRUE(log.contains(QStringLiteral("重复上报，直接返回")));
     }
-    EXPECT_EQ(requestsAt(59), 1);
-    EXPECT_EQ(requestsAt(61), 2);  // counted from the request sent at 0, not the refusals
-    EXPECT_EQ(requestsAt(100), 2);
-    EXPECT_EQ(requestsAt(-10), 2); // clock set back: too soon as well
-    EXPECT_EQ(requestsAt(122), 3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done.size() == 3; }, 10000));
+    EXPECT_EQ(requestsAt(59, false), 1);
+    EXPECT_EQ(requestsAt(61, true), 2);  // counted from the request sent at 0, not the refusals
+    EXPECT_EQ(requestsAt(100, false), 2);
+    EXPECT_EQ(requestsAt(-10, false), 2); // clock set back: too soon as well
+    EXPECT_EQ(requestsAt(122, true), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.size() == 3; }, kWaitMs));
 }
 
 TEST_F(ConfigFixture, NoServerAddressSendsNothing)

@@ -12,6 +12,10 @@
 namespace {
 
 constexpr int kMaxSide = 256;
+// The grab's own time bound (a guard against files that never end) set ten
+// times the usual: on a busy machine the large files here take that long, and
+// what is compared is the picture.
+constexpr int kGrabTimeoutMs = 200000;
 
 // The picture ffmpeg's command line writes for a position, read back and
 // scaled as a grab file was: null when ffmpeg wrote none. Written losslessly,
@@ -36,6 +40,7 @@ QImage grab(const QString& path, int maxSide = kMaxSide)
     MVFrameGrabber::Options options;
     options.position = 2.01;
     options.maxSide = maxSide;
+    options.timeoutMs = kGrabTimeoutMs;
     return MVFrameGrabber::grabFrame(path, options);
 }
 
@@ -207,7 +212,7 @@ TEST_F(FrameGrabber, GivesUpAtItsTimeBound)
     options.position = 2.01;
     options.timeoutMs = 0;
     EXPECT_TRUE(MVFrameGrabber::grabFrame(clip, options).isNull());
-    options.timeoutMs = 20000;
+    options.timeoutMs = kGrabTimeoutMs;
     EXPECT_FALSE(MVFrameGrabber::grabFrame(clip, options).isNull());
 }
 

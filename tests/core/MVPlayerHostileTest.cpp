@@ -6,9 +6,9 @@
 #include "MVPlayerSession.h"
 #include "MVThreadReaper.h"
 #include "PlayerFakes.h"
+#include "StallWatch.h"
 #include "TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,7 +28,9 @@ constexpr int kWaitMs = 30000;
 // buffer) before the first comes out, which on a machine busy with other
 // test programs has taken close to a minute.
 constexpr int kBigPictureWaitMs = 180000;
-// What the window may wait for a stop or a switch, whatever the file.
+// What the window may wait for a stop or a switch, whatever the file, beside
+// what a busy machine holds the process back meanwhile (a StallWatch measures
+// that in the same run).
 constexpr qint64 kStopBoundMs = 100;
 
 KTMediaPtr itemFor(const QString& path)
@@ -119,6 +121,7 @@ TEST_F(MVPlayerHostile, StopAndSwitchReturnAtOnceOnHugePictures)
         {"switch", [small](std::unique_ptr<MVPlayer>& p) { p->flushWithItem(itemFor(small)); }},
         {"destroy", [](std::unique_ptr<MVPlayer>& p) { p.reset(); }},
     };
+    const testsupport::StallWatch machine;
     for (const char* name : {"huge.mkv", "big.mkv"}) {
         fixture(name);
         for (const int afterMs : {0, 150, 600}) {
@@ -132,11 +135,9 @@ TEST_F(MVPlayerHostile, StopAndSwitchReturnAtOnceOnHugePictures)
                 player->setDrawSize(QSize(640, 640));
                 ASSERT_TRUE(player->flushWithItem(itemFor(fixture(name)))) << label;
                 QTest::qWait(afterMs);
-                QElapsedTimer clock;
-                clock.start();
+                const auto start = testsupport::StallWatch::Clock::now();
                 ending.run(player);
-                const qint64 took = clock.elapsed();
-                EXPECT_LT(took, kStopBoundMs) << label;
+                EXPECT_LT(machine.unheldMsSince(start), kStopBoundMs) << label;
                 if (std::string(ending.what) != "switch") {
                     const size_t shown = display.frames.size();
                     QTest::qWait(50);
@@ -171,14 +172,14 @@ TEST_F(MVPlayerHostile, APictureAtTheBoundIsShownAtTheDrawnSize)
 // waitAll returns once everything given has ended.
 TEST(MVThreadReaperTest, JoinsInTheBackground)
 {
+    const testsupport::StallWatch machine;
     MVThreadReaper reaper;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    QElapsedTimer clock;
-    clock.start();
+    const auto start = testsupport::StallWatch::Clock::now();
     reaper.adopt(std::thread([released] { released.wait(); }));
     reaper.adopt(std::thread([released] { released.wait(); }));
-    EXPECT_LT(clock.elapsed(), kStopBoundMs);
+    EXPECT_LT(machine.unheldMsSince(start), kStopBoundMs);
     EXPECT_EQ(reaper.pending(), 2u);
     release.set_value();
     reaper.waitAll();

@@ -6,6 +6,7 @@
 #include "MVPlayer.h"
 #include "MVQtAudioOutput.h"
 #include "PrivateSoundServer.h"
+#include "StallWatch.h"
 #include "TestSupport.h"
 
 #include <QAudioDevice>
@@ -143,22 +144,27 @@ TEST(MVQtAudioOutputChild, DISABLED_PlaysAtTheRealRateAndHoldsWhilePaused)
     ASSERT_GT(feeder.played(), 0) << "nothing was played";
 
     // Playing: the position keeps to the wall clock. (Loose bounds: the
-    // machine may be busy.)
+    // machine may be busy, and what it held the process back does not count
+    // against the lower one.)
+    const testsupport::StallWatch machine;
+    auto start = testsupport::StallWatch::Clock::now();
     wall.restart();
     const qint64 from = feeder.played();
     feeder.feedFor(600);
     const double seconds = wall.elapsed() / 1000.0;
-    const double rate = double(feeder.played() - from) / seconds;
-    EXPECT_GT(rate, 0.6 * kRate);
-    EXPECT_LT(rate, 1.15 * kRate);
+    const double unheld = machine.unheldMsSince(start) / 1000.0;
+    EXPECT_GT(double(feeder.played() - from), 0.6 * kRate * unheld);
+    EXPECT_LT(double(feeder.played() - from), 1.15 * kRate * seconds);
 
-    // Paused: it stops at once (but for what the sink was playing just then)
-    // and holds.
+    // Paused: it stops at once (but for what the sink was playing just then,
+    // and what it played while the machine held the pause back) and holds.
     const qint64 atPause = feeder.played();
+    start = testsupport::StallWatch::Clock::now();
     output->setPaused(true);
     feeder.feedFor(300);
     const qint64 held = feeder.played();
-    EXPECT_LT(held - atPause, kRate / 20);
+    const qint64 heldBackMs = machine.heldMs(start, testsupport::StallWatch::Clock::now());
+    EXPECT_LT(held - atPause, kRate / 20 + kRate * heldBackMs / 1000);
     feeder.feedFor(300);
     EXPECT_EQ(feeder.played(), held);
 

@@ -28,6 +28,7 @@ public:
     void presentFrame(const MVVideoFrame& frame) override
     {
         frames.push_back(frame);
+        presentedAt.push_back(std::chrono::steady_clock::now());
         events << QStringLiteral("frame");
     }
     void drawAudioSamples(const QVector<float>& values) override
@@ -43,6 +44,7 @@ public:
     }
 
     std::vector<MVVideoFrame> frames;
+    std::vector<std::chrono::steady_clock::time_point> presentedAt; // of each frame
     std::vector<QVector<float>> samples;
     std::vector<MVPlayer*> gone;
     QStringList events;

@@ -2,7 +2,6 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QMutex>
@@ -70,8 +69,9 @@ QStringList sh(const QString& script)
 
 using testsupport::processState;
 
-// Polls (running the event loop) until the condition holds or 5 s pass.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+// Polls (running the event loop) until the condition holds or a minute
+// passes (what a busy machine may take for what a quiet one does at once).
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
 {
     return QTest::qWaitFor(condition, timeoutMs);
 }
@@ -190,13 +190,12 @@ TEST(TaskWrapper, StopEndsAPausedChild)
     const qint64 pid = task.processIdentifier();
     task.suspend();
     ASSERT_TRUE(waitFor([&] { return processState(pid) == 'T'; }));
-    QDeadlineTimer quick(2000);
     task.stopProcess();
     EXPECT_EQ(rec.finished, 1);
     task.waitUntilTaskExit();
-    EXPECT_FALSE(quick.hasExpired()) << "the paused child was not resumed to end";
     ASSERT_TRUE(rec.status.has_value());
-    EXPECT_NE(*rec.status, 0);
+    // Ended by the terminate signal: resumed, not killed after the grace.
+    EXPECT_EQ(*rec.status, 128 + SIGTERM) << "the paused child was not resumed to end";
     EXPECT_TRUE(isGone(pid));
 }
 

@@ -4,6 +4,7 @@
 #include "ReportFeedbackManager.h"
 #include "ReportMetricsManager.h"
 #include "ReportSender.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ TEST_F(ReportClientTest, KeptCrashReportsAreSentAndRemovedWhenTheEndpointTakesTh
     QSignalSpy handled(&client, &ReportClient::pendingCrashReportsHandled);
     client.start();
     client.setAutoSendCrashReports(true);
-    ASSERT_TRUE(handled.wait(10000));
+    ASSERT_TRUE(handled.wait(testsupport::kLongWaitMs));
     EXPECT_EQ(handled.first().at(0).toInt(), 1);
     ASSERT_EQ(server.requests().size(), 1);
     const auto& request = server.requests().first();
@@ -94,7 +95,7 @@ TEST_F(ReportClientTest, ReportsStayWithoutEndpointOrWhenRefused)
     server.setReply(refused);
     QSignalSpy handled(&client, &ReportClient::pendingCrashReportsHandled);
     client.sendPendingCrashReports();
-    ASSERT_TRUE(handled.wait(10000));
+    ASSERT_TRUE(handled.wait(testsupport::kLongWaitMs));
     EXPECT_EQ(handled.first().at(1).toInt(), 1);
     EXPECT_TRUE(QFile::exists(report));
 }

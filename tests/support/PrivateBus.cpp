@@ -1,4 +1,5 @@
 #include "PrivateBus.h"
+#include "TestSupport.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -64,12 +65,12 @@ bool PrivateBus::start()
     m_daemon.setStandardInputFile(QProcess::nullDevice());
     m_daemon.start(daemon, {QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
                             QStringLiteral("--print-address")});
-    if (!m_daemon.waitForStarted(10000)) {
+    if (!m_daemon.waitForStarted(kLongWaitMs)) {
         ADD_FAILURE() << "dbus-daemon did not start: " << qPrintable(m_daemon.errorString());
         return false;
     }
     while (!m_daemon.canReadLine()) {
-        if (!m_daemon.waitForReadyRead(10000)) {
+        if (!m_daemon.waitForReadyRead(kLongWaitMs)) {
             ADD_FAILURE() << "the bus did not print its address: "
                           << m_daemon.readAllStandardError().toStdString();
             return false;

@@ -17,7 +17,8 @@
 namespace testsupport {
 
 namespace {
-constexpr int kStartMs = 20000;
+// Seconds on a quiet machine; a busy one may take ten times as long.
+constexpr int kStartMs = 120000;
 // The sink works in short blocks once its latency stays under this.
 constexpr qint64 kSettledLatencyUsec = 100000;
 

@@ -10,6 +10,11 @@
 // processes and locale switching.
 namespace testsupport {
 
+// How long a test waits for what should happen (a child to stop or end, a
+// job to end, an alert to come): a moment on a quiet machine, far longer on a
+// busy one. The wait ends as soon as it happens.
+inline constexpr int kLongWaitMs = 120000;
+
 // A file of the shared real-world media collection, by its path below it.
 QString mediaPath(const QString& relative);
 

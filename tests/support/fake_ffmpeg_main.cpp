@@ -1,7 +1,8 @@
 // A stand-in for ffmpeg in the window tests: it reports progress the way
 // ffmpeg does, every 50 ms, then copies its input to its output. An input
 // whose name holds "fail" fails after a few reports; one whose name holds
-// "slow" takes ten times as long. SIGTERM, SIGSTOP and
+// "slow" takes ten times as long (FAKE_FFMPEG_SLOW_FACTOR times, when set).
+// SIGTERM, SIGSTOP and
 // SIGCONT keep their default meanings, so it can be paused and ended like the
 // real program.
 //
@@ -54,7 +55,8 @@ int main(int argc, char** argv)
     const std::string name = input.substr(input.find_last_of('/') + 1);
     const bool fails = name.find("fail") != std::string::npos;
     const bool slow = name.find("slow") != std::string::npos;
-    const int steps = fails ? 3 : std::max(1, envInt("FAKE_FFMPEG_STEPS", 40)) * (slow ? 10 : 1);
+    const int steps =
+        fails ? 3 : std::max(1, envInt("FAKE_FFMPEG_STEPS", 40)) * (slow ? std::max(1, envInt("FAKE_FFMPEG_SLOW_FACTOR", 10)) : 1);
     const double seconds = envDouble("FAKE_FFMPEG_SECONDS", 2.0);
     std::fprintf(stderr, "Input #0, from '%s':\n", input.c_str());
     for (int step = 1; step <= steps; ++step) {

@@ -39,9 +39,10 @@ QByteArray nativePath(const QString& path)
     return QFile::encodeName(path);
 }
 
-// Only what a user could have meant to open: an absolute path naming an
-// existing regular file or folder (symlinks to them count).
-bool isAcceptablePath(const QByteArray& native, QString* why)
+// What a second launch sends is always absolute (it makes its arguments so in
+// its own working folder); anything else cannot name a file here. Whether the
+// path exists and what it is, the window finds out as for the first launch.
+bool isPathFromALaunch(const QByteArray& native, QString* why)
 {
     if (native.contains('\0')) {
         *why = QStringLiteral("holds a NUL character");
@@ -49,15 +50,6 @@ bool isAcceptablePath(const QByteArray& native, QString* why)
     }
     if (!native.startsWith('/')) {
         *why = QStringLiteral("is not absolute");
-        return false;
-    }
-    struct stat st {};
-    if (::stat(native.constData(), &st) != 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        *why = QStringLiteral("is neither a regular file nor a folder");
         return false;
     }
     return true;
@@ -292,36 +284,38 @@ void InstanceChannel::readFrom(QLocalSocket* socket)
 
     QStringList taken;
     QList<QByteArray> uncarried;
+    QList<KTMediaAddFailure> refused;
     for (const QJsonValue& value : document.array()) {
-        QString why = QStringLiteral("is neither a text nor a native path");
+        QString why;
         QByteArray native;
-        bool known = true;
         if (value.isString()) {
-            // A string holding a NUL has no native spelling.
-            native = value.toString().contains(QChar(0)) ? QByteArray("\0", 1) : nativePath(value.toString());
+            native = nativePath(value.toString());
         } else if (value.isObject() && value.toObject().value(QLatin1String("native")).isString()) {
-            const auto decoded = QByteArray::fromBase64Encoding(
-                value.toObject().value(QLatin1String("native")).toString().toLatin1(),
-                QByteArray::AbortOnBase64DecodingErrors);
-            known = bool(decoded);
+            const QString encoded = value.toObject().value(QLatin1String("native")).toString();
+            const auto decoded =
+                QByteArray::fromBase64Encoding(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded) {
+                refused.append({GlobalFun::printablePath(encoded), QStringLiteral("is not a path in base64")});
+                continue;
+            }
             native = decoded.decoded;
         } else {
-            known = false;
+            const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+            refused.append({GlobalFun::printablePath(QString::fromUtf8(json.mid(1).chopped(1))),
+                            QStringLiteral("is neither a text nor a native path")});
+            continue;
         }
-        if (known && isAcceptablePath(native, &why)) {
-            if (FileHelper::isCarriedPath(native))
-                taken << QFile::decodeName(native);
-            else
-                uncarried << native;
-        } else {
-            qCWarning(lcInstance).noquote() << "dropped a path from a second launch:"
-                                            << GlobalFun::printableNativePath(native) << why;
-        }
+        if (!isPathFromALaunch(native, &why))
+            refused.append({GlobalFun::printableNativePath(native), why});
+        else if (FileHelper::isCarriedPath(native))
+            taken << QFile::decodeName(native);
+        else
+            uncarried << native;
     }
-    if (taken.isEmpty() && uncarried.isEmpty())
+    if (taken.isEmpty() && uncarried.isEmpty() && refused.isEmpty())
         Q_EMIT showRequested();
     else
-        Q_EMIT pathsReceived(taken, uncarried);
+        Q_EMIT pathsReceived(taken, uncarried, refused);
 }
 
 QByteArray InstanceChannel::encodeMessage(const QStringList& paths)

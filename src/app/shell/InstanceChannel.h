@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KTMediaAdder.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -76,11 +78,15 @@ public:
     static QByteArray absoluteNativePath(const QByteArray& nativePath);
 
 Q_SIGNALS:
-    // Existing files and folders from a second launch, in its order; those
-    // whose names a QString cannot carry (not valid UTF-8) come apart, in the
-    // file system's bytes, for the receiver to report.
-    void pathsReceived(const QStringList& paths, const QList<QByteArray>& uncarried);
-    // A second launch without usable paths: the window should come forward.
+    // The paths of a second launch, in its order: those a QString carries in
+    // paths; those whose names it cannot carry (not valid UTF-8) apart, in the
+    // file system's bytes; entries that name no path here (not absolute, or
+    // not a path at all) in refused, each with why. Whether a path exists and
+    // can be loaded is left to the receiver, which reports it as it would for
+    // the first launch.
+    void pathsReceived(const QStringList& paths, const QList<QByteArray>& uncarried,
+                       const QList<KTMediaAddFailure>& refused);
+    // A second launch without paths: the window should come forward.
     void showRequested();
 
 private:

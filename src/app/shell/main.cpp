@@ -106,9 +106,13 @@ int main(int argc, char** argv)
         delegate.requestQuit();
     });
     QObject::connect(&channel, &InstanceChannel::pathsReceived, &delegate,
-                     [&delegate](const QStringList& received, const QList<QByteArray>& uncarried) {
+                     [&delegate](const QStringList& received, const QList<QByteArray>& uncarried,
+                                 const QList<KTMediaAddFailure>& refused) {
+                         // Named in the load-failure alert with the others, as
+                         // at the first launch.
                          QList<KTMediaAddFailure> failures;
                          KTMediaAdder::carriedPaths(uncarried, &failures);
+                         failures += refused;
                          delegate.applicationShouldHandleReopen();
                          delegate.applicationOpenFiles(received, failures);
                      });

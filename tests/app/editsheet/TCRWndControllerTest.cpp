@@ -42,7 +42,7 @@ namespace {
 
 using testsupport::FakePreviewPlayer;
 
-constexpr int kWaitMs = 5000; // generous, never a measure of speed
+constexpr int kWaitMs = 60000; // generous, never a measure of speed
 
 class TCRSheetTest : public testing::Test {
 protected:

@@ -311,7 +311,7 @@ TEST_F(MainWindowTest, QuitWithABatchRunning)
     const qint64 running = queue.operationForMedia(items[0])->childProcessId();
     const qint64 paused = queue.operationForMedia(items[1])->childProcessId();
     queue.pauseMedia(items[1]);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(paused) == 'T'; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(paused) == 'T'; }, testsupport::kLongWaitMs));
 
     TolvaneAppDelegate delegate(window.get(), &alerts);
     delegate.setConvertQueue(&queue);

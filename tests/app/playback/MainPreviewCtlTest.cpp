@@ -46,7 +46,7 @@ namespace {
 using testsupport::FakePreviewPlayer;
 
 // Values after the delayed start: generous, never a measure of speed.
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 60000; // generous, never a measure of speed
 
 class MainPreviewTest : public testing::Test {
 protected:

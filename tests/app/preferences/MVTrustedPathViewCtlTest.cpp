@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 #include "MVTrustedPathViewCtl.h"
 #include "PreferencesTestSupport.h"
+#include "TestSupport.h"
 
 #include <QListWidget>
 #include <QLoggingCategory>
@@ -28,7 +29,7 @@ QListWidget* tableOf(MVTrustedPathViewCtl& pane)
 // Rows shown once the queued reloads have run.
 bool tableShows(MVTrustedPathViewCtl& pane, const QStringList& expected)
 {
-    return QTest::qWaitFor([&] { return rows(tableOf(pane)) == expected; }, 2000);
+    return QTest::qWaitFor([&] { return rows(tableOf(pane)) == expected; }, testsupport::kLongWaitMs);
 }
 
 class LogLines {

@@ -11,6 +11,8 @@
 #include "MainWindowHarness.h"
 #include "SettingsKeys.h"
 #include "SettingsSandbox.h"
+#include "StallWatch.h"
+#include "TestSupport.h"
 #include "UserDefaults.h"
 #include "ZEPSliderContentView.h"
 #include "ZEPSliderView.h"
@@ -18,7 +20,6 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -110,7 +113,7 @@ protected:
     static void waitForRefresh(MVProductsWindowCtl* window, QSignalSpy& arrived, QSignalSpy& failed)
     {
         (void)window;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() + failed.size() > 0; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() + failed.size() > 0; }, testsupport::kLongWaitMs));
     }
     static QString name(MVProductsWindowCtl* window)
     {
@@ -328,7 +331,7 @@ TEST_F(ProductsWindowTest, ShownAtLaunchUnlessTurnedOff)
             continue;
         }
         ASSERT_NE(window, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, testsupport::kLongWaitMs));
         EXPECT_EQ(window->parentWidget(), harness.window.get());
         EXPECT_EQ(window->windowModality(), Qt::WindowModal);
         EXPECT_TRUE(window->sliderView()->scheduledTransition());
@@ -373,7 +376,7 @@ TEST_F(ProductsWindowTest, ChangedListAndDelayedShowMeetInOneSheet)
         QSignalSpy failed(window->store(), &MVProductsStore::refreshFailed);
         waitForRefresh(window, arrived, failed);
         ASSERT_EQ(arrived.size(), 1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, testsupport::kLongWaitMs));
         EXPECT_FALSE(harness.helper->productsLaunchTimer()->isActive());
         harness.helper->moreProductsDown(); // the menu command meanwhile
         QTest::qWait(50);
@@ -428,20 +431,18 @@ TEST_F(ProductsWindowTest, LargePicturesCostWhatTheSlidesShow)
                                 "https://store.example/p"};
     writeFile(seedPath, listJson(products));
 
-    // The longest the main thread went without running its timer.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longest = 0;
+    // The longest the main thread went without running its timer, less what
+    // a busy machine held the process back meanwhile.
+    using Clock = testsupport::StallWatch::Clock;
+    const testsupport::StallWatch machine;
+    std::vector<Clock::time_point> ticks;
     QTimer tick;
     tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
+    QObject::connect(&tick, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
     tick.start();
 
     std::unique_ptr<MVProductsWindowCtl> window(makeWindow());
-    last = clock.elapsed();
+    ticks.assign(1, Clock::now());
     const QList<QWidget*> slides = window->sliderView()->slides();
     ASSERT_EQ(slides.size(), MVProductList::kMaxProducts);
     auto pictures = [&] {
@@ -455,6 +456,11 @@ TEST_F(ProductsWindowTest, LargePicturesCostWhatTheSlidesShow)
         return std::all_of(images.begin(), images.end(), [](const QImage& i) { return !i.isNull(); });
     }, 120000));
     tick.stop();
+    qint64 longest = 0;
+    for (size_t i = 1; i < ticks.size(); ++i) {
+        const qint64 gap = std::chrono::duration_cast<std::chrono::milliseconds>(ticks[i] - ticks[i - 1]).count();
+        longest = std::max(longest, gap - machine.heldMs(ticks[i - 1], ticks[i]));
+    }
 
     qint64 total = 0;
     for (const QImage& image : pictures()) {
@@ -463,6 +469,6 @@ TEST_F(ProductsWindowTest, LargePicturesCostWhatTheSlidesShow)
     }
     EXPECT_LE(total, qint64(MVProductList::kMaxProducts) * 600 * 375 * 4);
     EXPECT_LE(total, MVProductsWindowCtl::kMaxSlideImageBytes);
-    // Generous for a loaded machine; decoding 64 full pictures here took a minute.
+    // Decoding 64 full pictures here took a minute.
     EXPECT_LT(longest, 1500);
 }

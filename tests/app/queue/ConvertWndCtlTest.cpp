@@ -42,9 +42,10 @@
 #include <vector>
 
 // The queue window runs a stand-in for ffmpeg built beside the tests: it
-// reports progress every 50 ms for half a second (ten times longer when the
-// input's name holds "slow"), then copies its input to its output; an input
-// whose name holds "fail" fails.
+// reports progress every 50 ms for half a second (a minute when the input's
+// name holds "slow": such a job is always ended by the test, and must still
+// run whatever a busy machine makes the test wait before it acts), then
+// copies its input to its output; an input whose name holds "fail" fails.
 
 namespace {
 
@@ -58,6 +59,7 @@ protected:
     {
         ConvertOperation::setFfmpegLaunchPath(QDir(QCoreApplication::applicationDirPath()).filePath("fake-ffmpeg"));
         qputenv("FAKE_FFMPEG_STEPS", "10");
+        qputenv("FAKE_FFMPEG_SLOW_FACTOR", "120");
         setParallel(4);
         source = sandbox.path("source.mp4");
         testsupport::makeMedia(source, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f",
@@ -71,6 +73,7 @@ protected:
             wnd->clearAllTasks();
         ConvertOperation::setFfmpegLaunchPath(QString());
         qunsetenv("FAKE_FFMPEG_STEPS");
+        qunsetenv("FAKE_FFMPEG_SLOW_FACTOR");
     }
     static void setParallel(const QVariant& count)
     {
@@ -280,22 +283,22 @@ TEST_F(ConvertWindowTest, RowButtonsPauseResumeAndCancel)
 
     click(0, false);
     EXPECT_EQ(first->eumCvtState(), KTStatePaused);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, testsupport::kLongWaitMs));
     EXPECT_EQ(rowData(0, ConvertQueueModel::PauseImageRole).toString(), "PrgContinue");
     wnd->refreshTimeFired();
     EXPECT_EQ(rowData(0, ConvertQueueModel::StateTextRole).toString(), "Paused");
 
     click(0, false);
     EXPECT_EQ(first->eumCvtState(), KTStateConverting);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) != 'T'; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) != 'T'; }, testsupport::kLongWaitMs));
     EXPECT_EQ(rowData(0, ConvertQueueModel::PauseImageRole).toString(), "PrgPause");
     EXPECT_TRUE(rowData(0, ConvertQueueModel::StateTextRole).toString().startsWith("Converting - "));
 
     click(0, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 'T'; }, testsupport::kLongWaitMs));
     click(0, true);
     EXPECT_EQ(first->eumCvtState(), KTStateCancelled);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(pid) == 0; }, testsupport::kLongWaitMs));
     EXPECT_EQ(wnd->iCanceled(), 1);
     EXPECT_EQ(rowData(0, ConvertQueueModel::StateTextRole).toString(), "Canceled");
     // The next item takes the freed place.
@@ -334,7 +337,7 @@ TEST_F(ConvertWindowTest, RefusedPowerRequestIsTold)
     ConvertWndCtl* wnd = convert();
     wnd->findChild<QComboBox*>("pBtnAfterDown")->setCurrentIndex(ConvertWndCtl::AfterSleep);
     ASSERT_TRUE(waitBatchEnd());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.shown.size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.shown.size() == 1; }, testsupport::kLongWaitMs));
     EXPECT_EQ(bridge.power().requests(), QStringList{"suspend"});
     EXPECT_EQ(alerts.shown.first().title, "The computer could not be put to sleep.");
     EXPECT_EQ(alerts.shown.first().text, "refused by the test");
@@ -404,7 +407,7 @@ TEST_F(ConvertWindowTest, StopAsksThenEndsEverything)
     ASSERT_TRUE(waitConverting(first));
     click(0, false);
     EXPECT_EQ(first->eumCvtState(), KTStatePaused);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(childOf(first)) == 'T'; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testsupport::processState(childOf(first)) == 'T'; }, testsupport::kLongWaitMs));
 }
 
 // Quitting during a batch: the question, then every child ends and the

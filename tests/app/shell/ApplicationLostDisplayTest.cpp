@@ -35,9 +35,9 @@ public:
                 continue;
             m_server.start(QStringLiteral("Xvfb"),
                            {QStringLiteral(":%1").arg(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-            if (!m_server.waitForStarted(5000))
+            if (!m_server.waitForStarted(kAppWaitMs))
                 return;
-            if (QTest::qWaitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 10000)
+            if (QTest::qWaitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, kAppWaitMs)
                 && m_server.state() == QProcess::Running) {
                 m_display = QStringLiteral(":%1").arg(n);
                 return;
@@ -167,7 +167,7 @@ TEST(ApplicationLostDisplay, JobsEndBeforeStaticObjectsAreDestroyed)
         return QTest::qWaitFor([&] {
             log += velmo.readAll();
             return log.contains(text);
-        }, 30000);
+        }, kAppWaitMs);
     };
     ASSERT_TRUE(seen("load finished")) << log.toStdString();
 
@@ -178,7 +178,7 @@ TEST(ApplicationLostDisplay, JobsEndBeforeStaticObjectsAreDestroyed)
     againEnv.remove("VELMO_EXIT_TRACE");
     again.setProcessEnvironment(againEnv);
     again.start(app, {});
-    ASSERT_TRUE(again.waitForFinished(20000));
+    ASSERT_TRUE(again.waitForFinished(kAppWaitMs));
     // On a busy machine the key may reach the window before the launch has
     // handed it the focus: pressed again until the jobs start.
     const QString started = dir.filePath("ffmpeg.txt");
@@ -188,13 +188,13 @@ TEST(ApplicationLostDisplay, JobsEndBeforeStaticObjectsAreDestroyed)
         if (!pressControlReturn(x.display()))
             return false;
         return QTest::qWaitFor([&] { return !startedChildren(started).isEmpty(); }, 2000);
-    }, 30000)) << log.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return startedChildren(dir.filePath("ffmpeg.txt")).size() == 4; }, 30000))
+    }, kAppWaitMs)) << log.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startedChildren(dir.filePath("ffmpeg.txt")).size() == 4; }, kAppWaitMs))
         << log.toStdString();
     QTest::qWait(500); // the jobs read their children's progress
 
     x.kill();
-    ASSERT_TRUE(velmo.waitForFinished(60000));
+    ASSERT_TRUE(velmo.waitForFinished(kAppWaitMs));
     log += velmo.readAll();
     EXPECT_EQ(velmo.exitStatus(), QProcess::NormalExit) << log.toStdString();
     EXPECT_EQ(velmo.exitCode(), 1) << log.toStdString();

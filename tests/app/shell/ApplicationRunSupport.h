@@ -17,6 +17,11 @@ namespace appruntest {
 
 inline const QString kVelmo = QStringLiteral(VELMO_BIN_DIR "/velmo");
 
+// How long a test waits for the application to start, load, hand over or
+// end: a second or two here, and far longer on a busy machine. A wait ends
+// as soon as what it waits for is there.
+inline constexpr int kAppWaitMs = 300000;
+
 // home, config, data, cache and a private run folder below dir.
 inline bool makeHome(const QTemporaryDir& dir)
 {

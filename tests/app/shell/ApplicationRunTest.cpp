@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 
 using appruntest::isolated;
+using appruntest::kAppWaitMs;
 using appruntest::kVelmo;
 
 TEST(ApplicationRun, StartsWithFilesTakesASecondLaunchAndQuitsOnSignal)
@@ -49,7 +50,7 @@ TEST(ApplicationRun, StartsWithFilesTakesASecondLaunchAndQuitsOnSignal)
         return QTest::qWaitFor([&] {
             log += first.readAll();
             return log.contains(text);
-        }, 30000);
+        }, kAppWaitMs);
     };
     ASSERT_TRUE(seen("load finished")) << log.toStdString();
     EXPECT_TRUE(log.contains(files[0].toUtf8()) && log.contains(files[1].toUtf8())) << log.toStdString();
@@ -60,16 +61,16 @@ TEST(ApplicationRun, StartsWithFilesTakesASecondLaunchAndQuitsOnSignal)
     second.setProcessEnvironment(isolated(dir));
     second.setWorkingDirectory(dir.path());
     second.start(kVelmo, {"c.mp4"});
-    ASSERT_TRUE(second.waitForFinished(20000));
+    ASSERT_TRUE(second.waitForFinished(kAppWaitMs));
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(seen(("open files: QList(\"" + files[2] + "\")").toUtf8())) << log.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] {
         log += first.readAll();
         return log.count("load finished") == 2;
-    }, 30000)) << log.toStdString();
+    }, kAppWaitMs)) << log.toStdString();
 
     ::kill(pid_t(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(20000));
+    ASSERT_TRUE(first.waitForFinished(kAppWaitMs));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     log += first.readAll();
@@ -102,9 +103,9 @@ TEST(ApplicationRun, OpenedFolderBecomesTrusted)
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return QSettings(store, QSettings::IniFormat).value("BookmarksKey").toStringList()
             == QStringList{dir.filePath("clips")};
-    }, 30000)) << app.readAll().toStdString();
+    }, kAppWaitMs)) << app.readAll().toStdString();
     ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(20000));
+    ASSERT_TRUE(app.waitForFinished(kAppWaitMs));
     EXPECT_EQ(app.exitCode(), 0);
 }
 
@@ -167,9 +168,9 @@ TEST(ApplicationRun, StartRemovesUnfinishedOutputsOfEndedRuns)
     });
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return std::none_of(dead.begin(), dead.end(), [](const QString& p) { return QFileInfo::exists(p); });
-    }, 30000)) << app.readAll().toStdString();
+    }, kAppWaitMs)) << app.readAll().toStdString();
     for (const QString& path : live + finished)
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(20000));
+    ASSERT_TRUE(app.waitForFinished(kAppWaitMs));
 }

@@ -29,7 +29,7 @@ auto stopping(QProcess& process)
     });
 }
 
-bool waitForText(QProcess& process, QByteArray& log, const QByteArray& text, int ms = 30000)
+bool waitForText(QProcess& process, QByteArray& log, const QByteArray& text, int ms = kAppWaitMs)
 {
     return QTest::qWaitFor([&] {
         log += process.readAll();
@@ -40,7 +40,7 @@ bool waitForText(QProcess& process, QByteArray& log, const QByteArray& text, int
 void quitWithSignal(QProcess& process)
 {
     ::kill(pid_t(process.processId()), SIGTERM);
-    ASSERT_TRUE(process.waitForFinished(20000));
+    ASSERT_TRUE(process.waitForFinished(kAppWaitMs));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
 }
@@ -93,7 +93,7 @@ TEST(ApplicationStart, ALaunchThatCannotReachTheRunningInstanceEnds)
     second.start(kVelmo, {});
     const auto stop = stopping(second);
     // The connection waits in the server's backlog; no one reads it.
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(kAppWaitMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
     const QByteArray err = second.readAllStandardError();
@@ -136,9 +136,47 @@ TEST(ApplicationStart, NamesThatAreNotUtf8AreListedAsFailed)
     // Relative, from the folder: made absolute in its bytes by the launch.
     second.setWorkingDirectory(dir.path());
     RawArgumentsStart secondStart(&second, isolated(dir), {QByteArray("na\xefve.mp4")});
-    ASSERT_TRUE(second.waitForFinished(20000));
+    ASSERT_TRUE(second.waitForFinished(kAppWaitMs));
     EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
     ASSERT_TRUE(waitForText(first, log, "load failed: " + folder + "/na\\xefve.mp4: " + reason)) << log.toStdString();
+    EXPECT_FALSE(log.contains("dropped a path")) << log.toStdString();
+    quitWithSignal(first);
+}
+
+// A file that cannot be loaded is named with its reason whichever launch hands
+// it over: a missing file and a FIFO given to a second launch reach the
+// running window's load-failure alert as the first launch's missing file does.
+TEST(ApplicationStart, ASecondLaunchNamesWhatItCannotLoadAsTheFirstDoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(makeHome(dir));
+    const QString clip = dir.filePath("a.mp4");
+    testsupport::makeMedia(clip, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1"});
+    const QString fifo = dir.filePath("pipe.mp4");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray missing = "No such file or directory";
+
+    QProcess first;
+    first.setProcessEnvironment(isolated(dir));
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(kVelmo, {clip, dir.filePath("gone1.mp4")});
+    const auto stop = stopping(first);
+    QByteArray log;
+    ASSERT_TRUE(waitForText(first, log, "load failed: " + QFile::encodeName(dir.filePath("gone1.mp4")) + ": " + missing))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("failed array : QList(\"gone1.mp4\")")) << log.toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(isolated(dir));
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.setWorkingDirectory(dir.path());
+    second.start(kVelmo, {"gone2.mp4", "pipe.mp4"});
+    ASSERT_TRUE(second.waitForFinished(kAppWaitMs));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    ASSERT_TRUE(waitForText(first, log, "failed array : QList(\"gone2.mp4\", \"pipe.mp4\")")) << log.toStdString();
+    ASSERT_TRUE(waitForText(first, log, "load failed: " + QFile::encodeName(dir.filePath("gone2.mp4")) + ": " + missing))
+        << log.toStdString();
+    ASSERT_TRUE(waitForText(first, log, "load failed: " + QFile::encodeName(fifo) + ": ")) << log.toStdString();
     EXPECT_FALSE(log.contains("dropped a path")) << log.toStdString();
     quitWithSignal(first);
 }

@@ -28,6 +28,15 @@ QByteArray native(const QString& path)
     return QFile::encodeName(path);
 }
 
+// The refused entries of a pathsReceived signal as "path: why".
+QStringList refusedOf(const QList<QVariant>& arguments)
+{
+    QStringList lines;
+    for (const KTMediaAddFailure& f : arguments.at(2).value<QList<KTMediaAddFailure>>())
+        lines << f.path + ": " + f.reason;
+    return lines;
+}
+
 class InstanceChannelTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -104,7 +113,10 @@ TEST_F(InstanceChannelTest, ALaunchWithoutPathsAsksToShow)
     EXPECT_EQ(paths.count(), 0);
 }
 
-TEST_F(InstanceChannelTest, OnlyAbsolutePathsOfExistingFilesAndFoldersAreTaken)
+// Every absolute path is handed on, whether or not it exists and whatever it
+// is: the window loads it or names it as for the first launch. Only entries
+// that name no path here come back refused, with why.
+TEST_F(InstanceChannelTest, EveryAbsolutePathIsHandedOnAndTheRestIsRefusedWithWhy)
 {
     const QString fifo = dir.filePath("pipe.mp4");
     ASSERT_EQ(::mkfifo(native(fifo).constData(), 0600), 0);
@@ -115,13 +127,17 @@ TEST_F(InstanceChannelTest, OnlyAbsolutePathsOfExistingFilesAndFoldersAreTaken)
     const struct {
         const char* what;
         QStringList sent;
-        QStringList taken; // empty: the window is asked to show instead
+        QStringList taken;
+        QStringList refused; // "path: why"
     } cases[] = {
-        {"missing and relative paths among good ones", {missing, media, "clip one.mp4", folder}, {media, folder}},
-        {"a FIFO and a device", {fifo, "/dev/null", media}, {media}},
-        {"a symlink to a file", {link}, {link}},
-        {"a path with a NUL", {media + QChar(0) + "x"}, {}},
-        {"nothing usable", {missing, "relative.mp4"}, {}},
+        {"missing and relative paths among good ones",
+         {missing, media, "clip one.mp4", folder},
+         {missing, media, folder},
+         {"clip one.mp4: is not absolute"}},
+        {"a FIFO and a device", {fifo, "/dev/null", media}, {fifo, "/dev/null", media}, {}},
+        {"a symlink to a file", {link}, {link}, {}},
+        {"a path with a NUL", {media + QChar(0) + "x"}, {}, {media + "\\x00x: holds a NUL character"}},
+        {"only a relative path", {"relative.mp4"}, {}, {"relative.mp4: is not absolute"}},
     };
     InstanceChannel channel(sockets);
     ASSERT_TRUE(channel.listen());
@@ -129,17 +145,13 @@ TEST_F(InstanceChannelTest, OnlyAbsolutePathsOfExistingFilesAndFoldersAreTaken)
         SCOPED_TRACE(c.what);
         QSignalSpy paths(&channel, &InstanceChannel::pathsReceived);
         QSignalSpy shown(&channel, &InstanceChannel::showRequested);
-        LogCapture log;
         // Raw, so that the relative paths reach the running side as they are.
         EXPECT_TRUE(sendRaw(channel.socketPath(), InstanceChannel::encodeMessage(c.sent)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return paths.count() + shown.count() == 1; }, 5000));
-        if (c.taken.isEmpty()) {
-            EXPECT_EQ(shown.count(), 1);
-        } else {
-            ASSERT_EQ(paths.count(), 1);
-            EXPECT_EQ(paths.at(0).at(0).toStringList(), c.taken);
-        }
-        EXPECT_EQ(log.lines().filter("dropped a path").size(), c.sent.size() - c.taken.size());
+        ASSERT_EQ(paths.count(), 1);
+        EXPECT_EQ(paths.at(0).at(0).toStringList(), c.taken);
+        EXPECT_TRUE(paths.at(0).at(1).value<QList<QByteArray>>().isEmpty());
+        EXPECT_EQ(refusedOf(paths.at(0)), c.refused);
     }
 }
 
@@ -427,7 +439,7 @@ TEST_F(InstanceChannelTest, TheUidCheckDecidesWhoIsHeard)
 
 // Paths travel in the file system's own bytes: a name that is not valid
 // UTF-8 arrives apart, unchanged, for the receiver to report; a relative one
-// is made absolute in the same bytes; a bad encoding is dropped.
+// is made absolute in the same bytes; a bad encoding is refused with why.
 TEST_F(InstanceChannelTest, NamesThatAreNotUtf8ArriveAsTheirBytes)
 {
     const QByteArray odd = native(dir.path()) + "/caf\xe9.mp4";
@@ -449,16 +461,19 @@ TEST_F(InstanceChannelTest, NamesThatAreNotUtf8ArriveAsTheirBytes)
     ASSERT_TRUE(sent.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return paths.count() == 1; }, 5000));
     EXPECT_EQ(paths.at(0).at(0).toStringList(), QStringList{media});
-    EXPECT_EQ(paths.at(0).at(1).value<QList<QByteArray>>(), QList<QByteArray>{odd});
+    // The missing one as well: the window names it with its reason.
+    EXPECT_EQ(paths.at(0).at(1).value<QList<QByteArray>>(),
+              QList<QByteArray>({odd, native(dir.path()) + "/gone\xff.mp4"}));
 
-    LogCapture log;
     auto entry = [](const QByteArray& json) {
         QByteArray header(4, 0);
         header[3] = char(json.size());
         return header + json;
     };
-    QSignalSpy shown(&channel, &InstanceChannel::showRequested);
     EXPECT_TRUE(sendRaw(channel.socketPath(), entry(R"([{"native": "not base64!"}, {"bytes": "eA=="}, 7])")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() == 1; }, 5000));
-    EXPECT_EQ(log.lines().filter("dropped a path").size(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paths.count() == 2; }, 5000));
+    EXPECT_TRUE(paths.at(1).at(0).toStringList().isEmpty());
+    EXPECT_EQ(refusedOf(paths.at(1)), QStringList({"not base64!: is not a path in base64",
+                                                   R"({"bytes":"eA=="}: is neither a text nor a native path)",
+                                                   "7: is neither a text nor a native path"}));
 }
