@@ -4,6 +4,8 @@
 #include <QDirIterator>
 #include <QStringList>
 
+#include <sys/resource.h>
+
 // Every media file below a folder (the collection's manifest left out), sorted.
 inline QStringList benchMediaFiles(const QString& root)
 {
@@ -16,4 +18,14 @@ inline QStringList benchMediaFiles(const QString& root)
     }
     files.sort();
     return files;
+}
+
+// CPU seconds (user and system) of this process (RUSAGE_SELF) or of its
+// waited-for children (RUSAGE_CHILDREN) so far.
+inline double cpuSeconds(int who = RUSAGE_SELF)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }

@@ -55,14 +55,6 @@ constexpr int kDefaultFiles = 1000;
 constexpr double kGoalRatio = 10.0;
 constexpr double kGoalBytesPerItem = 80 * 1024;
 
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // The resident size of this process as the system shows it, in bytes.
 double residentBytes()
 {

@@ -21,6 +21,7 @@
 #include "MVNullAudioOutput.h"
 #include "MVPlayer.h"
 #include "MVPlayerDisplay.h"
+#include "BenchSupport.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -56,13 +57,6 @@ namespace {
 
 constexpr int kSeeks = 50;
 constexpr int kOpenRuns = 7;
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-}
 
 bool makeClip(const QString& path, const QStringList& args)
 {
@@ -172,14 +166,6 @@ double mainThreadCpu()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-// CPU of waited-for children so far.
-double childrenCpu()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-}
-
 // A null output that remembers how long it had run dry between its first and
 // its last write: the gaps in the sound.
 struct SoundGaps {
@@ -282,7 +268,7 @@ void benchPlayback(const Clip& clip)
         // The floor: decoding alone, by ffmpeg, on all threads and on one
         // (the player decodes light streams on one); the cheaper counts.
         auto decodeCpu = [&](const QStringList& threads) {
-            const double childBefore = childrenCpu();
+            const double childBefore = cpuSeconds(RUSAGE_CHILDREN);
             QProcess ffmpeg;
             ffmpeg.setStandardInputFile(QProcess::nullDevice());
             ffmpeg.setStandardOutputFile(QProcess::nullDevice());
@@ -290,7 +276,7 @@ void benchPlayback(const Clip& clip)
             ffmpeg.start(QStringLiteral(VELMO_FFMPEG),
                          QStringList{"-hide_banner", "-nostats"} + threads + QStringList{"-i", clip.path, "-f", "null", "-"});
             ffmpeg.waitForFinished(600000);
-            return childrenCpu() - childBefore;
+            return cpuSeconds(RUSAGE_CHILDREN) - childBefore;
         };
         const double floorAll = decodeCpu({});
         const double floorOne = decodeCpu({"-threads", "1"});

@@ -11,6 +11,7 @@
 #include "MVMediaInfo.h"
 #include "MVPlayer.h"
 #include "MVPlayerDisplay.h"
+#include "BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -30,18 +31,6 @@ namespace {
 
 constexpr int kFfmpegRuns = 3;
 constexpr int kPlayerRuns = 3; // of the drawn-size player: one run alone swings by a tenth
-
-double seconds(const timeval& t)
-{
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-
-double cpuOf(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 bool runFfmpeg(const QStringList& args)
 {
@@ -103,11 +92,11 @@ PlayerRun playOnce(const QString& path, QSize drawSize)
             loop.quit();
     });
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    const double before = cpuOf(RUSAGE_SELF);
+    const double before = cpuSeconds(RUSAGE_SELF);
     player.flushWithItem(item);
     loop.exec();
     PlayerRun run;
-    run.cpu = cpuOf(RUSAGE_SELF) - before;
+    run.cpu = cpuSeconds(RUSAGE_SELF) - before;
     run.presented = display.presented;
     run.pictureSize = display.lastSize;
     return run;
@@ -117,10 +106,10 @@ double ffmpegDecodeCpu(const QString& path, const QStringList& threads)
 {
     std::vector<double> runs;
     for (int i = 0; i < kFfmpegRuns; ++i) {
-        const double before = cpuOf(RUSAGE_CHILDREN);
+        const double before = cpuSeconds(RUSAGE_CHILDREN);
         if (!runFfmpeg(threads + QStringList{"-i", path, "-f", "null", "-"}))
             return -1;
-        runs.push_back(cpuOf(RUSAGE_CHILDREN) - before);
+        runs.push_back(cpuSeconds(RUSAGE_CHILDREN) - before);
     }
     std::sort(runs.begin(), runs.end());
     return runs[runs.size() / 2];

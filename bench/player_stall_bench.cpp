@@ -23,6 +23,7 @@
 #include "MVMediaInfo.h"
 #include "MVNullAudioOutput.h"
 #include "MVPlayer.h"
+#include "BenchSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -53,13 +54,6 @@ constexpr double kLimitMs = 16.0;
 constexpr int kDefaultRestarts = 12;
 // As the edit sheet waits before it starts a replayed item.
 constexpr int kLaterSeekMs = 200;
-
-double processCpu()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-}
 
 double threadCpu()
 {
@@ -170,7 +164,7 @@ public:
         m_last = 0;
         m_lastCpu = threadCpu();
         m_lastQueue = runQueueMs();
-        m_cpuStart = processCpu();
+        m_cpuStart = cpuSeconds();
         m_mainStart = m_lastCpu;
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
@@ -192,7 +186,7 @@ public:
         m_timer.disconnect();
         m_seconds = m_clock.nsecsElapsed() / 1e9;
         const double main = threadCpu() - m_mainStart;
-        m_otherCpu = processCpu() - m_cpuStart - main;
+        m_otherCpu = cpuSeconds() - m_cpuStart - main;
     }
 
     void print(const char* label, double mediaSeconds) const

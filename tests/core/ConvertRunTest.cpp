@@ -300,7 +300,7 @@ TEST_F(ConvertControl, PauseResumeAndCancelARunningJob)
 TEST_F(ConvertControl, ChildKilledBySignalSaysSo)
 {
     ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(); }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(); }, testsupport::kLongWaitMs));
     EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
     EXPECT_TRUE(job->hasFailed());
     EXPECT_EQ(job->failureReason(), "ffmpeg was ended by signal 9 (SIGKILL)");

@@ -201,7 +201,7 @@ TEST_P(BatchInterrupt, CancelsCleanly)
         << batch.readAll().toStdString();
     QTest::qWait(500);
     ::kill(pid_t(batch.processId()), GetParam());
-    ASSERT_TRUE(batch.waitForFinished(20000));
+    ASSERT_TRUE(batch.waitForFinished(testsupport::kLongWaitMs));
     EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(batch.exitCode(), 130);
     for (qint64 pid : running)
@@ -242,9 +242,9 @@ TEST_F(BatchConvert, LeftoversOfAKilledRunGoAtTheNextStart)
 
     const QList<qint64> children = testsupport::childProcessIds(batch.processId(), "ffmpeg");
     batch.kill();
-    ASSERT_TRUE(batch.waitForFinished(20000));
+    ASSERT_TRUE(batch.waitForFinished(testsupport::kLongWaitMs));
     for (qint64 pid : children)
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, testsupport::kLongWaitMs));
     EXPECT_EQ(all(), running);
 
     // A source named like a working file gives an output of that name, which
@@ -278,7 +278,7 @@ TEST_F(BatchConvert, NamesHoldingPlaceMarkersComeOutAsGiven)
         return output.contains(first) && output.contains(second);
     }, 60000)) << output.toStdString();
     ::kill(pid_t(batch.processId()), SIGINT);
-    ASSERT_TRUE(batch.waitForFinished(20000));
+    ASSERT_TRUE(batch.waitForFinished(testsupport::kLongWaitMs));
 }
 
 // Chosen output folders that cannot take files: the driver converts into the

@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, ALongAlertFitsTheScreen)
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
                 alert = d;
         return alert != nullptr;
-    }, 5000));
+    }, testsupport::kLongWaitMs));
     const QRect screen = alert->screen()->availableGeometry();
     EXPECT_LE(alert->frameGeometry().height(), screen.height());
     auto* text = alert->findChild<QPlainTextEdit*>();
@@ -152,7 +152,7 @@ TEST_F(MainWindowTest, ALongAlertFitsTheScreen)
     const QRect button(ok->mapToGlobal(QPoint(0, 0)), ok->size());
     EXPECT_TRUE(screen.contains(button)) << button.y() << " " << screen.height();
     QTest::mouseClick(ok, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answered == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered == 0; }, testsupport::kLongWaitMs));
 }
 
 // Files opened from outside land at the top; while a sheet is up they wait

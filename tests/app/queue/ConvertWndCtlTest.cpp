@@ -137,7 +137,7 @@ protected:
         pids[0] = childOf(first);
         pids[1] = childOf(second);
         click(1, false);
-        return QTest::qWaitFor([&] { return testsupport::processState(pids[1]) == 'T'; }, 5000);
+        return QTest::qWaitFor([&] { return testsupport::processState(pids[1]) == 'T'; }, testsupport::kLongWaitMs);
     }
     bool waitBatchEnd()
     {
@@ -567,7 +567,7 @@ TEST_F(ConvertWindowTest, ConvertCommandChecksTheOutputFolders)
         }
         EXPECT_TRUE(QFileInfo(videoExpected).isDir());
         EXPECT_TRUE(QFileInfo(QDir(videoExpected).filePath("a.mp4")).isFile());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.shown.isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.shown.isEmpty(); }, testsupport::kLongWaitMs));
         const QString note = "The video files are in " + videoExpected + ", since the chosen folder " + stored + " "
             + c.why + ".";
         EXPECT_EQ(alerts.shown.first().text, c.why.isEmpty() ? QString() : note);
