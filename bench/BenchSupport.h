@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <sys/resource.h>
+#include <time.h>
 
 // Every media file below a folder (the collection's manifest left out), sorted.
 inline QStringList benchMediaFiles(const QString& root)
@@ -28,4 +29,12 @@ inline double cpuSeconds(int who = RUSAGE_SELF)
     getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds the calling thread has used so far.
+inline double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }

@@ -159,13 +159,6 @@ double threadsCpu(const QByteArray& prefix)
     return total;
 }
 
-double mainThreadCpu()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
 // A null output that remembers how long it had run dry between its first and
 // its last write: the gaps in the sound.
 struct SoundGaps {
@@ -243,12 +236,12 @@ void benchPlayback(const Clip& clip)
         display.onFrame = [&] { lateness.push_back((player.currentPlaybackTime() - display.shown.back().pts) * 1000); };
         player.setDisplay(&display);
         player.showVideo();
-        const double mainBefore = mainThreadCpu();
+        const double mainBefore = threadCpuSeconds();
         player.flushWithItem(itemFor(clip.path));
         waitForTheEnd(player, int(clip.seconds * 1000) + 60000);
         const qint64 endNs = clock.nsecsElapsed();
         // Before the player goes: its threads end with it.
-        const double cpu = threadsCpu("MVPlayer") + (mainThreadCpu() - mainBefore);
+        const double cpu = threadsCpu("MVPlayer") + (threadCpuSeconds() - mainBefore);
         display.onFrame = nullptr;
         if (!player.playbackFinished() || display.shown.empty()) {
             std::printf("  %-22s did not play to its end\n", qPrintable(clip.label));

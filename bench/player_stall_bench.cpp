@@ -55,13 +55,6 @@ constexpr int kDefaultRestarts = 12;
 // As the edit sheet waits before it starts a replayed item.
 constexpr int kLaterSeekMs = 200;
 
-double threadCpu()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
 // The calling thread's time spent waiting for a CPU (runnable, not running)
 // so far, in ms, from the kernel's schedstat: on a busy machine a stretch
 // is partly the load's doing.
@@ -124,14 +117,14 @@ public:
         ++m_depth;
         QElapsedTimer timer;
         timer.start();
-        const double cpuBefore = threadCpu();
+        const double cpuBefore = threadCpuSeconds();
         const QEvent::Type type = event->type();
         const QString what = describe(receiver, type);
         const bool result = QApplication::notify(receiver, event);
         --m_depth;
         const double ms = timer.nsecsElapsed() / 1e6;
         if (ms >= kLimitMs)
-            slow.push_back({ms, (threadCpu() - cpuBefore) * 1000, what});
+            slow.push_back({ms, (threadCpuSeconds() - cpuBefore) * 1000, what});
         return result;
     }
 
@@ -162,7 +155,7 @@ public:
         m_gaps.clear();
         m_clock.start();
         m_last = 0;
-        m_lastCpu = threadCpu();
+        m_lastCpu = threadCpuSeconds();
         m_lastQueue = runQueueMs();
         m_cpuStart = cpuSeconds();
         m_mainStart = m_lastCpu;
@@ -170,7 +163,7 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            const double cpu = threadCpu();
+            const double cpu = threadCpuSeconds();
             const double queue = runQueueMs();
             m_gaps.push_back({(now - m_last) / 1e6, (cpu - m_lastCpu) * 1000, queue - m_lastQueue});
             m_last = now;
@@ -185,7 +178,7 @@ public:
         m_timer.stop();
         m_timer.disconnect();
         m_seconds = m_clock.nsecsElapsed() / 1e9;
-        const double main = threadCpu() - m_mainStart;
+        const double main = threadCpuSeconds() - m_mainStart;
         m_otherCpu = cpuSeconds() - m_cpuStart - main;
     }
 

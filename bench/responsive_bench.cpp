@@ -30,6 +30,7 @@
 #include "UserDefaults.h"
 #include "Workspace.h"
 
+#include "BenchSupport.h"
 #include "VariedMedia.h"
 
 #include <QApplication>
@@ -66,14 +67,6 @@ constexpr int kDefaultFiles = 1000;
 constexpr int kTickMs = 10;
 constexpr double kLimitMs = 16.0;
 constexpr double kPaintLimitMs = 16.0;
-
-// The calling thread's own CPU time so far, in ms.
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // The windows' services: alerts answer their first button at once and are
 // kept for the report; nothing is ever opened.
@@ -181,20 +174,20 @@ public:
             static const bool tell = qEnvironmentVariableIsSet("VELMO_BENCH_PAINTS");
             if (!tell || event->type() != QEvent::Paint)
                 return QApplication::notify(receiver, event);
-            const double before = threadCpuMs();
+            const double before = (threadCpuSeconds() * 1e3);
             const bool result = QApplication::notify(receiver, event);
-            if (threadCpuMs() - before >= 1.0)
+            if ((threadCpuSeconds() * 1e3) - before >= 1.0)
                 std::fprintf(stderr, "  widget paint %s \"%s\" %.1f ms\n", receiver->metaObject()->className(),
-                             qPrintable(receiver->objectName()), threadCpuMs() - before);
+                             qPrintable(receiver->objectName()), (threadCpuSeconds() * 1e3) - before);
             return result;
         }
         ++m_depth;
         QElapsedTimer timer;
         timer.start();
         const QEvent::Type type = event->type();
-        const double cpuBefore = threadCpuMs();
+        const double cpuBefore = (threadCpuSeconds() * 1e3);
         const bool result = QApplication::notify(receiver, event);
-        const double cpu = threadCpuMs() - cpuBefore;
+        const double cpu = (threadCpuSeconds() * 1e3) - cpuBefore;
         --m_depth;
         const double ms = timer.nsecsElapsed() / 1e6;
         notePaint(receiver, type, cpu);
@@ -376,7 +369,7 @@ int main(int argc, char** argv)
             worstOwn = own;
             worstOwnAt = wall.nsecsElapsed() / 1e9;
         }
-        const double cpu = threadCpuMs();
+        const double cpu = (threadCpuSeconds() * 1e3);
         if (cpu - lastCpu > busiestCpu) {
             busiestCpu = cpu - lastCpu;
             busiestCpuAt = wall.nsecsElapsed() / 1e9;
@@ -392,7 +385,7 @@ int main(int argc, char** argv)
     app.clock.start();
     sinceTick.start();
     lastUsage = threadUsage();
-    lastCpu = threadCpuMs();
+    lastCpu = (threadCpuSeconds() * 1e3);
     tick.start();
     QElapsedTimer call;
     call.start();
