@@ -134,10 +134,11 @@ void ConvertFailureReason::readLine(const QString& line)
         return;
     }
     const QString shown = (own ? text : component + QLatin1String(": ") + text).left(kMaxReasonLength);
-    // A decoder's complaints about single packets are summed up by ffmpeg's
-    // own line for the stream that could not be decoded.
-    const bool streamLine = own && text.startsWith(QLatin1String("Error while decoding stream"));
-    if (m_first.isEmpty() || (streamLine && !m_firstIsOwn)) {
+    // ffmpeg's own error lines say what failed (the stream that could not be
+    // decoded, the output that could not be written); a library's come
+    // first only when ffmpeg adds nothing of its own, since decoders also
+    // complain about single packets of files that convert well.
+    if (m_first.isEmpty() || (own && !m_firstIsOwn)) {
         m_first = shown;
         m_firstIsOwn = own;
     }

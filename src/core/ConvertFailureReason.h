@@ -6,9 +6,10 @@
 // Reads ffmpeg's messages while it converts, to say in one line why a
 // conversion failed. ffmpeg runs with its messages tagged by level
 // (logArguments), so the line that names the error is known by its level
-// rather than guessed from its wording: the first error-level line, where
-// ffmpeg's own line for a failing stream ("Error while decoding stream #0:1:
-// ...") stands for the decoder's complaints before it, and where the lines
+// rather than guessed from its wording: the first error-level line of
+// ffmpeg's own ("Error while decoding stream #0:1: ...", "... No space left
+// on device"), else the first of its libraries' (an encoder refusing a
+// setting), and where the lines
 // that only say that an earlier error stopped the work ("... maybe incorrect
 // parameters ...", "Conversion failed!") count only when nothing else was
 // said. Metadata, statistics and progress lines never count.

@@ -49,6 +49,11 @@ TEST(ConvertFailureReason, Transcripts)
         {"watermark picture missing", transcript("watermark-missing.txt"),
          "Parsed_movie_0: Failed to avformat_open_input '/tmp/velmo-capture/resultWaterMark1.png'"},
         {"disk full", transcript("disk-full.txt"), "av_interleaved_write_frame(): No space left on device"},
+        // A decoder's complaint about one packet, as MPEG-TS sources that
+        // convert well give, does not hide what later failed.
+        {"disk full after a decoder's complaint",
+         QStringLiteral("[h264 @ 0x5581] [error] non-existing PPS 0 referenced\n") + transcript("disk-full.txt"),
+         "av_interleaved_write_frame(): No space left on device"},
         {"ended by SIGTERM", transcript("terminated.txt"), "ffmpeg was ended by signal 15 (SIGTERM)"},
         {"killed after the header: no metadata line", transcript("killed.txt"), ""},
         // Untagged output, as a program in ffmpeg's place prints it.

@@ -2,6 +2,7 @@
 
 #include "KTMediaAdder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace TCRTimeLine {
@@ -70,7 +71,12 @@ QString uniqueSplitName(const QString& base, const QStringList& taken)
 
 bool isPartFinished(const Ranges& r, double currentTime, bool playerFinished)
 {
-    return playerFinished || std::abs((r.dSplitStart + r.dSplitLength) - currentTime) < kEndMargin;
+    // A stretch shorter than two margins would count as ended from its very
+    // start, and be replayed at every tick before its first picture shows:
+    // its margin is half of what is played.
+    const double end = r.dSplitStart + r.dSplitLength;
+    const double margin = std::min(kEndMargin, (end - r.dTrimStart) / 2);
+    return playerFinished || std::abs(end - currentTime) < margin;
 }
 
 } // namespace TCRTimeLine

@@ -62,7 +62,8 @@ Split split(const Ranges& r, double position);
 QString uniqueSplitName(const QString& base, const QStringList& taken);
 
 // A playing part has ended within a second of its end (not the kept
-// range's end), or when the player says so.
+// range's end; within half of what is played from the kept start when that
+// is shorter than two seconds), or when the player says so.
 bool isPartFinished(const Ranges& r, double currentTime, bool playerFinished);
 
 } // namespace TCRTimeLine

@@ -107,4 +107,11 @@ TEST(TCRTimeLine, APartEndsWithinASecondOfItsOwnEnd)
     };
     for (const Case& c : cases)
         EXPECT_EQ(isPartFinished(part, c.time, c.playerFinished), c.finished) << c.time;
+
+    // A part of 0.34 s played whole: not ended at its start, where the
+    // player waits for its first picture, and ended near its end.
+    const Ranges shortPart{0, 0.34, 0, 0.34};
+    const Case shortCases[] = {{0, false, false}, {0.1, false, false}, {0.3, false, true}, {0, true, true}};
+    for (const Case& c : shortCases)
+        EXPECT_EQ(isPartFinished(shortPart, c.time, c.playerFinished), c.finished) << c.time;
 }
