@@ -46,5 +46,4 @@ public:
 
 private:
     QString m_musicFolder;
-    int m_lockWaitMs = kLockWaitMs;
 };

@@ -10,8 +10,9 @@
 #include <QCoreApplication>
 
 #include <csignal>
-#include <tuple>
 #include <cstdio>
+#include <tuple>
+
 #include <fcntl.h>
 #include <unistd.h>
 

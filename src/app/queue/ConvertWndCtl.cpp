@@ -238,20 +238,9 @@ QStringList ConvertWndCtl::folderLines() const
             continue;
         const GlobalRes::OutputFolder out = GlobalRes::outputFolder(
             video ? SettingsKeys::AppVideoOutputFolderKey : SettingsKeys::AppAudioOutputFolderKey);
-        QString why;
-        switch (out.fault) {
-        case GlobalRes::FolderFault::None:
+        if (out.fault == GlobalRes::FolderFault::None)
             continue;
-        case GlobalRes::FolderFault::Missing:
-            why = tr("does not exist");
-            break;
-        case GlobalRes::FolderFault::NotAFolder:
-            why = tr("is not a folder");
-            break;
-        case GlobalRes::FolderFault::NotWritable:
-            why = tr("cannot be written to");
-            break;
-        }
+        const QString why = GlobalRes::folderFaultText(out.fault);
         const QString line = video ? tr("The video files are in %1, since the chosen folder %2 %3.")
                                    : tr("The audio files are in %1, since the chosen folder %2 %3.");
         lines << line.arg(GlobalFun::printablePath(out.folder), GlobalFun::printablePath(out.chosen), why);

@@ -187,7 +187,7 @@ void AppController::aboutDown()
     wndCtlAbout->activateWindow();
 }
 
-QString AppController::checkOutputFolder(const char* key, MVPathLabel* label)
+void AppController::checkOutputFolder(const char* key, MVPathLabel* label)
 {
     // A chosen folder that cannot take files (missing, a file in its place)
     // gives way to the default one for this batch; the choice stays stored,
@@ -196,7 +196,6 @@ QString AppController::checkOutputFolder(const char* key, MVPathLabel* label)
     QDir().mkpath(out.folder); // the default folder may have been removed since the start
     if (label && out.fault != GlobalRes::FolderFault::None)
         label->setPath(out.folder);
-    return out.folder;
 }
 
 void AppController::convertDown()

@@ -37,10 +37,10 @@ public:
     void trimDown();
     TCRWndController* tcrWindow() const { return wndCtlTCR; }
 
-    // The folder a conversion writes into: the stored one when it is a
-    // writable folder, else the default, which is then created and shown in
-    // the label (when given); the stored choice is kept.
-    static QString checkOutputFolder(const char* key, MVPathLabel* label);
+    // Readies the folder a conversion writes into: the stored one when it is
+    // a writable folder, else the default, which is then created and shown
+    // in the label (when given); the stored choice is kept.
+    static void checkOutputFolder(const char* key, MVPathLabel* label);
     // Recomputes every action's enabled state.
     void validateMenuItems();
 
