@@ -4,7 +4,10 @@
 // (decoding only) on the same clip, at 1080p60 and 4K30. Two runs of the
 // player: pictures scaled to the drawn size (what the view asks for), and
 // pictures converted whole (no draw size), for comparison.
-// Goal: the first at most 1.15 times ffmpeg's decode-only CPU.
+// Goal: the first at most 1.15 times ffmpeg's decode-only CPU. Beside it,
+// ffmpeg decoding at the clip's own pace (-re), as a player must: on a
+// machine whose cores slow down or go cold between pictures, that alone costs
+// more than decoding flat out.
 // Arguments pick the clips: bench_player_scale [1080p60] [2160p30] [drawn];
 // `bench_player_scale --play FILE` only plays FILE at the drawn size (to time
 // the whole process against another command, or to profile it).
@@ -132,6 +135,10 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
     const double decodeAll = g_drawnOnly ? 0.0 : ffmpegDecodeCpu(path, {}) / duration;
     const double decodeOne = g_drawnOnly ? 0.0 : ffmpegDecodeCpu(path, {"-threads", "1"}) / duration;
     const double decode = std::min(decodeAll, decodeOne);
+    // A player decodes at the clip's own pace, waking for every few
+    // pictures: ffmpeg doing the same (-re) shows what that pacing costs the
+    // decoder itself, with nothing of ours in it.
+    const double decodePaced = g_drawnOnly ? 0.0 : ffmpegDecodeCpu(path, {"-re", "-threads", "1"}) / duration;
     const int due = fps * duration;
     std::vector<PlayerRun> drawnRuns;
     for (int i = 0; i < kPlayerRuns; ++i)
@@ -144,12 +151,16 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
     std::printf("  ffmpeg -i clip -f null - (decoding only), median of %d: %.3f s CPU per second of clip "
                 "(all threads %.3f, one %.3f)\n",
                 kFfmpegRuns, decode, decodeAll, decodeOne);
+    std::printf("  ffmpeg -re -threads 1 -i clip -f null - (decoding at the clip's pace), median of %d: %.3f s CPU per "
+                "second of clip, %.2f times the above\n",
+                kFfmpegRuns, decodePaced, decode > 0 ? decodePaced / decode : 0.0);
     for (const auto& [label, run] : {std::pair{"pictures at the drawn size (median of 3 runs)", drawn},
                                      std::pair{"whole pictures", whole}})
         std::printf("  player, %s (%dx%d), %d of %d pictures painted (%d dropped) at 640x360: %.3f s CPU per second"
-                    " of playback, %.2f times ffmpeg's\n",
+                    " of playback, %.2f times ffmpeg's, %.2f times ffmpeg's at the clip's pace\n",
                     label, run.pictureSize.width(), run.pictureSize.height(), run.presented, due,
-                    std::max(0, due - run.presented), run.cpu / duration, decode > 0 ? run.cpu / duration / decode : 0.0);
+                    std::max(0, due - run.presented), run.cpu / duration, decode > 0 ? run.cpu / duration / decode : 0.0,
+                    decodePaced > 0 ? run.cpu / duration / decodePaced : 0.0);
     // The first run of a process also pays for fresh pages that later runs
     // find in the heap: every run is shown.
     std::printf("  drawn-size runs in order:");

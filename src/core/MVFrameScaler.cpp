@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -14,8 +15,33 @@ MVFrameScaler::MVFrameScaler(std::shared_ptr<MVFrameBufferPool> pool)
 
 MVFrameScaler::~MVFrameScaler()
 {
-    sws_freeContext(m_sws);
+    sws_freeContext(m_shrink);
+    sws_freeContext(m_toRgb);
+    av_frame_free(&m_small);
 }
+
+namespace {
+
+// 8-bit planar YUV without alpha: what decoders give for nearly every video,
+// and what the scaler shrinks with its vector code.
+bool shrinksInItsOwnFormat(int format)
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(format));
+    if (!desc || desc->nb_components != 3 || desc->comp[0].depth != 8)
+        return false;
+    const uint64_t others = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL
+        | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_FLOAT | AV_PIX_FMT_FLAG_BAYER;
+    return (desc->flags & AV_PIX_FMT_FLAG_PLANAR) && !(desc->flags & others);
+}
+
+void setColours(SwsContext* sws, const AVFrame* frame)
+{
+    const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    sws_setColorspaceDetails(sws, sws_getCoefficients(frame->colorspace), fullRange,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+}
+
+} // namespace
 
 QSize MVFrameScaler::scaledSize(QSize stored, QSize box, const MVFrameOrientation& orientation)
 {
@@ -32,6 +58,49 @@ QSize MVFrameScaler::scaledSize(QSize stored, QSize box, const MVFrameOrientatio
     return out;
 }
 
+// The converters for this picture, output size and filter: made again only
+// when one of them changes.
+bool MVFrameScaler::prepare(const AVFrame* frame, QSize out, int flags)
+{
+    const Key key{frame->width, frame->height, frame->format, frame->colorspace, frame->color_range,
+                  out.width(),  out.height(),  flags};
+    if (m_toRgb && key == m_key)
+        return true;
+    sws_freeContext(m_shrink);
+    sws_freeContext(m_toRgb);
+    m_shrink = nullptr;
+    m_toRgb = nullptr;
+    av_frame_free(&m_small);
+    m_key = {};
+    const auto format = AVPixelFormat(frame->format);
+    const bool scaled = out != QSize(frame->width, frame->height);
+    if (scaled && shrinksInItsOwnFormat(format)) {
+        m_small = av_frame_alloc();
+        if (!m_small)
+            return false;
+        m_small->width = out.width();
+        m_small->height = out.height();
+        m_small->format = format;
+        if (av_frame_get_buffer(m_small, 0) < 0)
+            return false;
+        // The same format on both sides: no colour conversion, no range change.
+        m_shrink = sws_getContext(frame->width, frame->height, format, out.width(), out.height(), format, flags,
+                                  nullptr, nullptr, nullptr);
+        if (!m_shrink)
+            return false;
+        m_toRgb = sws_getContext(out.width(), out.height(), format, out.width(), out.height(), AV_PIX_FMT_RGB32,
+                                 SWS_BICUBIC, nullptr, nullptr, nullptr);
+    } else {
+        m_toRgb = sws_getContext(frame->width, frame->height, format, out.width(), out.height(), AV_PIX_FMT_RGB32,
+                                 flags, nullptr, nullptr, nullptr);
+    }
+    if (!m_toRgb)
+        return false;
+    setColours(m_toRgb, frame);
+    m_key = key;
+    return true;
+}
+
 QImage MVFrameScaler::convert(const AVFrame* frame, const MVFrameOrientation& orientation, QSize box, Filter filter)
 {
     if (!frame || frame->width <= 0 || frame->height <= 0)
@@ -43,25 +112,18 @@ QImage MVFrameScaler::convert(const AVFrame* frame, const MVFrameOrientation& or
     // bicubic (less than converting the picture whole), and a picture that
     // stays is made again with bicubic.
     const int flags = filter == Filter::Fine || !scaled ? SWS_BICUBIC : SWS_FAST_BILINEAR;
-    const Key key{frame->width, frame->height, frame->format, frame->colorspace, frame->color_range,
-                  out.width(),  out.height(),  flags};
-    if (!m_sws || !(key == m_key)) {
-        sws_freeContext(m_sws);
-        m_sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), out.width(), out.height(),
-                               AV_PIX_FMT_RGB32, flags, nullptr, nullptr, nullptr);
-        m_key = {};
-        if (!m_sws)
-            return {};
-        const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-        sws_setColorspaceDetails(m_sws, sws_getCoefficients(frame->colorspace), fullRange,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        m_key = key;
-    }
+    if (!prepare(frame, out, flags))
+        return {};
     QImage image = m_pool->image(out.width(), out.height());
     if (image.isNull())
         return {};
     uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
     int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    if (m_shrink) {
+        sws_scale(m_shrink, frame->data, frame->linesize, 0, frame->height, m_small->data, m_small->linesize);
+        sws_scale(m_toRgb, m_small->data, m_small->linesize, 0, m_small->height, dst, dstStride);
+    } else {
+        sws_scale(m_toRgb, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    }
     return orientation.apply(image);
 }

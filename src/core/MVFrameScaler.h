@@ -39,11 +39,20 @@ public:
     static constexpr int kMinReduction = 4;
 
 private:
-    std::shared_ptr<MVFrameBufferPool> m_pool;
-    SwsContext* m_sws = nullptr;
     struct Key {
         int width = 0, height = 0, format = -1, colorspace = -1, range = -1;
         int outWidth = 0, outHeight = 0, flags = 0;
         bool operator==(const Key&) const = default;
-    } m_key;
+    };
+    bool prepare(const AVFrame* frame, QSize out, int flags);
+
+    std::shared_ptr<MVFrameBufferPool> m_pool;
+    // Scaled, a planar YUV picture is shrunk in its own format first (the
+    // scaler's vector code covers that) and the small picture then turned
+    // into RGB on the direct path: about half what doing both in one pass
+    // costs. m_shrink is null where the picture goes to RGB in one pass.
+    SwsContext* m_shrink = nullptr;
+    SwsContext* m_toRgb = nullptr;
+    AVFrame* m_small = nullptr;
+    Key m_key;
 };
