@@ -5,15 +5,17 @@
 //
 // Both sides do the same work: every file is probed, and every video that
 // lasts past the thumbnail's 2.01 s gets a picture at most
-// KTMediaLoader::kThumbnailMaxSide pixels on its long side (the loop reads
+// KTMediaLoader::thumbnailMaxSide() pixels on its long side (the loop reads
 // that from ffprobe's answer, the loader from its own probe; the loop's grab
 // scales in ffmpeg and nothing is decoded back). The loader reads several
 // files at once, so the loop is timed twice: one file after another, and
 // with as many files at once as the loader has workers.
 //
-// Memory is what the system shows: the process's resident size once the
-// batch has ended, less its size before anything was loaded, per item; the
-// bench hands nothing back to the system on its own.
+// Memory is what the system shows, per item, with nothing handed back by
+// the bench on its own: this process's resident size once the batch has
+// ended, less its size before anything was loaded; and the application's
+// own: its window's resident size once the files are added, less the empty
+// window's (the goal).
 //
 // Prints the wall and CPU time of each side, the pictures and child processes
 // of each, the ratios of their wall times and the memory. Verdict: at least
@@ -21,6 +23,7 @@
 // item.
 //
 //   build/bin/bench_loader [number of files, default 1000] [folder of media to use instead]
+#include "AllocatorTuning.h"
 #include "ConvertOperation.h"
 #include "GlobalRes.h"
 #include "KTMediaLoader.h"
@@ -31,12 +34,14 @@
 #include "VariedMedia.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <QThread>
@@ -76,6 +81,79 @@ double residentFileBytes()
         if (line.startsWith("RssFile:"))
             return line.mid(8).simplified().split(' ').value(0).toDouble() * 1024;
     return 0;
+}
+
+// The resident size of another process, in bytes (0 once it is gone).
+double residentBytesOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).simplified().split(' ').value(0).toDouble() * 1024;
+    return 0;
+}
+
+// What a user sees in a system monitor: the application's resident size
+// once its empty window is up, and again once it has added the files, handed
+// on by a second launch as a file manager does. Offscreen (one pixel a
+// point), with settings and runtime folders of its own.
+struct WindowMemory {
+    double empty = 0;
+    double loaded = 0;
+    QString fault;
+};
+
+WindowMemory windowMemory(const QStringList& files, const QString& scratch)
+{
+    WindowMemory m;
+    const QString app = QCoreApplication::applicationDirPath() + QStringLiteral("/velmo");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = scratch + QLatin1Char('/') + QString::fromLatin1(var);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QString::fromLatin1(var), folder);
+    }
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velmo.mainwindow.debug=true"));
+    QProcess window;
+    window.setProcessEnvironment(env);
+    window.setProcessChannelMode(QProcess::MergedChannels);
+    window.setStandardInputFile(QProcess::nullDevice());
+    window.start(app, {});
+    if (!window.waitForStarted(10000)) {
+        m.fault = QStringLiteral("the application did not start");
+        return m;
+    }
+    // Settled: the window is up and its start-up work done.
+    QThread::msleep(4000);
+    m.empty = residentBytesOf(window.processId());
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setStandardInputFile(QProcess::nullDevice());
+    second.setStandardOutputFile(QProcess::nullDevice());
+    second.setStandardErrorFile(QProcess::nullDevice());
+    second.start(app, files);
+    second.waitForFinished(60000);
+    QByteArray log;
+    QElapsedTimer waited;
+    waited.start();
+    while (!log.contains("load finished") && waited.elapsed() < 600000 && window.state() == QProcess::Running) {
+        window.waitForReadyRead(200);
+        log += window.readAll();
+    }
+    if (!log.contains("load finished")) {
+        m.fault = QStringLiteral("the window did not finish loading");
+    } else {
+        QThread::msleep(2000);
+        m.loaded = residentBytesOf(window.processId());
+    }
+    window.terminate();
+    if (!window.waitForFinished(10000))
+        window.kill();
+    return m;
 }
 
 QList<KTMediaPtr> itemsFor(const QStringList& files)
@@ -123,7 +201,7 @@ LoopRun runLoop(const QStringList& files, const QString& ffprobe, const QString&
         bool grabbing = false;
     };
     LoopRun run;
-    const QString side = QString::number(KTMediaLoader::kThumbnailMaxSide);
+    const QString side = QString::number(KTMediaLoader::thumbnailMaxSide());
     // Fits the picture into a square of that side, never enlarging it.
     const QString scale = QStringLiteral("scale=w='min(%1,iw)':h='min(%1,ih)':force_original_aspect_ratio=decrease")
                               .arg(side);
@@ -181,6 +259,7 @@ LoopRun runLoop(const QStringList& files, const QString& ffprobe, const QString&
 
 int main(int argc, char** argv)
 {
+    AllocatorTuning::apply();
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultFiles;
     QTemporaryDir dir;
@@ -250,6 +329,9 @@ int main(int argc, char** argv)
     const LoopRun one = runLoop(files, ffprobe, ffmpeg, dir.path(), 1);
     const LoopRun many = runLoop(files, ffprobe, ffmpeg, dir.path(), workers);
 
+    const WindowMemory window = windowMemory(files, dir.filePath("window"));
+    const double windowPerItem = (window.loaded - window.empty) / double(files.size());
+
     const double ratio = ours > 0 ? one.wallMs / ours : 0.0;
     const double ratioParallel = ours > 0 ? many.wallMs / ours : 0.0;
     std::printf("files: %lld, read %d at once by the loader\n", static_cast<long long>(files.size()), workers);
@@ -262,15 +344,22 @@ int main(int argc, char** argv)
                 workers, many.wallMs, many.cpu, many.pictures, many.processes);
     std::printf("ratio (per-file tools / loader): %.2f wall one at a time, %.2f wall %d at once; %.2f CPU\n", ratio,
                 ratioParallel, workers, oursCpu > 0 ? one.cpu / oursCpu : 0.0);
-    std::printf("resident memory after the batch, less before any load: %.1f MB, %.1f KB an item "
-                "(of which the libraries' pages read from disk: %.1f MB); video pictures %.1f KB each on average\n",
+    std::printf("resident memory in this process after the batch, less before any load: %.1f MB, %.1f KB an item "
+                "(of which the libraries' pages read from disk: %.1f MB); video pictures %.1f KB each on average "
+                "(%d pixels on the long side at most)\n",
                 resident / 1e6, perItem / 1024, residentFiles / 1e6,
-                ourPictures ? thumbnailBytes / ourPictures / 1024 : 0.0);
-    const bool fast = ratio >= kGoalRatio, small = perItem <= kGoalBytesPerItem;
+                ourPictures ? thumbnailBytes / ourPictures / 1024 : 0.0, KTMediaLoader::thumbnailMaxSide());
+    if (window.fault.isEmpty())
+        std::printf("resident memory of the application's window (offscreen, one pixel a point): %.1f MB empty, "
+                    "%.1f MB with the files added: %.1f KB an item\n",
+                    window.empty / 1e6, window.loaded / 1e6, windowPerItem / 1024);
+    else
+        std::printf("resident memory of the application's window: not measured, %s\n", qPrintable(window.fault));
+    const bool fast = ratio >= kGoalRatio, small = window.fault.isEmpty() && windowPerItem <= kGoalBytesPerItem;
     const bool same = ourPictures == one.pictures && ourPictures == many.pictures;
     std::printf("%s: %.1f times faster than one file at a time (goal %.0f), %.1f KB an item (goal %.0f), "
                 "pictures %s\n",
-                fast && small && same ? "PASS" : "FAIL", ratio, kGoalRatio, perItem / 1024, kGoalBytesPerItem / 1024,
+                fast && small && same ? "PASS" : "FAIL", ratio, kGoalRatio, windowPerItem / 1024, kGoalBytesPerItem / 1024,
                 same ? "alike" : "differ");
     return 0;
 }

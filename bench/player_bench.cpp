@@ -16,6 +16,7 @@
 // Arguments pick the parts: bench_player [play] [seek] [open] [paint] (all by
 // default); `play` may be narrowed to clips whose name contains a word, e.g.
 // bench_player play 4k.
+#include "AllocatorTuning.h"
 #include "KTVideoPlayView.h"
 #include "MVMediaInfo.h"
 #include "MVNullAudioOutput.h"
@@ -459,6 +460,7 @@ void benchPaint(const Clip& clip)
 
 int main(int argc, char** argv)
 {
+    AllocatorTuning::apply();
     // A real view needs a platform: the screen when there is one.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -11,6 +11,7 @@
 // Arguments pick the clips: bench_player_scale [1080p60] [2160p30] [drawn];
 // `bench_player_scale --play FILE` only plays FILE at the drawn size (to time
 // the whole process against another command, or to profile it).
+#include "AllocatorTuning.h"
 #include "MVMediaInfo.h"
 #include "MVPlayer.h"
 #include "MVPlayerDisplay.h"
@@ -175,6 +176,7 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
 
 int main(int argc, char** argv)
 {
+    AllocatorTuning::apply();
     QCoreApplication app(argc, argv);
     FFMpegInit();
     if (argc == 3 && app.arguments().at(1) == QStringLiteral("--play")) {

@@ -16,6 +16,7 @@
 // the machine's load.
 //
 //   build/bin/bench_player_stall [preview] [sheet] [restarts N] (both, 12 restarts by default)
+#include "AllocatorTuning.h"
 #include "KTMedia.h"
 #include "KTAudioPlayView.h"
 #include "KTMediaPlayer.h"
@@ -387,6 +388,7 @@ void printSlowest(TimingApplication& app)
 
 int main(int argc, char** argv)
 {
+    AllocatorTuning::apply();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -15,6 +15,7 @@
 // the slowest events the main thread handled.
 //
 //   build/bin/bench_responsive [number of files to load, default 1000]
+#include "AllocatorTuning.h"
 #include "AlertPresenter.h"
 #include "AppController.h"
 #include "ConvertOperation.h"
@@ -286,6 +287,7 @@ double percentile(const std::vector<double>& sorted, double p)
 
 int main(int argc, char** argv)
 {
+    AllocatorTuning::apply();
     const int fileCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultFiles;
     QTemporaryDir dir;
     if (!dir.isValid())

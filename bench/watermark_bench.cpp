@@ -8,6 +8,7 @@
 // once cost) for comparison, and whether the longest edit stays below 16 ms.
 //
 //   build/bin/bench_watermark [number of edits, default 60]
+#include "AllocatorTuning.h"
 #include "KTMedia.h"
 #include "KTAudioPlayView.h"
 #include "KTMediaPlayer.h"
@@ -63,6 +64,7 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    AllocatorTuning::apply();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -15,6 +15,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -190,6 +192,14 @@ void KTMediaLoader::loadMediasThread()
             batch.changed.wait(lock, [&] { return batch.done[i] != 0; });
             read = batch.read[i];
         }
+        if (read && batch.medias[i]->eumMediaType() != MVMediaTypeAudio) {
+            // A video's picture stays as long as the item is listed: copied
+            // here, on one thread, it leaves the worker's memory free to go
+            // back to the system. (Sound items share one icon.)
+            const QImage picture = batch.medias[i]->imgThumbnail();
+            if (!picture.isNull())
+                batch.medias[i]->setImgThumbnail(picture.copy());
+        }
         if (!read) {
             failed << i;
             qWarning().noquote() << QStringLiteral("Failed:index:%1").arg(i) << failureReasonForMedia(batch.medias[i]);
@@ -267,11 +277,27 @@ void KTMediaLoader::loadOne(const KTMediaPtr& media, int decodeThreads)
     FormatUtils::sharedInstance()->fillMediaWithFmtName(media, profile);
 }
 
+namespace {
+std::atomic<int> g_thumbnailMaxSide{2 * KTMediaLoader::kThumbnailPoints};
+}
+
+void KTMediaLoader::setPixelsPerPoint(double ratio)
+{
+    // At least one pixel a point; at most four, as no screen has more.
+    const double bounded = std::isfinite(ratio) ? std::clamp(ratio, 1.0, 4.0) : 2.0;
+    g_thumbnailMaxSide.store(int(std::ceil(bounded * kThumbnailPoints)));
+}
+
+int KTMediaLoader::thumbnailMaxSide()
+{
+    return g_thumbnailMaxSide.load();
+}
+
 QImage KTMediaLoader::grabThumbnail(const QString& path, int decodeThreads)
 {
     MVFrameGrabber::Options options;
     options.position = kGrabPosition;
-    options.maxSide = kThumbnailMaxSide;
+    options.maxSide = thumbnailMaxSide();
     options.timeoutMs = kGrabTimeoutMs;
     options.decodeThreads = decodeThreads;
     // Sixteen bits a pixel halve what each item holds; the views draw the

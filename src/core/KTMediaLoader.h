@@ -85,11 +85,17 @@ public:
 
     // Where the thumbnail is taken, in seconds from the start of the file.
     static constexpr double kGrabPosition = 2.01;
-    // The longest side of a thumbnail, in pixels: the largest the lists draw
-    // it (the main list's 96 points) on a screen of two pixels a point.
-    static constexpr int kThumbnailMaxSide = 192;
+    // The largest the lists draw a thumbnail: the main list's 96 points.
+    static constexpr int kThumbnailPoints = 96;
+    // Thumbnails are kept at the size the lists draw them on the screen with
+    // the most pixels a point: 96 pixels on their long side on a screen of
+    // one pixel a point, 192 on one of two. Each item holds its thumbnail for
+    // as long as it is listed, so a larger one is memory nobody sees. Until
+    // the application names its screens: two pixels a point. Any thread.
+    static void setPixelsPerPoint(double ratio);
+    static int thumbnailMaxSide();
 
-    // One frame of the video at 2.01 s, at most kThumbnailMaxSide on its long
+    // One frame of the video at 2.01 s, at most thumbnailMaxSide() on its long
     // side, 16 bits a pixel, or a null picture; decoded in process on the
     // calling thread with the given number of decoding threads (0: as many as
     // the machine has).

@@ -1,4 +1,5 @@
 // velmo-batch: Velmo Converter without windows.
+#include "AllocatorTuning.h"
 #include "BatchConverter.h"
 #include "BatchOptions.h"
 #include "ConvertOutputFile.h"
@@ -30,6 +31,7 @@ int fail(const QString& message)
 
 int main(int argc, char** argv)
 {
+    AllocatorTuning::apply();
     // Watermarks are drawn with fonts, which need a GUI application but
     // never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

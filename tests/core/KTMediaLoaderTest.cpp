@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <set>
 #include <thread>
 
@@ -393,13 +394,39 @@ TEST_F(Loader, ThumbnailIsWhatTheGrabGivesAndSmall)
         const QImage thumbnail = batch[i]->imgThumbnail();
         EXPECT_EQ(thumbnail.isNull(), grabbed.isNull());
         EXPECT_EQ(thumbnail.size(), grabbed.size());
-        EXPECT_LE(std::max(thumbnail.width(), thumbnail.height()), KTMediaLoader::kThumbnailMaxSide);
+        EXPECT_LE(std::max(thumbnail.width(), thumbnail.height()), KTMediaLoader::thumbnailMaxSide());
     }
     EXPECT_TRUE(batch[0]->imgThumbnail().isNull());
     EXPECT_FALSE(batch[3]->imgThumbnail().isNull());
     EXPECT_FALSE(batch[4]->imgThumbnail().isNull());
     EXPECT_EQ(batch[3]->imgThumbnail().size(), QSize(160, 120)); // small frames stay as they are
     EXPECT_EQ(batch.last()->imgThumbnail().size(), QSize(192, 108));
+}
+
+// Thumbnails are kept at the lists' 96 points in the pixels of the
+// sharpest screen; the rule holds to sensible ratios.
+TEST_F(Loader, ThumbnailSideFollowsThePixelsAPoint)
+{
+    struct Case {
+        double ratio;
+        int side;
+    };
+    const Case cases[] = {{1.0, 96}, {1.25, 120}, {1.5, 144}, {2.0, 192}, {3.0, 288},
+                          {0.5, 96}, {0.0, 96},   {16.0, 384}, {std::nan(""), 192}};
+    for (const Case& c : cases) {
+        KTMediaLoader::setPixelsPerPoint(c.ratio);
+        EXPECT_EQ(KTMediaLoader::thumbnailMaxSide(), c.side) << c.ratio;
+    }
+
+    const QString path = sandbox.path("full-hd.mp4");
+    testsupport::makeMedia(path, {"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25:duration=3", "-c:v", "mpeg4",
+                                  "-q:v", "5"});
+    KTMediaLoader::setPixelsPerPoint(1.0);
+    const QImage small = KTMediaLoader::grabThumbnail(path);
+    KTMediaLoader::setPixelsPerPoint(2.0);
+    const QImage large = KTMediaLoader::grabThumbnail(path);
+    EXPECT_EQ(small.size(), QSize(96, 54));
+    EXPECT_EQ(large.size(), QSize(192, 108));
 }
 
 namespace {

@@ -30,7 +30,7 @@ KTMediaPtr split(const KTMediaPtr& c, double position, const QStringList& output
     } else {
         // No larger than the loader's thumbnails: a 4K picture is tens of
         // megabytes kept for a list row.
-        constexpr int side = KTMediaLoader::kThumbnailMaxSide;
+        const int side = KTMediaLoader::thumbnailMaxSide();
         if (!frame.isNull())
             n->setImgThumbnail(frame.width() > side || frame.height() > side
                                    ? frame.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)

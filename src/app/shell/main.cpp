@@ -1,5 +1,6 @@
 // Velmo Converter: the application.
 #include "AlertPresenter.h"
+#include "AllocatorTuning.h"
 #include "AppController.h"
 #include "AppPreferences.h"
 #include "ConvertOutputFile.h"
@@ -9,6 +10,7 @@
 #include "GlobalFun.h"
 #include "InstanceChannel.h"
 #include "KTMediaAdder.h"
+#include "KTMediaLoader.h"
 #include "MVMediaInfo.h"
 #include "MVPreferGeneralViewCtl.h"
 #include "MVPreferencesWindow.h"
@@ -28,12 +30,15 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSessionManager>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    AllocatorTuning::apply();
     QApplication app(argc, argv);
     // Player threads still ending are joined before the application goes.
     MVThreadReaper::Guard playerThreads;
@@ -70,6 +75,11 @@ int main(int argc, char** argv)
     const QStringList paths = KTMediaAdder::carriedPaths(launchPaths, &unusable);
 
     FFMpegInit();
+    // Thumbnails for the sharpest screen there is.
+    qreal pixelsPerPoint = 1.0;
+    for (const QScreen* screen : QGuiApplication::screens())
+        pixelsPerPoint = std::max(pixelsPerPoint, screen->devicePixelRatio());
+    KTMediaLoader::setPixelsPerPoint(pixelsPerPoint);
     MessageBoxAlertPresenter alerts;
     DesktopWorkspace workspace;
     DialogFileChooser chooser;

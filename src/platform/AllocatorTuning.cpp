@@ -1,0 +1,10 @@
+#include "AllocatorTuning.h"
+
+#include <malloc.h>
+
+void AllocatorTuning::apply()
+{
+    mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    mallopt(M_ARENA_MAX, kArenas);
+}
