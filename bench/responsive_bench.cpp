@@ -398,19 +398,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the conversions did not start\n");
         return 1;
     }
-    // The queue sheet is up, so this goes straight in rather than through
-    // the road for files opened from outside, which waits for the sheet.
-    call.restart();
-    main.loadMediasWithPaths({loadDir});
-    const double loadCallMs = call.nsecsElapsed() / 1e6;
-    const bool loadStarted = main.isLoading();
+    // The folder comes as the user's next action, an event of its own after
+    // the convert command's. The queue sheet is up, so it goes straight in
+    // rather than through the road for files opened from outside, which
+    // waits for the sheet.
+    double loadCallMs = -1;
+    bool loadStarted = false;
+    QMetaObject::invokeMethod(
+        &main,
+        [&] {
+            call.restart();
+            main.loadMediasWithPaths({loadDir});
+            loadCallMs = call.nsecsElapsed() / 1e6;
+            loadStarted = main.isLoading();
+        },
+        Qt::QueuedConnection);
 
     const bool ended = spinUntil(
         [&] {
             const double now = wall.nsecsElapsed() / 1e9;
             if (batchEndedAt < 0 && !queue->isBatchActive())
                 batchEndedAt = now;
-            if (loadEndedAt < 0 && !main.isLoading())
+            if (loadEndedAt < 0 && loadCallMs >= 0 && !main.isLoading())
                 loadEndedAt = now;
             return batchEndedAt >= 0 && loadEndedAt >= 0;
         },

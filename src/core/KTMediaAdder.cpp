@@ -22,6 +22,9 @@ KTMediaAdder::KTMediaAdder(QObject* parent)
 
 KTMediaAdder::~KTMediaAdder()
 {
+    // A walk still running posts its batch to this object, which then drops it.
+    if (m_walker.joinable())
+        m_walker.join();
     if (m_loader) {
         m_loader->setDelegate(nullptr);
         m_loader->cancel();
@@ -90,37 +93,77 @@ QStringList KTMediaAdder::carriedPaths(const QList<QByteArray>& nativePaths, QLi
     return paths;
 }
 
-int KTMediaAdder::addPaths(const QStringList& paths, const QStringList& takenNames,
-                           const QList<KTMediaAddFailure>& unusable)
+KTMediaAdder::Prepared KTMediaAdder::prepare(const QStringList& paths, const QStringList& takenNames,
+                                             const QList<KTMediaAddFailure>& unusable)
 {
-    if (m_loader)
-        return -1;
-    m_failures = unusable;
-    m_folders.clear();
-    const QStringList files = collectFiles(paths, &m_failures, &m_folders);
+    Prepared p;
+    p.failures = unusable;
+    const QStringList files = collectFiles(paths, &p.failures, &p.folders);
 
     // Every new item gets a name of its own, within the list and the batch.
-    // One set for the whole batch: this runs on the main thread, and making
-    // the set anew for each file made a folder of thousands stall it.
+    // One set for the whole batch: making the set anew for each file made a
+    // folder of thousands take seconds.
     QSet<QString> taken(takenNames.cbegin(), takenNames.cend());
-    QList<KTMediaPtr> batch;
     for (const QString& file : files) {
         auto item = KTMedia::create();
         item->setFilePath(file);
         const QString name = uniqueName(outputNameForFile(file), taken);
         item->setStrOutFileName(name);
         taken.insert(name);
-        batch << item;
+        p.batch << item;
+    }
+    return p;
+}
+
+void KTMediaAdder::begin(Prepared prepared)
+{
+    m_walking = false;
+    m_failures = std::move(prepared.failures);
+    m_folders = std::move(prepared.folders);
+    if (m_cancelledWalk) {
+        m_cancelledWalk = false;
+        Q_EMIT finished({}, m_failures);
+        return;
     }
     m_loader = KTMediaLoader::create();
     m_loader->setMakesThumbnails(m_makesThumbnails);
     m_loader->setDelegate(this);
-    m_loader->loadMediasWithMediaArray(batch);
-    return int(batch.size());
+    m_loader->loadMediasWithMediaArray(prepared.batch);
+}
+
+int KTMediaAdder::addPaths(const QStringList& paths, const QStringList& takenNames,
+                           const QList<KTMediaAddFailure>& unusable)
+{
+    if (isRunning())
+        return -1;
+    Prepared prepared = prepare(paths, takenNames, unusable);
+    const int count = int(prepared.batch.size());
+    begin(std::move(prepared));
+    return count;
+}
+
+bool KTMediaAdder::addPathsInBackground(const QStringList& paths, const QStringList& takenNames,
+                                        const QList<KTMediaAddFailure>& unusable)
+{
+    if (isRunning())
+        return false;
+    if (m_walker.joinable())
+        m_walker.join(); // the last walk, long over
+    m_walking = true;
+    m_cancelledWalk = false;
+    m_walker = std::thread([this, paths, takenNames, unusable] {
+        Prepared prepared = prepare(paths, takenNames, unusable);
+        QMetaObject::invokeMethod(
+            this, [this, prepared = std::move(prepared)]() mutable { begin(std::move(prepared)); },
+            Qt::QueuedConnection);
+    });
+    return true;
 }
 
 void KTMediaAdder::cancel()
 {
+    if (m_walking)
+        m_cancelledWalk = true;
     if (m_loader)
         m_loader->cancel();
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <thread>
 
 // A file that could not be added, and why. The path is fit for display: a
 // name that is not valid UTF-8 shows its undecodable bytes escaped.
@@ -37,8 +38,14 @@ public:
     // could not be carried, see carriedPaths): they lead the batch's failures.
     int addPaths(const QStringList& paths, const QStringList& takenNames,
                  const QList<KTMediaAddFailure>& unusable = {});
+    // The same, with the folders walked and the items made on a thread of
+    // their own (a folder of thousands takes milliseconds the window should
+    // not wait); the batch then starts from this object's thread. False when
+    // refused because a batch runs.
+    bool addPathsInBackground(const QStringList& paths, const QStringList& takenNames,
+                              const QList<KTMediaAddFailure>& unusable = {});
     void cancel();
-    bool isRunning() const { return m_loader != nullptr; }
+    bool isRunning() const { return m_walking || m_loader != nullptr; }
 
     // The folders the last batch walked (to record as trusted folders).
     QStringList walkedFolders() const { return m_folders; }
@@ -77,7 +84,20 @@ private:
                                                      const std::optional<QList<int>>& failedIndex) override;
     void loaded(const QList<KTMediaPtr>& medias, const QList<int>& failed);
 
+    // A batch's items and what was found before any was read.
+    struct Prepared {
+        QList<KTMediaPtr> batch;
+        QList<KTMediaAddFailure> failures;
+        QStringList folders;
+    };
+    static Prepared prepare(const QStringList& paths, const QStringList& takenNames,
+                            const QList<KTMediaAddFailure>& unusable);
+    void begin(Prepared prepared);
+
     std::shared_ptr<KTMediaLoader> m_loader;
+    std::thread m_walker;
+    bool m_walking = false;
+    bool m_cancelledWalk = false;
     QList<KTMediaAddFailure> m_failures;
     QStringList m_folders;
     bool m_makesThumbnails = true;

@@ -3,9 +3,12 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -14,10 +17,15 @@ struct Added {
     QList<KTMediaAddFailure> failures;
 };
 
-Added addAndWait(KTMediaAdder& adder, const QStringList& paths, const QStringList& taken = {})
+enum class Walk { Here, InBackground };
+
+Added addAndWait(KTMediaAdder& adder, const QStringList& paths, const QStringList& taken = {}, Walk walk = Walk::Here)
 {
     QSignalSpy done(&adder, &KTMediaAdder::finished);
-    EXPECT_GE(adder.addPaths(paths, taken), 0);
+    if (walk == Walk::Here)
+        EXPECT_GE(adder.addPaths(paths, taken), 0);
+    else
+        EXPECT_TRUE(adder.addPathsInBackground(paths, taken));
     EXPECT_TRUE(done.wait(60000));
     Added added;
     if (!done.isEmpty()) {
@@ -98,28 +106,65 @@ TEST(KTMediaAdderRun, AddsFoldersAndFilesAndNamesTheFailures)
     testsupport::makeMedia(single, {"-f", "lavfi", "-i", "sine=duration=1", "-f", "wav"});
     const QString missing = sandbox.path("gone.mp4");
 
+    for (const Walk walk : {Walk::Here, Walk::InBackground}) {
+        SCOPED_TRACE(walk == Walk::Here ? "walked here" : "walked in the background");
+        KTMediaAdder adder;
+        adder.setMakesThumbnails(false);
+        const Added added = addAndWait(adder, {root.path(), single, missing}, {"x"}, walk);
+
+        QStringList files;
+        for (const KTMediaPtr& item : added.items)
+            files << QFileInfo(item->filePath()).fileName();
+        files.sort();
+        EXPECT_EQ(files, (QStringList{"sound.data", "x.AVI", "x.mkv"}));
+        QStringList names = namesOf(added.items);
+        names.sort();
+        EXPECT_EQ(names, (QStringList{"sound", "x(1)", "x(2)"}));
+        EXPECT_EQ(adder.walkedFolders(), QStringList{root.path()});
+        for (const KTMediaPtr& item : added.items)
+            EXPECT_FALSE(item->strOutFileExt().isEmpty()) << "filled from a profile";
+
+        ASSERT_EQ(added.failures.size(), 2);
+        QMap<QString, QString> reasons;
+        for (const KTMediaAddFailure& f : added.failures)
+            reasons.insert(QFileInfo(f.path).fileName(), f.reason);
+        EXPECT_TRUE(reasons.value("gone.mp4").contains("No such file")) << reasons.value("gone.mp4").toStdString();
+        EXPECT_TRUE(reasons.value("fake.mp4").contains("fake.mp4")) << reasons.value("fake.mp4").toStdString();
+        EXPECT_FALSE(adder.isRunning());
+    }
+}
+
+// A batch walked in the background runs from the call on: a second one is
+// refused, a cancel before the walk ends adds nothing, and an adder that goes
+// while its walk runs takes the walk with it.
+TEST(KTMediaAdderRun, ABackgroundWalkCanBeCancelledOrDropped)
+{
+    testsupport::SettingsSandbox sandbox;
+    QDir root(sandbox.path("in"));
+    ASSERT_TRUE(root.mkpath("."));
+    testsupport::makeMedia(root.filePath("x.mkv"), {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1"});
+
     KTMediaAdder adder;
-    adder.setMakesThumbnails(false);
-    const Added added = addAndWait(adder, {root.path(), single, missing}, {"x"});
+    QSignalSpy done(&adder, &KTMediaAdder::finished);
+    ASSERT_TRUE(adder.addPathsInBackground({root.path()}, {}));
+    EXPECT_TRUE(adder.isRunning());
+    EXPECT_FALSE(adder.addPathsInBackground({root.path()}, {}));
+    EXPECT_EQ(adder.addPaths({root.path()}, {}), -1);
+    adder.cancel();
+    ASSERT_TRUE(done.wait(60000));
+    EXPECT_TRUE(done.first().at(0).value<QList<KTMediaPtr>>().isEmpty());
+    EXPECT_FALSE(adder.isRunning());
 
-    QStringList files;
-    for (const KTMediaPtr& item : added.items)
-        files << QFileInfo(item->filePath()).fileName();
-    files.sort();
-    EXPECT_EQ(files, (QStringList{"sound.data", "x.AVI", "x.mkv"}));
-    QStringList names = namesOf(added.items);
-    names.sort();
-    EXPECT_EQ(names, (QStringList{"sound", "x(1)", "x(2)"}));
-    EXPECT_EQ(adder.walkedFolders(), QStringList{root.path()});
-    for (const KTMediaPtr& item : added.items)
-        EXPECT_FALSE(item->strOutFileExt().isEmpty()) << "filled from a profile";
+    // The same adder takes the next batch whole.
+    const Added again = addAndWait(adder, {root.path()}, {}, Walk::InBackground);
+    EXPECT_EQ(again.items.size(), 1);
 
-    ASSERT_EQ(added.failures.size(), 2);
-    QMap<QString, QString> reasons;
-    for (const KTMediaAddFailure& f : added.failures)
-        reasons.insert(QFileInfo(f.path).fileName(), f.reason);
-    EXPECT_TRUE(reasons.value("gone.mp4").contains("No such file")) << reasons.value("gone.mp4").toStdString();
-    EXPECT_TRUE(reasons.value("fake.mp4").contains("fake.mp4")) << reasons.value("fake.mp4").toStdString();
+    auto gone = std::make_unique<KTMediaAdder>();
+    QSignalSpy never(gone.get(), &KTMediaAdder::finished);
+    ASSERT_TRUE(gone->addPathsInBackground({root.path()}, {}));
+    gone.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(never.isEmpty());
 }
 
 TEST(KTMediaAdderRun, NothingToAddEndsEmpty)

@@ -69,7 +69,7 @@ void MediaLoadingCtl::loadMediasWithPaths(const QStringList& paths, int index,
                 batchFinished(adder, added, failures);
             });
     showLoadingSheet();
-    adder->addPaths(paths, taken, unusable);
+    adder->addPathsInBackground(paths, taken, unusable);
 }
 
 void MediaLoadingCtl::showLoadingSheet()
