@@ -70,29 +70,31 @@ double residentBytes()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
 }
 
-// Of that, the pages mapped from files (the libraries' code and data), in
-// bytes: the rest is the heap and the threads' stacks.
-double residentFileBytes()
+// A size the system shows in a process's status ("self" or a process
+// number), in bytes; 0 when the process is gone.
+double statusBytes(const QString& process, const QByteArray& field)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("RssFile:"))
-            return line.mid(8).simplified().split(' ').value(0).toDouble() * 1024;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).simplified().split(' ').value(0).toDouble() * 1024;
     return 0;
 }
 
-// The resident size of another process, in bytes (0 once it is gone).
+// Of this process's resident size, the pages mapped from files (the
+// libraries' code and data), in bytes: the rest is the heap and the threads'
+// stacks.
+double residentFileBytes()
+{
+    return statusBytes(QStringLiteral("self"), "RssFile");
+}
+
+// The resident size of another process, in bytes.
 double residentBytesOf(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).simplified().split(' ').value(0).toDouble() * 1024;
-    return 0;
+    return statusBytes(QString::number(pid), "VmRSS");
 }
 
 // What a user sees in a system monitor: the application's resident size
