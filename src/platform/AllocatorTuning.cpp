@@ -6,5 +6,4 @@ void AllocatorTuning::apply()
 {
     mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
-    mallopt(M_ARENA_MAX, kArenas);
 }

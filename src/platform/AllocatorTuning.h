@@ -9,14 +9,15 @@
 // threads left megabytes on every reader's arena for as long as the program
 // ran. With fixed bounds, blocks up to kMmapThreshold come from the arenas
 // (where the growing bound ends anyway, so decoding keeps reusing them), and
-// an arena hands its free top back once it passes kTrimThreshold. And all
-// threads share at most kArenas arenas: each of the readers otherwise keeps
-// one of its own, with pages the items it read still hold in part.
+// an arena hands its free top back once it passes kTrimThreshold.
+//
+// The number of arenas stays the library's own: with fewer, the window's
+// thread shares one with a player's threads and waits on its lock while they
+// hand back tens of megabytes.
 namespace AllocatorTuning {
 
 constexpr int kMmapThreshold = 32 << 20;
 constexpr int kTrimThreshold = 1 << 20;
-constexpr int kArenas = 4;
 
 // Once, at the start of main, before other threads run.
 void apply();
