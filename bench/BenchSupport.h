@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -37,4 +38,13 @@ inline double threadCpuSeconds()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// A real view needs a platform: the screen when there is one, else the
+// offscreen one. Before the application object is made.
+inline void useOffscreenWithoutScreen()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }

@@ -461,10 +461,7 @@ void benchPaint(const Clip& clip)
 int main(int argc, char** argv)
 {
     AllocatorTuning::apply();
-    // A real view needs a platform: the screen when there is one.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenWithoutScreen();
     QApplication app(argc, argv);
     FFMpegInit();
     QTemporaryDir dir;

@@ -389,9 +389,7 @@ void printSlowest(TimingApplication& app)
 int main(int argc, char** argv)
 {
     AllocatorTuning::apply();
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenWithoutScreen();
     TimingApplication app(argc, argv);
     FFMpegInit();
     // Sound goes to a null output that plays at the real rate.

@@ -49,8 +49,9 @@ private:
     std::shared_ptr<MVFrameBufferPool> m_pool;
     // Scaled, a planar YUV picture is shrunk in its own format first (the
     // scaler's vector code covers that) and the small picture then turned
-    // into RGB on the direct path: about half what doing both in one pass
-    // costs. m_shrink is null where the picture goes to RGB in one pass.
+    // into RGB on the direct path: a fifth (pictures fresh from the decoder)
+    // to a half less than doing both in one pass. m_shrink is null where the
+    // picture goes to RGB in one pass.
     SwsContext* m_shrink = nullptr;
     SwsContext* m_toRgb = nullptr;
     AVFrame* m_small = nullptr;

@@ -32,13 +32,6 @@ QStringList entries(const QString& folder)
     return names;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 QByteArray readFile(const QString& path)
 {
     QFile f(path);
@@ -139,10 +132,10 @@ TEST(ConvertOutputFileTest, CommitNeverReplacesAnotherFile)
     QString error;
     ASSERT_TRUE(out.prepare(dir.path(), "clip", "mp4", &error)) << error.toStdString();
     EXPECT_EQ(out.finalPath(), dir.filePath("clip.mp4"));
-    writeFile(out.workingPath(), "converted");
+    testsupport::writeFile(out.workingPath(), "converted");
     // Someone else's file replaces the reservation.
     ASSERT_TRUE(QFile::remove(out.finalPath()));
-    writeFile(dir.filePath("clip.mp4"), "theirs");
+    testsupport::writeFile(dir.filePath("clip.mp4"), "theirs");
     ASSERT_TRUE(out.commit(&error)) << error.toStdString();
     EXPECT_EQ(out.finalPath(), dir.filePath("clip(1).mp4"));
     EXPECT_EQ(readFile(dir.filePath("clip.mp4")), "theirs");
@@ -158,7 +151,7 @@ TEST(ConvertOutputFileTest, CommitNeverReplacesAnotherFile)
     EXPECT_TRUE(a.workingPath().endsWith("-x.mkv"));
     b.discard();
     EXPECT_FALSE(QFileInfo::exists(b.finalPath()));
-    writeFile(a.workingPath(), "a");
+    testsupport::writeFile(a.workingPath(), "a");
     ASSERT_TRUE(a.commit(&error));
     EXPECT_EQ(entries(dir.path()), (QStringList{"clip(1).mp4", "clip.mp4", "x.mkv"}));
 }
@@ -223,9 +216,9 @@ TEST(ConvertOutputFileTest, OnlyUnfinishedFilesOfEndedRunsGo)
     const QStringList byHand{"hand.mp4", dead + "-abc123-hand.mp4", dead + "-Zz9Zz9.mkv", dead + "-short-x.mp4",
                              ".velmo-x-y-abc123-z.mp4", "velmo-" + deadMark + "-abc123-visible.mp4", ".hidden.mp4"};
     for (const QString& name : byHand)
-        writeFile(dir.filePath(name), name == "hand.mp4" ? "" : "user's");
+        testsupport::writeFile(dir.filePath(name), name == "hand.mp4" ? "" : "user's");
     const QString target = dir.filePath("target.mp4");
-    writeFile(target, "target");
+    testsupport::writeFile(target, "target");
     ASSERT_TRUE(QFile::link(target, dir.filePath(dead + "-lnk123-link.mp4")));
     ASSERT_TRUE(QDir(dir.path()).mkdir(dead + "-dir123-folder.mp4"));
     staying << byHand << "target.mp4" << dead + "-lnk123-link.mp4" << dead + "-dir123-folder.mp4";

@@ -14,13 +14,6 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 QByteArray randomBytes(int n)
 {
     QByteArray bytes(n, Qt::Uninitialized);
@@ -67,7 +60,7 @@ void makeAvi(const QString& path, const QStringList& sizes, bool withAudio,
         formats << at + 8; // the bitmap header, after the chunk id and size
     ASSERT_EQ(formats.size(), sizes.size());
     patch(bytes, formats);
-    writeFile(path, bytes);
+    testsupport::writeFile(path, bytes);
 }
 
 // A video stream whose codec nobody knows: no decoder, so no pixel format.
@@ -97,7 +90,7 @@ void makeMka(const QString& path, const QByteArray& replacement)
     QByteArray filled = replacement + QByteArray::fromHex("ec") + char(0x80 | (13 - replacement.size() - 2));
     filled.append(13 - filled.size(), '\0');
     bytes.replace(at, 13, filled);
-    writeFile(path, bytes);
+    testsupport::writeFile(path, bytes);
 }
 
 struct BadInput {
@@ -147,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, MediaInfoBadInput,
     testing::Values(
         BadInput{"Missing", "missing.mp4", [](const QString&) {}, "does not exist"},
-        BadInput{"Empty", "empty.mp4", [](const QString& p) { writeFile(p, {}); }, "is empty"},
-        BadInput{"RandomBytes", "noise.mp4", [](const QString& p) { writeFile(p, randomBytes(64 * 1024)); },
+        BadInput{"Empty", "empty.mp4", [](const QString& p) { testsupport::writeFile(p, {}); }, "is empty"},
+        BadInput{"RandomBytes", "noise.mp4", [](const QString& p) { testsupport::writeFile(p, randomBytes(64 * 1024)); },
                  "cannot be"},
         BadInput{"Truncated", "truncated.mp4",
                  [](const QString& p) {
@@ -158,14 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                     "-c:v", "mpeg4"});
                      QFile src(whole);
                      ASSERT_TRUE(src.open(QIODevice::ReadOnly));
-                     writeFile(p, src.read(src.size() / 2));
+                     testsupport::writeFile(p, src.read(src.size() / 2));
                  },
                  "cannot be"},
         BadInput{"TextAsMkv", "notes.mkv",
-                 [](const QString& p) { writeFile(p, QByteArray("just some notes\n").repeated(100)); },
+                 [](const QString& p) { testsupport::writeFile(p, QByteArray("just some notes\n").repeated(100)); },
                  "cannot be"},
         BadInput{"SubtitlesOnly", "words.srt",
-                 [](const QString& p) { writeFile(p, "1\n00:00:00,000 --> 00:00:01,000\nHello\n\n"); },
+                 [](const QString& p) { testsupport::writeFile(p, "1\n00:00:00,000 --> 00:00:01,000\nHello\n\n"); },
                  "neither audio nor video"},
         BadInput{"Folder", "x.mp4", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }, "not a regular file"},
         BadInput{"Fifo", "x.mp4",

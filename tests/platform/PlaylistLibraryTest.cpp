@@ -1,6 +1,7 @@
 #include "GlobalFun.h"
 #include "HostilePaths.h"
 #include "PlaylistLibrary.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,9 +28,7 @@ QByteArray readAll(const QString& path)
 void writeAll(const QString& path, const QByteArray& data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
+    testsupport::writeFile(path, data);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // nothing at their path (a FIFO nobody writes to, a link to an endless
 // device) can make a reader wait or read without end.
 #include "RegularFileReader.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,25 +11,14 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-} // namespace
-
 TEST(RegularFileReader, ReadsOnlyRegularFilesWithinTheCap)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray text = "[{\"name\": \"x\"}]";
-    write(dir.filePath("list.json"), text);
-    write(dir.filePath("empty.json"), {});
-    write(dir.filePath("big.json"), QByteArray(101, 'x'));
+    testsupport::writeFile(dir.filePath("list.json"), text);
+    testsupport::writeFile(dir.filePath("empty.json"), {});
+    testsupport::writeFile(dir.filePath("big.json"), QByteArray(101, 'x'));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.json")).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.json")));
     ASSERT_TRUE(QFile::link(dir.filePath("fifo.json"), dir.filePath("to fifo.json")));

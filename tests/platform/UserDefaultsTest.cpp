@@ -1,5 +1,6 @@
 #include "HostilePaths.h"
 #include "LogCapture.h"
+#include "TestSupport.h"
 #include "UserDefaults.h"
 
 #include <QDir>
@@ -78,13 +79,6 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 } // namespace
 
 // The files QSettings reads beside the user's settings file still answer, in
@@ -98,11 +92,11 @@ TEST(UserDefaults, SideFilesAnswerForWhatTheSettingsFileDoesNotHold)
     EXPECT_EQ(UserDefaults::defaultSideFiles(),
               QStringList({dir.filePath("config/Velmo.ini"), dir.filePath("system/Velmo/Velmo Converter.ini"),
                            dir.filePath("system/Velmo.ini")}));
-    writeFile(dir.filePath("config/Velmo/Velmo Converter.ini"), "[General]\nA=settings\n");
-    writeFile(dir.filePath("config/Velmo.ini"), "[General]\nA=organisation\nB=organisation\n");
+    testsupport::writeFile(dir.filePath("config/Velmo/Velmo Converter.ini"), "[General]\nA=settings\n");
+    testsupport::writeFile(dir.filePath("config/Velmo.ini"), "[General]\nA=organisation\nB=organisation\n");
     QDir().mkpath(dir.filePath("system/Velmo"));
-    writeFile(dir.filePath("system/Velmo/Velmo Converter.ini"), "[General]\nB=system\nC=system\n");
-    writeFile(dir.filePath("system/Velmo.ini"), "[General]\nC=system organisation\nD=system organisation\n");
+    testsupport::writeFile(dir.filePath("system/Velmo/Velmo Converter.ini"), "[General]\nB=system\nC=system\n");
+    testsupport::writeFile(dir.filePath("system/Velmo.ini"), "[General]\nC=system organisation\nD=system organisation\n");
 
     UserDefaults defaults;
     defaults.registerDefaults({{"D", "registered"}, {"E", "registered"}});
@@ -167,7 +161,7 @@ TEST(UserDefaults, HostileSettingsFilesAreNeitherWaitedOnNorReadWhole)
             const QString settings = dir.filePath("config/Velmo/Velmo Converter.ini");
             const QString hostile = dir.filePath(target.path);
             if (target.outcome != Outcome::DefaultsInMemory)
-                writeFile(settings, "[General]\nKept=old\n");
+                testsupport::writeFile(settings, "[General]\nKept=old\n");
             QString why;
             QLockFile holder(hostile);
             if (row.kind)

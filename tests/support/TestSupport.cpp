@@ -109,6 +109,13 @@ ProcessResult runRaw(const QByteArray& program, const QList<QByteArray>& args, i
     return result;
 }
 
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
+}
+
 void makeMedia(const QString& output, const QStringList& args)
 {
     QStringList all{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),

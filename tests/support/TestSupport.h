@@ -34,6 +34,10 @@ ProcessResult run(const QString& program, const QStringList& args, int timeoutMs
 // UTF-8 cannot pass through QString), standard input /dev/null.
 ProcessResult runRaw(const QByteArray& program, const QList<QByteArray>& args, int timeoutMs = 120000);
 
+// Writes bytes to path, replacing what was there; fails the current test
+// when it cannot.
+void writeFile(const QString& path, const QByteArray& bytes);
+
 // Makes a media file with ffmpeg: the arguments go between "-y" and the output
 // path, e.g. {"-f","lavfi","-i","testsrc=size=320x240:rate=25:duration=1"}.
 // Fails the current test when ffmpeg fails.

@@ -43,6 +43,20 @@ protected:
                                       "-c:a", "aac", "-shortest"});
         return path;
     }
+    // Five minutes of pictures: long enough to be caught converting.
+    QString longClip(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        testsupport::makeMedia(path, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=300", "-c:v", "mpeg4"});
+        return path;
+    }
+    // Starts the driver converting the sources to MKV, its output merged.
+    void startMkv(QProcess& batch, const QStringList& sources)
+    {
+        batch.setProcessChannelMode(QProcess::MergedChannels);
+        batch.start(kBatch, QStringList{"--profile", "MKV Matroska (mkv)", "--out", out()} + sources);
+        ASSERT_TRUE(batch.waitForStarted());
+    }
     QStringList lines(const QByteArray& output, const char* prefix) const
     {
         QStringList found;
@@ -187,12 +201,9 @@ class BatchInterrupt : public BatchConvert, public testing::WithParamInterface<i
 
 TEST_P(BatchInterrupt, CancelsCleanly)
 {
-    const QString src = dir.filePath("long.mp4");
-    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=300", "-c:v", "mpeg4"});
+    const QString src = longClip("long.mp4");
     QProcess batch;
-    batch.setProcessChannelMode(QProcess::MergedChannels);
-    batch.start(kBatch, {"--profile", "MKV Matroska (mkv)", "--out", out(), src, src});
-    ASSERT_TRUE(batch.waitForStarted());
+    ASSERT_NO_FATAL_FAILURE(startMkv(batch, {src, src}));
 
     // Wait for the conversions' children.
     auto children = [&] { return testsupport::childProcessIds(batch.processId(), "ffmpeg"); };
@@ -218,16 +229,13 @@ TEST_P(BatchInterrupt, CancelsCleanly)
 // is still converting, nor a finished output, whatever its name.
 TEST_F(BatchConvert, LeftoversOfAKilledRunGoAtTheNextStart)
 {
-    const QString src = dir.filePath("long.mp4");
-    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=300", "-c:v", "mpeg4"});
+    const QString src = longClip("long.mp4");
     const QString a = clip("a.mp4", 1);
     const auto all = [&] {
         return QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     };
     QProcess batch;
-    batch.setProcessChannelMode(QProcess::MergedChannels);
-    batch.start(kBatch, {"--profile", "MKV Matroska (mkv)", "--out", out(), src});
-    ASSERT_TRUE(batch.waitForStarted());
+    ASSERT_NO_FATAL_FAILURE(startMkv(batch, {src}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::childProcessIds(batch.processId(), "ffmpeg").size() == 1; },
                                 30000));
     const QStringList running = all();
@@ -265,12 +273,9 @@ TEST_F(BatchConvert, LeftoversOfAKilledRunGoAtTheNextStart)
 // second output and in the progress lines.
 TEST_F(BatchConvert, NamesHoldingPlaceMarkersComeOutAsGiven)
 {
-    const QString src = dir.filePath("x%1y%2z%L1.mp4");
-    testsupport::makeMedia(src, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=300", "-c:v", "mpeg4"});
+    const QString src = longClip("x%1y%2z%L1.mp4");
     QProcess batch;
-    batch.setProcessChannelMode(QProcess::MergedChannels);
-    batch.start(kBatch, {"--profile", "MKV Matroska (mkv)", "--out", out(), src, src});
-    ASSERT_TRUE(batch.waitForStarted());
+    ASSERT_NO_FATAL_FAILURE(startMkv(batch, {src, src}));
     QByteArray output;
     const QByteArray first = "x%1y%2z%L1.mkv ", second = "x%1y%2z%L1(1).mkv ";
     EXPECT_TRUE(QTest::qWaitFor([&] {

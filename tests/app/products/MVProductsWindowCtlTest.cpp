@@ -88,18 +88,12 @@ protected:
         ASSERT_TRUE(server.isListening());
         ASSERT_TRUE(QDir().mkpath(dir.filePath("pictures")));
         seedPath = dir.filePath("seed.json");
-        writeFile(seedPath, listJson(kSeed));
+        testsupport::writeFile(seedPath, listJson(kSeed));
         UserDefaults::standardUserDefaults().setObject(QString::fromLatin1(MVProductsStore::kServerKey),
                                                        QString::fromLatin1(server.baseUrl()));
     }
     void TearDown() override { HttpsPolicy::setAllowLoopbackHttpForTesting(false); }
 
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     MVProductsWindowCtl* makeWindow(QWidget* parent = nullptr)
     {
         auto* store = new MVProductsStore(dir.filePath("data"), seedPath);
@@ -239,7 +233,7 @@ TEST_F(ProductsWindowTest, ClicksOpenOnlyWebPages)
         {"Empty", "a.png", ""},
         {"<b>Marked</b> &amp; up", "a.png", "https://store.example/marked"},
     };
-    writeFile(seedPath, listJson(products));
+    testsupport::writeFile(seedPath, listJson(products));
     std::unique_ptr<MVProductsWindowCtl> window(makeWindow());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -429,7 +423,7 @@ TEST_F(ProductsWindowTest, LargePicturesCostWhatTheSlidesShow)
     for (int i = 0; i < MVProductList::kMaxProducts; ++i)
         products << QStringList{QStringLiteral("P%1").arg(i), QString::fromLatin1(server.baseUrl()) + "/shot.jpg",
                                 "https://store.example/p"};
-    writeFile(seedPath, listJson(products));
+    testsupport::writeFile(seedPath, listJson(products));
 
     // The longest the main thread went without running its timer, less what
     // a busy machine held the process back meanwhile.
