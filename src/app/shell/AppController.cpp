@@ -45,7 +45,19 @@ QAction* AppController::addAction(QMenu* menu, MenuCommand command, const QStrin
     if (!shortcut.isEmpty())
         action->setShortcut(shortcut);
     m_actions.insert(int(command), action);
+    // Connected before the command's own slot, so it runs first.
+    if (command != MenuCommand::FullScreen)
+        connect(action, &QAction::triggered, this, &AppController::leaveFullScreenForCommand);
     return action;
+}
+
+void AppController::leaveFullScreenForCommand()
+{
+    // A command given in full screen shows its window, question or list over
+    // the main window: the full-screen picture gives way to it first.
+    MainPreviewCtl* preview = wndCtlMain->previewCtl();
+    if (preview && preview->isInFullscreenMode())
+        preview->fullscreenDown();
 }
 
 void AppController::buildMenus(QMenuBar* bar)
@@ -109,8 +121,6 @@ void AppController::buildMenus(QMenuBar* bar)
     connect(addAction(playback, MenuCommand::FullScreen, tr("Full Screen"), QStringLiteral("actionFullScreen"),
                       QKeySequence(Qt::Key_F11)),
             &QAction::triggered, preview, &MainPreviewCtl::fullscreenDown);
-    // F11 also works on the full-screen picture, to leave it.
-    preview->boxPlayer()->fullScreenWindow()->addAction(action(MenuCommand::FullScreen));
     connect(addAction(playback, MenuCommand::SnapShot, tr("Take Snapshot"), QStringLiteral("actionSnapShot"),
                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
             &QAction::triggered, preview, [preview] { preview->snapShotDown(); });
@@ -135,6 +145,12 @@ void AppController::buildMenus(QMenuBar* bar)
     // Shortcuts act in the main window only, and never while disabled.
     for (QAction* action : std::as_const(m_actions))
         action->setShortcutContext(Qt::WindowShortcut);
+    // The full-screen picture hides the main window and with it the menus'
+    // shortcuts: they are the full-screen window's too (F11 to leave it,
+    // Quit, Preferences…), and the same rules say which act there.
+    QWidget* fullScreen = preview->boxPlayer()->fullScreenWindow();
+    for (QAction* action : std::as_const(m_actions))
+        fullScreen->addAction(action);
     validateMenuItems();
 }
 

@@ -55,6 +55,7 @@ Q_SIGNALS:
 private:
     QAction* addAction(QMenu* menu, MenuCommand command, const QString& title, const QString& objectName,
                        const QKeySequence& shortcut = {});
+    void leaveFullScreenForCommand();
 
     MainWndController* wndCtlMain;
     MacAppHelper* m_helper;

@@ -547,6 +547,83 @@ TEST_F(MainPreviewTest, LeavingFullScreenAfterTheEnd)
     EXPECT_FALSE(preview->isInFullscreenMode());
 }
 
+// The menus' keys pressed on the full-screen picture, through the window
+// system as a user's keys come: a command the rules allow there runs, over
+// the main window brought back first (Quit asks its usual question while a
+// job runs); one they leave off does nothing and full screen stays. Also
+// after a click on the picture.
+TEST_F(MainPreviewTest, MenuKeysOnTheFullScreenPicture)
+{
+    add("a", "video.mp4", 10, 10);
+    const struct {
+        const char* what;
+        MenuCommand command;
+        bool clickFirst;
+        int jobs;       // conversions not ended
+        int answer;     // to the quit question: 0 OK, 1 Cancel
+        bool leaves;    // full screen is left
+        int quits;      // the event loop is ended
+        int asked;      // the quit question is shown
+        int preferences;
+    } cases[] = {
+        {"Quit, nothing converting", MenuCommand::Quit, false, 0, 0, true, 1, 0, 0},
+        {"Quit after a click on the picture", MenuCommand::Quit, true, 0, 0, true, 1, 0, 0},
+        {"Quit while converting, answered OK", MenuCommand::Quit, false, 1, 0, true, 1, 1, 0},
+        {"Quit while converting, cancelled", MenuCommand::Quit, false, 1, 1, true, 0, 1, 0},
+        {"Preferences", MenuCommand::Preferences, true, 0, 0, true, 0, 0, 1},
+        {"Show in Folder stays off", MenuCommand::Reveal, false, 0, 0, false, 0, 0, 0},
+        {"Full Screen leaves", MenuCommand::FullScreen, false, 0, 0, true, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QKeySequence key = harness.controller->action(c.command)->shortcut();
+        ASSERT_FALSE(key.isEmpty());
+        // A delegate of its own: a quit that went through takes no second one.
+        TolvaneAppDelegate delegate(window, &harness.alerts);
+        int quits = 0;
+        delegate.setQuitAction([&] { ++quits; });
+        delegate.setPendingJobCount([&] { return c.jobs; });
+        QObject::connect(harness.controller.get(), &AppController::quitRequested, &delegate,
+                         &TolvaneAppDelegate::requestQuit);
+        int preferences = 0;
+        QObject::connect(harness.controller.get(), &AppController::preferencesRequested, &delegate,
+                         [&] { ++preferences; });
+        harness.alerts.shown.clear();
+        harness.alerts.answerWith = c.answer;
+        bool fullScreenUnderQuestion = true;
+        harness.alerts.whenShown = [&](const AlertPresenter::Alert&) {
+            fullScreenUnderQuestion = preview->isInFullscreenMode();
+        };
+
+        window->selectMediaAtIndex(0);
+        ASSERT_TRUE(playSelected());
+        preview->fullscreenDown();
+        ASSERT_TRUE(preview->isInFullscreenMode());
+        QWidget* stage = preview->boxPlayer()->fullScreenWindow();
+        stage->activateWindow(); // no window manager here to do it
+        ASSERT_TRUE(QTest::qWaitForWindowActive(stage));
+        QWindow* screen = stage->windowHandle();
+        if (c.clickFirst)
+            QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, stage->rect().center());
+        const QKeyCombination combination = key[0];
+        QTest::keyClick(screen, combination.key(), combination.keyboardModifiers());
+
+        EXPECT_EQ(preview->isInFullscreenMode(), !c.leaves);
+        EXPECT_EQ(window->windowOpacity(), c.leaves ? 1.0 : 0.0);
+        EXPECT_EQ(quits, c.quits);
+        EXPECT_EQ(preferences, c.preferences);
+        ASSERT_EQ(harness.alerts.shown.size(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(harness.alerts.shown[0].text, "Some task is not completed! Sure to quit?");
+            EXPECT_FALSE(fullScreenUnderQuestion);
+        }
+        harness.alerts.whenShown = nullptr;
+        if (preview->isInFullscreenMode())
+            preview->fullscreenDown();
+        preview->stopDown();
+    }
+}
+
 // While the preview is full screen a second launch does not bring the main
 // window up: its files are dropped, and the bottom bar's commands are off
 // like the menu's (a click on Clear changes nothing).
