@@ -1,6 +1,7 @@
 #include "AlertPresenter.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -69,6 +70,15 @@ void presentScrolling(QWidget* parent, const AlertPresenter::Alert& alert, const
 }
 
 } // namespace
+
+QString AlertPresenter::listedItems(const QStringList& lines)
+{
+    if (!listCut(lines))
+        return lines.join(QLatin1Char('\n'));
+    const qsizetype more = lines.size() - kListedItems;
+    return QStringList(lines.mid(0, kListedItems)).join(QLatin1Char('\n')) + QLatin1Char('\n')
+        + QCoreApplication::translate("AlertPresenter", "…and %n more (the log lists them all)", nullptr, int(more));
+}
 
 QString MessageBoxAlertPresenter::bodyText(const Alert& alert)
 {

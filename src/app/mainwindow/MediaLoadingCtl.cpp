@@ -112,13 +112,18 @@ void MediaLoadingCtl::batchFinished(KTMediaAdder* adder, const QList<KTMediaPtr>
             names << QFileInfo(f.path).fileName();
             details << QStringLiteral("%1: %2").arg(f.path, f.reason);
         }
-        qCDebug(lcMainWnd) << "failed array :" << names;
-        for (const QString& line : std::as_const(details))
-            qCDebug(lcMainWnd).noquote() << "load failed:" << line;
+        // The alert names the first few; the log keeps every one, in one entry.
+        if (AlertPresenter::listCut(details))
+            qCWarning(lcMainWnd).noquote() << QStringLiteral("%1 files could not be loaded:\n%2")
+                                                  .arg(QString::number(failures.size()),
+                                                       details.join(QLatin1Char('\n')));
+        else
+            for (const QString& line : std::as_const(details))
+                qCDebug(lcMainWnd).noquote() << "load failed:" << line;
         AlertPresenter::Alert alert;
         alert.title = windowText("Following file(s) load failed!");
-        alert.text = names.join(QLatin1Char('\n'));
-        alert.details = details.join(QLatin1Char('\n'));
+        alert.text = AlertPresenter::listedItems(names);
+        alert.details = AlertPresenter::listedItems(details);
         alert.buttons = {windowText("OK")};
         if (AlertPresenter* alerts = m_owner->services().alerts)
             alerts->present(m_owner, alert);

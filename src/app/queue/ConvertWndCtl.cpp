@@ -192,10 +192,17 @@ void ConvertWndCtl::endBatch()
             title += tr(", Except %1 tasks were canceled!").arg(canceled);
         if (summary.failed != 0)
             title += tr(", %1 tasks failed!").arg(summary.failed);
+        // The alert names the first failures; the log keeps every one.
+        if (AlertPresenter::listCut(failures))
+            qCWarning(lcConvertWnd).noquote() << QStringLiteral("%1 conversions failed:\n%2")
+                                                     .arg(QString::number(failures.size()),
+                                                          failures.join(QLatin1Char('\n')));
+        QStringList lines = folders;
+        if (!failures.isEmpty())
+            lines << AlertPresenter::listedItems(failures);
         QPointer<ConvertWndCtl> self(this);
         if (m_services.alerts) {
-            m_services.alerts->present(alertHost(),
-                                       {title, (folders + failures).join(QLatin1Char('\n')), QString(), {tr("OK")}},
+            m_services.alerts->present(alertHost(), {title, lines.join(QLatin1Char('\n')), QString(), {tr("OK")}},
                                        [self, power](int) {
                                            if (!self)
                                                return;
@@ -281,11 +288,17 @@ void ConvertWndCtl::openOutputFolders()
     if (!m_services.workspace)
         return;
     // The folders the files went to, the default ones where a choice was not usable.
+    // One folder for both is named and opened once.
     QStringList folders;
+    const auto take = [&folders](const char* key) {
+        const QString folder = QDir::cleanPath(GlobalRes::outputFolder(key).folder);
+        if (!folders.contains(folder))
+            folders << folder;
+    };
     if (bHasAudio)
-        folders << GlobalRes::outputFolder(SettingsKeys::AppAudioOutputFolderKey).folder;
+        take(SettingsKeys::AppAudioOutputFolderKey);
     if (bHasVideo)
-        folders << GlobalRes::outputFolder(SettingsKeys::AppVideoOutputFolderKey).folder;
+        take(SettingsKeys::AppVideoOutputFolderKey);
     // Without a file manager the user is told where the files went.
     QStringList unopened;
     for (const QString& folder : folders)

@@ -32,6 +32,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSessionManager>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,14 +62,21 @@ int main(int argc, char** argv)
     // A second launch hands its paths (or a bare "show yourself") to the
     // running instance and ends. An instance that holds the channel but does
     // not answer gets no second window beside it: this launch says so and ends.
+    // A listener that became another user's after listen() found it ours
+    // hears nothing, and this launch opens its own window, as it does when
+    // listen() finds it so.
     InstanceChannel channel;
     if (!channel.listen() && channel.otherInstanceRunning()) {
-        if (InstanceChannel::sendNativeToRunningInstance(launchPaths, InstanceChannel::kDefaultPeerTimeoutMs))
+        bool listenerNotOurs = false;
+        if (InstanceChannel::sendNativeToRunningInstance(launchPaths, InstanceChannel::kDefaultPeerTimeoutMs,
+                                                         InstanceChannel::defaultSocketFolder(), &listenerNotOurs))
             return 0;
-        std::fprintf(stderr, "velmo: another instance holds the instance channel but did not answer within %d s; "
-                             "this launch ends\n",
-                     InstanceChannel::kDefaultPeerTimeoutMs / 1000);
-        return 1;
+        if (!listenerNotOurs) {
+            std::fprintf(stderr, "velmo: another instance holds the instance channel but did not answer within %d s; "
+                                 "this launch ends\n",
+                         InstanceChannel::kDefaultPeerTimeoutMs / 1000);
+            return 1;
+        }
     }
     // Names that are not valid UTF-8 are listed as failed with the others.
     QList<KTMediaAddFailure> unusable;
@@ -86,8 +94,11 @@ int main(int argc, char** argv)
     MainWndServices services{&alerts, &workspace, &chooser};
 
     MainWndController main(services);
-    // Unfinished outputs of runs that were killed go before this one converts.
-    ConvertOutputFile::removeLeftoversInOutputFolders();
+    // Unfinished outputs of runs that were killed go, off the window's thread:
+    // their marks are read file by file, and an output folder may hold many
+    // thousands. A conversion of this run may start meanwhile; its own files
+    // name a live owner and are never taken for left-overs.
+    QThreadPool::globalInstance()->start([] { ConvertOutputFile::removeLeftoversInOutputFolders(); });
     MacAppHelper helper(&workspace);
     AppController controller(&main, &helper);
     TolvaneAppDelegate delegate(&main, &alerts);

@@ -4,6 +4,7 @@
 #include "ConvertQueue.h"
 #include "ConvertRunner.h"
 #include "FileChooser.h"
+#include "LogCapture.h"
 #include "MacAppHelper.h"
 #include "MainTableView.h"
 #include "MainWndController.h"
@@ -30,6 +31,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -118,6 +121,61 @@ TEST_F(MainWindowTest, FailuresAreNamedInOneAlert)
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->text(), "Following file(s) load failed!\n\n100%.mp4\n<i>%1<i>.mkv\nb>.avi");
     box->close();
+}
+
+// However many files fail at once, the alert names the first twenty and says
+// how many more there are, in its text and in its details, and the real box
+// shows no more than that; the log lists every one.
+TEST_F(MainWindowTest, ManyFailuresAreNamedUpToABound)
+{
+    const struct {
+        int failures;
+        QString lastLine; // the line that ends the text
+    } cases[] = {
+        {20, "file 19.mp4"},
+        {21, "\u2026and 1 more (the log lists them all)"},
+        {20000, "\u2026and 19980 more (the log lists them all)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failures);
+        QList<KTMediaAddFailure> failures;
+        for (int i = 0; i < c.failures; ++i)
+            failures.append({sandbox.path(QStringLiteral("empty/file %1.mp4").arg(i)), "it is empty"});
+        alerts.shown.clear();
+        testsupport::LogCapture log;
+        window->loadFromDockWithPaths({}, 0, failures);
+        ASSERT_TRUE(waitForLoaded());
+        ASSERT_EQ(alerts.shown.size(), 1);
+        const AlertPresenter::Alert alert = alerts.shown[0];
+        const QStringList text = alert.text.split('\n');
+        const QStringList details = alert.details.split('\n');
+        const int shown = std::min(c.failures, 20);
+        ASSERT_EQ(text.size(), c.failures > 20 ? 21 : shown);
+        EXPECT_EQ(text.first(), "file 0.mp4");
+        EXPECT_EQ(text.last(), c.lastLine);
+        ASSERT_EQ(details.size(), text.size());
+        EXPECT_EQ(details.first(), sandbox.path("empty/file 0.mp4") + ": it is empty");
+        EXPECT_EQ(details.last(), c.lastLine == "file 19.mp4" ? sandbox.path("empty/file 19.mp4") + ": it is empty"
+                                                              : c.lastLine);
+        if (c.failures > 20) {
+            EXPECT_TRUE(log.contains(sandbox.path(QStringLiteral("empty/file %1.mp4").arg(c.failures - 1))
+                                     + ": it is empty"));
+        }
+
+        // What the user reads: the real box's body holds the bounded text.
+        MessageBoxAlertPresenter real;
+        real.present(window.get(), alert);
+        if (auto* box = window->findChild<QMessageBox*>()) {
+            EXPECT_EQ(box->text(), "Following file(s) load failed!\n\n" + alert.text);
+            EXPECT_EQ(box->detailedText(), alert.details);
+            delete box;
+        } else { // a small screen: the text scrolls in a window of its own
+            auto* scrolled = window->findChild<QPlainTextEdit*>("alertText");
+            ASSERT_TRUE(scrolled);
+            EXPECT_EQ(scrolled->toPlainText(), alert.text + "\n\n" + alert.details);
+            delete scrolled->window();
+        }
+    }
 }
 
 // A failure alert with a long list (108 files that failed to load) fits the

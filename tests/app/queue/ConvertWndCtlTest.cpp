@@ -168,6 +168,7 @@ struct EndCase {
     QStringList folders;   // "audio", "video" in the order they open
     QStringList power;     // requests to the power layer
     bool fileManager = true; // false: no folder opens, and an alert says where the files are
+    bool oneFolder = false;  // the audio output folder is the video one
 };
 
 class ConvertWindowEnd : public ConvertWindowTest, public testing::WithParamInterface<EndCase> {};
@@ -179,6 +180,9 @@ class ConvertWindowEnd : public ConvertWindowTest, public testing::WithParamInte
 TEST_P(ConvertWindowEnd, Table)
 {
     const EndCase& c = GetParam();
+    if (c.oneFolder)
+        UserDefaults::standardUserDefaults().setObject(QLatin1String(SettingsKeys::AppAudioOutputFolderKey),
+                                                       sandbox.videoFolder() + "/");
     std::vector<KTMediaPtr> items;
     for (const RowCase& row : c.rows)
         items.push_back(add(row.name, row.audioOnly));
@@ -216,8 +220,7 @@ TEST_P(ConvertWindowEnd, Table)
         // Without a file manager the user learns where the files are.
         expected << "No file manager could open the output folder.";
         ASSERT_FALSE(alerts.shown.isEmpty());
-        for (const QString& folder : folders)
-            EXPECT_TRUE(alerts.shown.last().text.contains(folder)) << alerts.shown.last().text.toStdString();
+        EXPECT_EQ(alerts.shown.last().text, "The files are in " + folders.join(" and "));
     }
     EXPECT_EQ(titles, expected);
     // The alert names each failed file with its reason.
@@ -260,6 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "All tasks finished, 1 tasks failed!", {"audio"}, {"suspend"}},
         EndCase{"NoFileManagerSaysWhereTheFilesAre", {{"a", true}, {"b", false}}, ConvertWndCtl::AfterDoNothing,
                 "All tasks finished", {"audio", "video"}, {}, false},
+        EndCase{"OneFolderForBothIsNamedAndOpenedOnce", {{"a", true}, {"b", false}}, ConvertWndCtl::AfterDoNothing,
+                "All tasks finished", {"video"}, {}, false, true},
         EndCase{"CancelledAndFailedAreBothCounted", {{"slow", false}, {"fail", false}, {"c", false}},
                 ConvertWndCtl::AfterDoNothing, "All tasks finished, Except 1 tasks were canceled!, 1 tasks failed!",
                 {"video"}, {}}),
