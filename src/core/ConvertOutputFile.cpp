@@ -1,6 +1,7 @@
 #include "ConvertOutputFile.h"
 
 #include "FileHelper.h"
+#include "FileMark.h"
 #include "GlobalFun.h"
 #include "SettingsKeys.h"
 #include "UserDefaults.h"
@@ -19,7 +20,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -33,21 +33,6 @@ constexpr int kNameMax = 255;
 // nothing (a source or the user may choose any name, ours included), so
 // nothing without this mark is ever taken for a left-over.
 constexpr char kWorkingAttribute[] = "user.velmo.working";
-
-void markAsWorking(int fd, const QByteArray& workingName)
-{
-    // A file system without user attributes keeps no mark: such a file is
-    // then never cleared, which is the safe side.
-    ::fsetxattr(fd, kWorkingAttribute, workingName.constData(), size_t(workingName.size()), 0);
-}
-
-// True when the open file carries the working mark with exactly this name.
-bool carriesWorkingMark(int fd, const QByteArray& workingName)
-{
-    char value[kNameMax + 1];
-    const ssize_t n = ::fgetxattr(fd, kWorkingAttribute, value, sizeof value);
-    return n == workingName.size() && std::memcmp(value, workingName.constData(), size_t(n)) == 0;
-}
 
 QString systemError()
 {
@@ -145,7 +130,7 @@ bool ConvertOutputFile::prepare(const QString& folder, const QString& name, cons
         return false;
     const bool made = makeWorkingFile(error);
     if (made)
-        markAsWorking(reservedFd, QFile::encodeName(QFileInfo(m_workingPath).fileName()));
+        FileMark::set(reservedFd, kWorkingAttribute, QFile::encodeName(QFileInfo(m_workingPath).fileName()));
     ::close(reservedFd);
     if (!made) {
         discard();
@@ -204,7 +189,7 @@ bool ConvertOutputFile::makeWorkingFile(QString* error)
             // The lock says the owner still runs where its pid can't (another
             // pid namespace sharing the folder); it ends with the process.
             ::flock(fd, LOCK_SH);
-            markAsWorking(fd, QFile::encodeName(fileName));
+            FileMark::set(fd, kWorkingAttribute, QFile::encodeName(fileName));
             m_lockFd = fd;
             m_workingPath = path;
             return true;
@@ -259,7 +244,7 @@ bool ConvertOutputFile::commit(QString* error)
             m_workingPath.clear();
             m_committed = true;
             // The file is an output now: it keeps nothing of a working file.
-            ::fremovexattr(m_lockFd, kWorkingAttribute);
+            FileMark::clear(m_lockFd, kWorkingAttribute);
             releaseLock();
             return true;
         }
@@ -306,7 +291,7 @@ int ConvertOutputFile::removeLeftovers(const QString& folder)
         if (fd < 0)
             continue;
         // A live owner holds its lock, also one whose pid means nothing here.
-        if (carriesWorkingMark(fd, name) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        if (FileMark::carries(fd, kWorkingAttribute, name) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
             && ::unlinkat(dirFd, name.constData(), 0) == 0)
             ++removed;
         ::close(fd);
@@ -321,9 +306,7 @@ int ConvertOutputFile::removeLeftovers(const QString& folder)
         const int fd = openOwnFile(dirFd, name, &st);
         if (fd < 0)
             continue;
-        char value[kNameMax + 1];
-        const ssize_t n = ::fgetxattr(fd, kWorkingAttribute, value, kNameMax);
-        const QByteArray working = n > 0 ? QByteArray(value, n) : QByteArray();
+        const QByteArray working = FileMark::read(fd, kWorkingAttribute);
         struct stat gone {};
         if (st.st_size == 0 && working != name && !working.contains('/') && ownerHasEnded(working)
             && ::fstatat(dirFd, working.constData(), &gone, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)

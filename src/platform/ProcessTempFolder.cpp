@@ -1,5 +1,7 @@
 #include "ProcessTempFolder.h"
 
+#include "FileMark.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +17,6 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -49,13 +50,6 @@ constexpr char kTempPrefix[] = "velmo-";
 // ours; its value is the folder's own name. A name alone proves nothing (the
 // user may name a folder anything), so an unmarked folder is never cleared.
 constexpr char kPrivateAttribute[] = "user.velmo.private";
-
-bool carriesPrivateMark(int fd, const QByteArray& name)
-{
-    char value[256];
-    const ssize_t n = ::fgetxattr(fd, kPrivateAttribute, value, sizeof value);
-    return n == name.size() && std::memcmp(value, name.constData(), size_t(n)) == 0;
-}
 
 // The start time of a process (clock ticks after boot, field 22 of
 // /proc/<pid>/stat). Together with the pid it names one process for good: a
@@ -161,8 +155,7 @@ struct PrivateTempFolder {
             ::flock(lockFd, LOCK_SH);
             // Without user attributes (some file systems) the folder is never
             // taken for a left-over: the safe side.
-            const QByteArray own = QFile::encodeName(QFileInfo(path).fileName());
-            ::fsetxattr(lockFd, kPrivateAttribute, own.constData(), size_t(own.size()), 0);
+            FileMark::set(lockFd, kPrivateAttribute, QFile::encodeName(QFileInfo(path).fileName()));
         }
         if (named)
             ProcessTempFolder::removeStaleFolders(base);
@@ -211,7 +204,7 @@ int ProcessTempFolder::removeStaleFolders(const QString& parent)
             continue;
         struct stat st {};
         const bool stale = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-            && carriesPrivateMark(fd, name) && ownerMarkHasEnded(owner);
+            && FileMark::carries(fd, kPrivateAttribute, name) && ownerMarkHasEnded(owner);
         // A live owner holds its lock, also one whose pid means nothing here.
         if (stale && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && removeTreeAt(QFile::decodeName(QFile::encodeName(parent) + '/' + name)))
             ++removed;

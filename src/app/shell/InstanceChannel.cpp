@@ -55,6 +55,21 @@ bool isPathFromALaunch(const QByteArray& native, QString* why)
     return true;
 }
 
+// The user of the process at the other end of a connected local socket, as
+// the kernel recorded it when that end connected or began to listen; false
+// with why when it cannot be told.
+bool peerUid(qintptr connected, uid_t* uid, QString* why)
+{
+    struct ucred cred {};
+    socklen_t length = sizeof cred;
+    if (::getsockopt(static_cast<int>(connected), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    *uid = cred.uid;
+    return true;
+}
+
 // Paths go only to an instance of this user: the socket file must be ours
 // and so must the process that listens on it (its credentials as the kernel
 // recorded them when it began to listen). Someone else's socket at our path
@@ -70,14 +85,13 @@ bool listenerIsOurs(qintptr connected, const QString& socketPath, QString* why)
         *why = QStringLiteral("the socket file belongs to uid %1").arg(st.st_uid);
         return false;
     }
-    struct ucred cred {};
-    socklen_t length = sizeof cred;
-    if (::getsockopt(static_cast<int>(connected), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) {
-        *why = QStringLiteral("its listener is unknown: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    uid_t uid = 0;
+    if (!peerUid(connected, &uid, why)) {
+        *why = QStringLiteral("its listener is unknown: %1").arg(*why);
         return false;
     }
-    if (cred.uid != ::geteuid()) {
-        *why = QStringLiteral("its listener runs as uid %1").arg(cred.uid);
+    if (uid != ::geteuid()) {
+        *why = QStringLiteral("its listener runs as uid %1").arg(uid);
         return false;
     }
     return true;
@@ -218,15 +232,14 @@ bool InstanceChannel::listen()
 void InstanceChannel::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        struct ucred cred {};
-        socklen_t length = sizeof cred;
-        const bool known = ::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
-                                        &cred, &length) == 0;
-        if (!known || !m_uidCheck(cred.uid)) {
+        uid_t uid = 0;
+        QString why;
+        const bool known = peerUid(socket->socketDescriptor(), &uid, &why);
+        if (!known || !m_uidCheck(uid)) {
             if (known)
-                qCWarning(lcInstance) << "refused a connection from uid" << cred.uid;
+                qCWarning(lcInstance) << "refused a connection from uid" << uid;
             else
-                qCWarning(lcInstance) << "refused a connection whose peer is unknown:" << std::strerror(errno);
+                qCWarning(lcInstance).noquote() << "refused a connection whose peer is unknown:" << why;
             socket->abort();
             socket->deleteLater();
             continue;
@@ -361,27 +374,31 @@ QByteArray InstanceChannel::frame(const QByteArray& payload)
     return message + payload;
 }
 
-bool InstanceChannel::sendToRunningInstance(const QStringList& paths, int timeoutMs, const QString& socketFolder)
+bool InstanceChannel::sendToRunningInstance(const QStringList& paths, int timeoutMs, const QString& socketFolder,
+                                            bool* listenerNotOurs)
 {
     QStringList absolute;
     absolute.reserve(paths.size());
     for (const QString& path : paths)
         absolute << QFileInfo(path).absoluteFilePath();
-    return sendMessage(encodeMessage(absolute), timeoutMs, socketFolder);
+    return sendMessage(encodeMessage(absolute), timeoutMs, socketFolder, listenerNotOurs);
 }
 
 bool InstanceChannel::sendNativeToRunningInstance(const QList<QByteArray>& nativePaths, int timeoutMs,
-                                                  const QString& socketFolder)
+                                                  const QString& socketFolder, bool* listenerNotOurs)
 {
     QList<QByteArray> absolute;
     absolute.reserve(nativePaths.size());
     for (const QByteArray& path : nativePaths)
         absolute << absoluteNativePath(path);
-    return sendMessage(encodeNativeMessage(absolute), timeoutMs, socketFolder);
+    return sendMessage(encodeNativeMessage(absolute), timeoutMs, socketFolder, listenerNotOurs);
 }
 
-bool InstanceChannel::sendMessage(const QByteArray& message, int timeoutMs, const QString& socketFolder)
+bool InstanceChannel::sendMessage(const QByteArray& message, int timeoutMs, const QString& socketFolder,
+                                  bool* listenerNotOurs)
 {
+    if (listenerNotOurs)
+        *listenerNotOurs = false;
     if (socketFolder.isEmpty())
         return false;
     const QDeadlineTimer deadline(timeoutMs);
@@ -399,6 +416,8 @@ bool InstanceChannel::sendMessage(const QByteArray& message, int timeoutMs, cons
         qCWarning(lcInstance).noquote()
             << QStringLiteral("the instance socket %1 is not this user's (%2): nothing sent").arg(socketPath, why);
         socket.abort();
+        if (listenerNotOurs)
+            *listenerNotOurs = true;
         return false;
     }
     socket.write(message);

@@ -62,13 +62,17 @@ public:
     // working folder) to the running instance; an empty list asks it to show
     // itself. True when the running instance took the message within
     // timeoutMs. Nothing is sent unless the socket file and its listener are
-    // this user's.
+    // this user's; when they are not (also when they became another user's
+    // after listen() found them ours), *listenerNotOurs says so, and the
+    // launch goes on as the first one.
     static bool sendToRunningInstance(const QStringList& paths, int timeoutMs,
-                                      const QString& socketFolder = defaultSocketFolder());
+                                      const QString& socketFolder = defaultSocketFolder(),
+                                      bool* listenerNotOurs = nullptr);
     // The same for paths as the file system spells them; a relative one is
     // made absolute here in the same bytes.
     static bool sendNativeToRunningInstance(const QList<QByteArray>& nativePaths, int timeoutMs,
-                                            const QString& socketFolder = defaultSocketFolder());
+                                            const QString& socketFolder = defaultSocketFolder(),
+                                            bool* listenerNotOurs = nullptr);
 
     // The message for `paths` as it goes on the wire.
     static QByteArray encodeMessage(const QStringList& paths);
@@ -96,7 +100,8 @@ private:
     bool socketFolderIsSafe() const;
     bool replaceStaleSocket();
     static QByteArray frame(const QByteArray& payload);
-    static bool sendMessage(const QByteArray& message, int timeoutMs, const QString& socketFolder);
+    static bool sendMessage(const QByteArray& message, int timeoutMs, const QString& socketFolder,
+                            bool* listenerNotOurs);
 
     QString m_folder;
     QString m_socketPath;

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -417,6 +418,47 @@ TEST_F(InstanceChannelTest, ALaunchSendsNothingToAListenerOfAnotherUser)
         // Exit 1: the listener received a message.
         EXPECT_EQ(WIFEXITED(status) && WEXITSTATUS(status) == 1, ours) << "status " << status;
     }
+}
+
+// The listener a launch found to be ours is replaced by another user's before
+// the launch sends: it hears nothing, and the launch is told the listener is
+// not ours (it then opens its own window rather than ending), unlike a
+// listener of ours that does not answer.
+TEST_F(InstanceChannelTest, AListenerThatTurnsForeignAfterTheCheckHearsNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a listener of another user needs root";
+    const uid_t nobody = 65534;
+    const QString socketPath = QDir(sockets).filePath(InstanceChannel::kSocketName);
+    const pid_t ours = listenInChild(socketPath, false, false, nobody);
+    ASSERT_GT(ours, 0);
+    InstanceChannel channel(sockets);
+    EXPECT_FALSE(channel.listen());
+    ASSERT_TRUE(channel.otherInstanceRunning());
+    ::kill(ours, SIGKILL);
+    ASSERT_EQ(::waitpid(ours, nullptr, 0), ours);
+    QFile::remove(socketPath);
+    const pid_t foreign = listenInChild(socketPath, false, true, nobody);
+    ASSERT_GT(foreign, 0);
+
+    LogCapture log;
+    bool notOurs = false;
+    EXPECT_FALSE(InstanceChannel::sendToRunningInstance({media}, 5000, sockets, &notOurs));
+    EXPECT_TRUE(notOurs);
+    EXPECT_TRUE(log.contains("is not this user's (its listener runs as uid 65534): nothing sent"))
+        << log.lines().join('\n').toStdString();
+    ::kill(foreign, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(foreign, &status, 0), foreign);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the foreign listener received a message";
+
+    // A stuck listener of ours is no foreign one: the launch ends.
+    QFile::remove(socketPath);
+    QLocalServer stuck;
+    ASSERT_TRUE(stuck.listen(socketPath));
+    notOurs = true;
+    EXPECT_FALSE(InstanceChannel::sendToRunningInstance({media}, 500, sockets, &notOurs));
+    EXPECT_FALSE(notOurs);
 }
 
 TEST_F(InstanceChannelTest, TheUidCheckDecidesWhoIsHeard)
