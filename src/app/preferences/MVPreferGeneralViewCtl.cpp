@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -158,36 +159,56 @@ void MVPreferGeneralViewCtl::loadView()
 
 void MVPreferGeneralViewCtl::awakeFromNib()
 {
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    pBtnNumConvert->setCurrentIndex(pBtnNumConvert->findData(GlobalRes::maxConvertNum()));
-    chkSynciTunes->setChecked(defaults.boolForKey(key(SettingsKeys::AppBSyncToiTunesKey)));
+    // Filled again each time the pane is shown: a folder that could not be
+    // used when it was last shown (a disk not yet mounted) may be usable now.
+    m_view->installEventFilter(this);
+    showStoredValues();
+}
 
-    if (QFileInfo(defaults.stringForKey(key(SettingsKeys::AppVideoOutputFolderKey))).isWritable())
-        qCDebug(lcPreferences) << "wriate...";
+void MVPreferGeneralViewCtl::showStoredValues()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    m_shownNumConvert = GlobalRes::maxConvertNum();
+    m_shownSync = defaults.boolForKey(key(SettingsKeys::AppBSyncToiTunesKey));
+    pBtnNumConvert->setCurrentIndex(pBtnNumConvert->findData(m_shownNumConvert));
+    chkSynciTunes->setChecked(m_shownSync);
     _lblVideoPath->setText(shownFolder(SettingsKeys::AppVideoOutputFolderKey, defaultVideoPath()));
     _lblAudioPath->setText(shownFolder(SettingsKeys::AppAudioOutputFolderKey, defaultAudioPath()));
     _lblSnapshotPath->setText(shownFolder(SettingsKeys::AppSnapShotFolderKey, defaultSnapshotPath()));
+}
+
+bool MVPreferGeneralViewCtl::eventFilter(QObject* watched, QEvent* event)
+{
+    // Shown by the window (not brought back from a minimized window, which
+    // keeps the edits on screen).
+    if (watched == m_view && event->type() == QEvent::Show && !event->spontaneous())
+        showStoredValues();
+    return QObject::eventFilter(watched, event);
 }
 
 bool MVPreferGeneralViewCtl::commitEditing()
 {
     if (!m_view)
         return true;
+    // Only what the user changed here is stored: a value shown is not a
+    // choice. The folders are stored when picked, never here (a field shows
+    // the default in place of a stored folder that cannot be used for now).
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    defaults.setObject(key(SettingsKeys::AppMaxConvertNumKey), pBtnNumConvert->currentData().toInt());
-    defaults.setObject(key(SettingsKeys::AppBSyncToiTunesKey), chkSynciTunes->isChecked());
-    // A field that shows the default in place of a chosen folder that cannot
-    // be used (a disk not plugged in) leaves that choice stored; choosing a
-    // folder stores it at once.
-    const struct {
-        const char* settingsKey;
-        const QLineEdit* field;
-    } folders[] = {{SettingsKeys::AppVideoOutputFolderKey, _lblVideoPath},
-                   {SettingsKeys::AppAudioOutputFolderKey, _lblAudioPath}};
-    for (const auto& f : folders)
-        if (!f.field->text().isEmpty() && GlobalRes::outputFolder(f.settingsKey).fault == GlobalRes::FolderFault::None)
-            defaults.setObject(key(f.settingsKey), f.field->text());
-    defaults.synchronize();
+    const int num = pBtnNumConvert->currentData().toInt();
+    bool changed = false;
+    if (num != m_shownNumConvert) {
+        defaults.setObject(key(SettingsKeys::AppMaxConvertNumKey), num);
+        m_shownNumConvert = num;
+        changed = true;
+    }
+    if (chkSynciTunes->isChecked() != m_shownSync) {
+        m_shownSync = chkSynciTunes->isChecked();
+        defaults.setObject(key(SettingsKeys::AppBSyncToiTunesKey), m_shownSync);
+        changed = true;
+    }
+    if (changed)
+        defaults.synchronize();
+    // A stored folder that was not usable may be by now.
     Q_EMIT outputFoldersChanged();
     return true;
 }

@@ -29,7 +29,7 @@ public:
     QString identifier() const override { return QStringLiteral("General"); }
     QIcon toolbarItemImage() const override;
     QString toolbarItemLabel() const override { return tr("General"); }
-    // Stores the shown values; an empty folder field leaves its setting.
+    // Stores what the user changed in the pane since it was shown.
     bool commitEditing() override;
     QWidget* view() override;
     bool isViewLoaded() const override { return !m_view.isNull(); }
@@ -52,9 +52,14 @@ Q_SIGNALS:
     // The output folders in the settings may have changed.
     void outputFoldersChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void loadView();
     void awakeFromNib();
+    // The fields show the settings as stored now.
+    void showStoredValues();
     void openPath(const QLineEdit* field);
 
     FileChooser* m_chooser;
@@ -65,4 +70,7 @@ private:
     QLineEdit* _lblVideoPath = nullptr;
     QLineEdit* _lblAudioPath = nullptr;
     QLineEdit* _lblSnapshotPath = nullptr;
+    // What the fields showed when filled, to tell the user's changes.
+    int m_shownNumConvert = 0;
+    bool m_shownSync = false;
 };

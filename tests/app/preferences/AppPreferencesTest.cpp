@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolBar>
@@ -97,5 +98,52 @@ TEST(AppPreferences, RemovedFolderIsDroppedOnCloseNotOnQuit)
         EXPECT_FALSE(window->isVisible());
         reopenFromDisk(sandbox);
         EXPECT_EQ(bookmarks(), quit ? (QStringList{a, b}) : QStringList{b});
+    }
+}
+
+// Opening Preferences and closing it with its key leaves the stored output
+// folder as it was, whatever became of the folder since the pane loaded at
+// launch; the field shows it whenever it can be used as the pane is shown,
+// else the default folder the files then go to.
+TEST(AppPreferences, AStoredFolderSurvivesOpeningAndClosing)
+{
+    const struct {
+        const char* what;
+        bool atLaunch;  // the folder exists when the pane loads
+        bool whenShown; // and when Preferences is opened
+    } cases[] = {
+        {"there all along", true, true},
+        {"appears after the pane loaded (a disk mounted late)", false, true},
+        {"still missing", false, false},
+        {"gone after the pane loaded", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::SettingsSandbox sandbox;
+        const QString video = sandbox.path("disk/video");
+        if (c.atLaunch) {
+            ASSERT_TRUE(QDir().mkpath(video));
+        }
+        defaults().setObject(key(SettingsKeys::AppVideoOutputFolderKey), video);
+        FolderChooser chooser;
+        RecordingWorkspace workspace;
+        AppPreferences prefs(&chooser, &workspace);
+        ASSERT_TRUE(prefs.generalPane()->isViewLoaded());
+        if (c.whenShown) {
+            ASSERT_TRUE(QDir().mkpath(video));
+        } else {
+            ASSERT_TRUE(QDir(sandbox.path("disk")).removeRecursively());
+        }
+
+        MVPreferencesWindow* window = prefs.window();
+        window->showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        auto* field = window->findChild<QLineEdit*>("_lblVideoPath");
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->text(), c.whenShown ? video : GlobalRes::defaultVideoPath());
+        QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_FALSE(window->isVisible());
+        reopenFromDisk(sandbox);
+        EXPECT_EQ(defaults().stringForKey(key(SettingsKeys::AppVideoOutputFolderKey)), video);
     }
 }
