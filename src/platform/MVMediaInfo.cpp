@@ -128,13 +128,73 @@ QString videoFault(const AVStream* st, QSize stated)
     return {};
 }
 
+uint32_t bigEndian(const uint8_t* p, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+// A PNG's size, from its IHDR chunk at a fixed place.
+QSize pngHeaderSize(const uint8_t* d, int size)
+{
+    static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size < 24 || std::memcmp(d, kSignature, 8) != 0 || std::memcmp(d + 12, "IHDR", 4) != 0)
+        return QSize();
+    const uint32_t w = bigEndian(d + 16, 4), h = bigEndian(d + 20, 4);
+    if (w == 0 || h == 0 || w > uint32_t(INT32_MAX) || h > uint32_t(INT32_MAX))
+        return QSize();
+    return QSize(int(w), int(h));
+}
+
+// A JPEG's size, from its start-of-frame segment: the segments before it
+// (application data, tables) are stepped over by their lengths; the scan
+// ends the search.
+QSize jpegHeaderSize(const uint8_t* d, int size)
+{
+    if (size < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        return QSize();
+    int at = 2;
+    while (at + 4 <= size) {
+        if (d[at] != 0xFF)
+            return QSize();
+        const uint8_t marker = d[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // markers without a segment
+            at += 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) // the scan, or the end, came first
+            return QSize();
+        const int length = int(bigEndian(d + at + 2, 2));
+        if (length < 2)
+            return QSize();
+        const bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8
+            && marker != 0xCC;
+        if (startOfFrame) {
+            if (length < 7 || at + 9 > size)
+                return QSize();
+            const int h = int(bigEndian(d + at + 5, 2)), w = int(bigEndian(d + at + 7, 2));
+            return w > 0 && h > 0 ? QSize(w, h) : QSize();
+        }
+        at += 2 + length;
+    }
+    return QSize();
+}
+
 // The picture size a still picture's own header states, read from the
 // stream's first packet; an empty size when it does not say. A picture
 // larger than the search may decode is left without pixel format or size:
-// its header still tells why. Only PNG says it at a fixed place.
+// its header still tells why. PNG and JPEG say it in their headers.
 QSize headerPictureSize(AVFormatContext* ctx, const AVStream* st)
 {
-    if (st->codecpar->codec_id != AV_CODEC_ID_PNG && st->codecpar->codec_id != AV_CODEC_ID_APNG)
+    const AVCodecID codec = st->codecpar->codec_id;
+    const bool png = codec == AV_CODEC_ID_PNG || codec == AV_CODEC_ID_APNG;
+    if (!png && codec != AV_CODEC_ID_MJPEG)
         return QSize();
     AVPacket* packet = av_packet_alloc();
     if (!packet)
@@ -142,16 +202,8 @@ QSize headerPictureSize(AVFormatContext* ctx, const AVStream* st)
     QSize size;
     for (int read = 0; read < 16 && av_read_frame(ctx, packet) >= 0; ++read) {
         const bool ours = packet->stream_index == st->index;
-        static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-        const uint8_t* d = packet->data;
-        if (ours && packet->size >= 24 && std::memcmp(d, kSignature, 8) == 0 && std::memcmp(d + 12, "IHDR", 4) == 0) {
-            const auto be32 = [](const uint8_t* p) {
-                return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-            };
-            const uint32_t w = be32(d + 16), h = be32(d + 20);
-            if (w > 0 && h > 0 && w <= uint32_t(INT32_MAX) && h <= uint32_t(INT32_MAX))
-                size = QSize(int(w), int(h));
-        }
+        if (ours)
+            size = png ? pngHeaderSize(packet->data, packet->size) : jpegHeaderSize(packet->data, packet->size);
         av_packet_unref(packet);
         if (ours)
             break;

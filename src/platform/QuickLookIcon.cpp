@@ -63,6 +63,27 @@ QImage themeMimeIcon(const QString& iconName)
     return QImage();
 }
 
+// A video file's icon where no icon theme has one: a strip of film with a
+// play sign, 128 by 128.
+QImage drawnVideoIcon()
+{
+    QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 64, 72));
+    p.drawRoundedRect(QRectF(8, 20, 112, 88), 10, 10);
+    p.setBrush(QColor(235, 235, 240));
+    for (int i = 0; i < 6; ++i) {
+        p.drawRect(QRectF(16 + i * 17, 26, 9, 8));
+        p.drawRect(QRectF(16 + i * 17, 94, 9, 8));
+    }
+    const QPointF play[] = {{52, 46}, {52, 82}, {84, 64}};
+    p.drawPolygon(play, 3);
+    return image;
+}
+
 } // namespace
 
 QImage QuickLookIcon::embeddedCoverArt(const QString& path)
@@ -102,7 +123,12 @@ QImage QuickLookIcon::fallbackAudioIcon()
 
 QImage QuickLookIcon::fallbackVideoIcon()
 {
-    static const QImage icon = themeMimeIcon(QStringLiteral("video-x-generic"));
+    static const QImage icon = [] {
+        QImage image = themeMimeIcon(QStringLiteral("video-x-generic"));
+        if (image.isNull())
+            image = drawnVideoIcon();
+        return image;
+    }();
     return icon;
 }
 

@@ -24,6 +24,6 @@ public:
 
     // The picture used for files without cover art (theme icon, else ours).
     static QImage fallbackAudioIcon();
-    // The icon theme's picture for a video file; null when the theme has none.
+    // The picture for a video file without a thumbnail (theme icon, else ours).
     static QImage fallbackVideoIcon();
 };

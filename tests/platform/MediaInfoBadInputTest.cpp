@@ -214,6 +214,24 @@ INSTANTIATE_TEST_SUITE_P(
                                                 "1", "-pix_fmt", "monob", "-c:v", "png"});
                  },
                  "its video stream has a picture size of 16000x16000, larger than any video"},
+        // A JPEG states it in its start-of-frame segment, after others. Its
+        // header is a picture of 16000 by 16000; what follows it is never
+        // decoded (making the whole picture takes ffmpeg minutes).
+        BadInput{"AJpegOf16000By16000", "huge.jpg",
+                 [](const QString& p) {
+                     testsupport::makeMedia(p, {"-f", "lavfi", "-i", "color=c=0x3060a0:s=16x16", "-frames:v", "1",
+                                                "-c:v", "mjpeg"});
+                     QFile file(p);
+                     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                     QByteArray bytes = file.readAll();
+                     file.close();
+                     const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+                     ASSERT_GT(frame, 0);
+                     qToBigEndian<quint16>(16000, bytes.data() + frame + 5); // height
+                     qToBigEndian<quint16>(16000, bytes.data() + frame + 7); // width
+                     testsupport::writeFile(p, bytes);
+                 },
+                 "its video stream has a picture size of 16000x16000, larger than any video"},
         BadInput{"PicturesWiderThanAnyVideo", "wide.mkv",
                  [](const QString& p) { testsupport::makeSolidPngMkv(p, 20000, 16); },
                  "its video stream has a picture size of 20000x16, larger than any video"},

@@ -5,7 +5,6 @@
 #include "MyStyledView.h"
 #include "PaintCache.h"
 #include "PlayerBoxView.h"
-#include "QuickLookIcon.h"
 #include "SplitSliderView.h"
 #include "VLTimeEditView.h"
 
@@ -59,26 +58,13 @@ protected:
         option->decorationSize = view ? view->iconSize() : QSize(64, 40);
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->icon = QIcon();
-        QImage picture = index.data(Qt::DecorationRole).value<QImage>();
-        if (picture.isNull())
-            picture = kindIcon(index.data(MediaListModel::MediaRole).value<KTMediaPtr>());
+        const QImage picture = index.data(MediaListModel::PictureRole).value<QImage>();
         if (!picture.isNull()) {
             // Scaled once and kept, not on every paint.
             const qreal ratio = option->widget ? option->widget->devicePixelRatioF() : 1.0;
             option->icon = QIcon(PaintCache::scaledPicture(
                 picture, picture.size().scaled(option->decorationSize, Qt::KeepAspectRatio), ratio));
         }
-    }
-
-private:
-    // The picture the main list shows for an audio file without cover art;
-    // the icon theme's video icon for the others.
-    static QImage kindIcon(const KTMediaPtr& media)
-    {
-        if (!media)
-            return QImage();
-        return media->eumMediaType() == MVMediaTypeAudio ? QuickLookIcon::fallbackAudioIcon()
-                                                         : QuickLookIcon::fallbackVideoIcon();
     }
 };
 

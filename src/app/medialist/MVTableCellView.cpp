@@ -164,7 +164,7 @@ void MVTableCellView::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const Texts texts = textsForIndex(index);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     if (!l.thumbnail.isEmpty())
-        drawPicture(painter, index.data(Qt::DecorationRole).value<QImage>(), l.thumbnail);
+        drawPicture(painter, index.data(MediaListModel::PictureRole).value<QImage>(), l.thumbnail);
     drawPicture(painter, index.data(MediaListModel::FmtImageRole).value<QImage>(), l.fmtButton);
 
     if (texts.waterMark && !l.waterMark.isEmpty()) {

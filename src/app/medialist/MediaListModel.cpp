@@ -2,6 +2,7 @@
 
 #include "GlobalFun.h"
 #include "MediaRowTexts.h"
+#include "QuickLookIcon.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -147,6 +148,14 @@ int MediaListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : mediasCount();
 }
 
+QImage MediaListModel::kindIcon(const KTMediaPtr& media)
+{
+    if (!media)
+        return QImage();
+    return media->eumMediaType() == MVMediaTypeAudio ? QuickLookIcon::fallbackAudioIcon()
+                                                     : QuickLookIcon::fallbackVideoIcon();
+}
+
 QVariant MediaListModel::data(const QModelIndex& index, int role) const
 {
     const KTMediaPtr media = index.isValid() ? mediaAt(index.row()) : nullptr;
@@ -170,6 +179,10 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const
         return media->imgFormat();
     case WaterMarkRole:
         return media->hasWaterMark();
+    case PictureRole: {
+        const QImage thumbnail = media->imgThumbnail();
+        return thumbnail.isNull() ? kindIcon(media) : thumbnail;
+    }
     default:
         return {};
     }

@@ -27,7 +27,12 @@ public:
         SummaryRole,                  // trim, crop and estimated size
         FmtImageRole,                 // the output profile's icon (QImage)
         WaterMarkRole,                // whether the item carries a watermark
+        PictureRole,                  // the thumbnail, else the kind's icon (QImage)
     };
+
+    // What stands for an item without a thumbnail (a clip of one picture, a
+    // sound without cover art): the icon of its kind.
+    static QImage kindIcon(const KTMediaPtr& media);
 
     static constexpr const char* kInnerDragType = "KTMainTableInnerMediaDragType";
     static constexpr const char* kUriListType = "text/uri-list";

@@ -1,11 +1,17 @@
+#include "ConvertRunner.h"
 #include "ListViewTestSupport.h"
 #include "MVTableCellView.h"
 #include "MVTableCellViewDelegate.h"
 #include "MVTableRowView.h"
+#include "QuickLookIcon.h"
+#include "TestSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+
+#include <functional>
 
 using namespace listviewtest;
 
@@ -158,4 +164,48 @@ TEST_F(CellTest, ActionsButtonFollowsThePointerIntoRows)
     EXPECT_FALSE(actions.isVisible());
     view.setBtnActions(nullptr);
     actions.setParent(nullptr);
+}
+
+// A row without a thumbnail (a clip of one picture, a sound without cover
+// art) shows its kind's icon where the thumbnail goes: it looks as a row
+// whose thumbnail is that icon does, not a blank box.
+TEST_F(ShownList, ARowWithoutThumbnailShowsItsKindsIcon)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tone = dir.filePath("tone.m4a");
+    testsupport::makeMedia(tone, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac"});
+    const struct {
+        const char* what;
+        std::function<KTMediaPtr()> make;
+        QImage icon;
+    } cases[] = {
+        {"a video", [] { return itemsNamed({"clip"}).first(); }, QuickLookIcon::fallbackVideoIcon()},
+        {"a sound", [&] { return testsupport::probedItem(tone, "tone", "mp3"); }, QuickLookIcon::fallbackAudioIcon()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.icon.isNull());
+        KTMediaPtr bare = c.make();
+        KTMediaPtr withIcon = c.make();
+        ASSERT_TRUE(bare && withIcon);
+        bare->setImgThumbnail(QImage());
+        withIcon->setImgThumbnail(c.icon);
+        model.insertMediasAtIndex({bare, withIcon}, 0);
+        view.doItemsLayout();
+        const QImage shown = viewport()->grab().toImage();
+        const auto thumbnailOf = [&](int row) {
+            return shown.copy(MVTableCellView::layoutForRect(rowRect(row)).thumbnail);
+        };
+        const QImage blank = thumbnailOf(0);
+        ASSERT_FALSE(blank.isNull());
+        EXPECT_EQ(blank, thumbnailOf(1));
+        // Not one plain colour inside the box's edge.
+        const QPoint middle = blank.rect().center();
+        bool varies = false;
+        for (int x = 4; x < blank.width() - 4 && !varies; ++x)
+            varies = blank.pixelColor(x, middle.y()) != blank.pixelColor(4, middle.y());
+        EXPECT_TRUE(varies);
+        model.clear();
+    }
 }
