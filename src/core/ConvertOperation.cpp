@@ -9,7 +9,6 @@
 #include "SettingsKeys.h"
 #include "UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -334,12 +333,10 @@ void ConvertOperation::handOffToPlaylist(const QString& playlist, const QString&
                 qCWarning(lcConvert).noquote() << "Could not add" << path << "to the playlist:" << error;
         };
     }
-    // The playlist is written on the main thread, without waiting for it.
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app)
-        QMetaObject::invokeMethod(app, [handOff, playlist, file] { handOff(playlist, file); }, Qt::QueuedConnection);
-    else
-        handOff(playlist, file);
+    // On the job's own thread, while the item says it is being added: a
+    // playlist that another program keeps locked holds this job for the
+    // playlist's bounded wait, never the window's thread.
+    handOff(playlist, file);
 }
 
 void ConvertOperation::removeTemporaryFiles(bool dropReservation)

@@ -99,7 +99,7 @@ public:
     // above). Tests use a stand-in.
     static void setFfmpegLaunchPath(const QString& path);
 
-    // Where finished files go to a playlist (the main thread calls it). Tests
+    // Where finished files go to a playlist (the job's thread calls it). Tests
     // replace it; the default calls ScriptBridgeHelper.
     using PlaylistHandOff = std::function<void(const QString& playlistName, const QString& file)>;
     static void setPlaylistHandOff(PlaylistHandOff handOff);

@@ -1,5 +1,6 @@
 #include "MVProductPictureFetcher.h"
 
+#include "HttpsPolicy.h"
 #include "RegularFileReader.h"
 
 #include <QBuffer>
@@ -93,18 +94,50 @@ void MVProductPictureFetcher::fetch(const QString& screenshot, QObject* context,
         break;
     }
     const QUrl url(screenshot, QUrl::StrictMode);
-    const bool sent = BoundedHttpGet::get(
-        m_network, url, m_limits, context,
-        [done, screenshot, fitInto, context](bool ok, const QByteArray& body, const QString& error) {
-            if (!ok) {
-                qWarning().noquote() << "products: picture" << screenshot << "not downloaded:" << error;
-                done({});
-                return;
-            }
-            decodeLater(body, fitInto, context, done);
-        });
-    if (!sent) {
+    if (!HttpsPolicy::isAllowedUrl(url)) {
         qWarning().noquote() << "products: picture address refused:" << screenshot;
         done({});
+        return;
+    }
+    m_waiting.push_back({url, screenshot, context, std::move(done), fitInto});
+    startDownloads();
+}
+
+void MVProductPictureFetcher::startDownloads()
+{
+    while (m_running < kMaxDownloads && !m_waiting.empty()) {
+        Download next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        if (!next.context)
+            continue;
+        // Lives as long as the download and goes with the asker: its end
+        // frees the place for the next one, however the download ended.
+        auto* running = new QObject(this);
+        connect(next.context, &QObject::destroyed, running, &QObject::deleteLater);
+        connect(running, &QObject::destroyed, this, [this] {
+            --m_running;
+            startDownloads();
+        });
+        ++m_running;
+        QObject* context = next.context;
+        const bool sent = BoundedHttpGet::get(
+            m_network, next.url, m_limits, running,
+            [running, next](bool ok, const QByteArray& body, const QString& error) {
+                running->deleteLater();
+                if (!next.context)
+                    return;
+                if (!ok) {
+                    qWarning().noquote() << "products: picture" << next.screenshot << "not downloaded:" << error;
+                    next.done({});
+                    return;
+                }
+                decodeLater(body, next.fitInto, next.context, next.done);
+            });
+        if (!sent) {
+            delete running;
+            qWarning().noquote() << "products: picture address refused:" << next.screenshot;
+            if (context)
+                next.done({});
+        }
     }
 }

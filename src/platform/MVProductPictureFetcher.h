@@ -4,9 +4,11 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
+#include <deque>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -15,6 +17,9 @@ class QNetworkAccessManager;
 // disk) when the list names a web address, else the bundled picture of that
 // name. The pictures come from outside, so the download is capped, and
 // decoding refuses pictures that would need more memory than a slide can use.
+// Downloads run a few at a time (below Qt's own limit of connections to a
+// host), the others wait here, so that each one's time limits count from its
+// own start, not from a place in Qt's queue.
 class MVProductPictureFetcher : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +29,7 @@ public:
     static constexpr int kAllocationLimitMiB = 64;
     static constexpr int kMaxSide = 4096;
     static constexpr const char* kResourceFolder = ":/products";
+    static constexpr int kMaxDownloads = 4;
 
     // resourceFolder: where named pictures are looked up (empty: the bundled ones).
     explicit MVProductPictureFetcher(const QString& resourceFolder = QString(), QObject* parent = nullptr);
@@ -40,7 +46,8 @@ public:
     // picture is decoded on a pool thread, never on the caller's; with a
     // valid fitInto it is decoded at the size that fits in it (never larger
     // than it is), which for a JPEG also makes the decoding itself cheaper.
-    // Nothing is called after context has gone.
+    // Nothing is called after context has gone; a download waiting for its
+    // turn is dropped with it.
     void fetch(const QString& screenshot, QObject* context, Done done, const QSize& fitInto = QSize());
 
     // A picture from bytes in memory, within the limits above, scaled to fit
@@ -53,7 +60,19 @@ private:
     // Decodes on a pool thread; done runs on context's thread if it still lives.
     static void decodeLater(const QByteArray& bytes, const QSize& fitInto, QObject* context, Done done);
 
+    struct Download {
+        QUrl url;
+        QString screenshot;
+        QPointer<QObject> context;
+        Done done;
+        QSize fitInto;
+    };
+    // Starts waiting downloads while fewer than kMaxDownloads run.
+    void startDownloads();
+
     QString m_resourceFolder;
     QNetworkAccessManager* m_network = nullptr;
     BoundedHttpGet::Limits m_limits;
+    std::deque<Download> m_waiting;
+    int m_running = 0;
 };

@@ -1,18 +1,22 @@
 #include "UserDefaults.h"
 
 #include "RegularFileReader.h"
+#include "SettingsFileWriter.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
-#include <QEvent>
-#include <QFileInfo>
-#include <QLockFile>
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
+
+#include <pthread.h>
 
 namespace {
 
@@ -23,47 +27,10 @@ namespace {
 QBasicMutex g_standardMutex;
 UserDefaults* g_standard = nullptr;
 
-void synchronizeStandard()
-{
-    QMutexLocker lock(&g_standardMutex);
-    if (g_standard)
-        g_standard->synchronize();
-}
-
-// QSettings writes and rereads its files by itself once its thread's event
-// loop comes round after a change; here only synchronize() touches the file,
-// after its checks.
-class CheckedSettings final : public QSettings {
-public:
-    using QSettings::QSettings;
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() == QEvent::UpdateRequest)
-            return true;
-        return QSettings::event(event);
-    }
-};
-
 const QString kOrganisationFile = QStringLiteral("Velmo.ini");
 const QString kApplicationFile = QStringLiteral("Velmo/Velmo Converter.ini");
 
 } // namespace
-
-// A change schedules a save on the application's thread; the save finds the
-// store through this token, which the store empties when it goes.
-struct UserDefaults::SaveToken {
-    explicit SaveToken(UserDefaults* store) : owner(store) { }
-    void save()
-    {
-        QMutexLocker lock(&mutex);
-        if (owner)
-            owner->synchronize();
-    }
-    QMutex mutex;
-    UserDefaults* owner;
-};
 
 UserDefaults& UserDefaults::standardUserDefaults()
 {
@@ -71,7 +38,7 @@ UserDefaults& UserDefaults::standardUserDefaults()
     if (!g_standard) {
         g_standard = new UserDefaults();
         static const bool synchronizedAtEnd = [] {
-            qAddPostRoutine(synchronizeStandard);
+            qAddPostRoutine(synchronizeStandardUserDefaults);
             return true;
         }();
         Q_UNUSED(synchronizedAtEnd);
@@ -81,7 +48,9 @@ UserDefaults& UserDefaults::standardUserDefaults()
 
 void UserDefaults::synchronizeStandardUserDefaults()
 {
-    synchronizeStandard();
+    QMutexLocker lock(&g_standardMutex);
+    if (g_standard)
+        g_standard->finishSaving();
 }
 
 void UserDefaults::useStoreFile(const QString& iniPath)
@@ -112,25 +81,25 @@ QStringList UserDefaults::defaultSideFiles()
 
 UserDefaults::UserDefaults(const QString& iniPath, const QStringList& sideFiles)
     : m_storePath(iniPath.isEmpty() ? defaultStorePath() : iniPath)
-    , m_saveToken(std::make_shared<SaveToken>(this))
 {
     QString why;
-    if (RegularFileReader::look(m_storePath, kMaxStoreBytes, &why) == RegularFileReader::Look::Refused) {
+    if (RegularFileReader::look(m_storePath, SettingsFileWriter::kMaxStoreBytes, &why) == RegularFileReader::Look::Refused) {
         qWarning().noquote() << QStringLiteral("settings: %1 is %2: not read, and left as it is; this session "
                                                "starts from the defaults and its settings are not kept")
                                     .arg(m_storePath, why);
     } else {
-        m_settings = std::make_unique<CheckedSettings>(m_storePath, QSettings::IniFormat);
+        // Only read: the store writes the file through SettingsFileWriter.
+        m_settings = std::make_unique<QSettings>(m_storePath, QSettings::IniFormat);
     }
     for (const QString& side : iniPath.isEmpty() ? defaultSideFiles() : sideFiles) {
-        switch (RegularFileReader::look(side, kMaxStoreBytes, &why)) {
+        switch (RegularFileReader::look(side, SettingsFileWriter::kMaxStoreBytes, &why)) {
         case RegularFileReader::Look::Absent:
             break;
         case RegularFileReader::Look::Refused:
             qWarning().noquote() << QStringLiteral("settings: %1 is %2: not read").arg(side, why);
             break;
         case RegularFileReader::Look::Usable:
-            m_sideSettings.push_back(std::make_unique<CheckedSettings>(side, QSettings::IniFormat));
+            m_sideSettings.push_back(std::make_unique<QSettings>(side, QSettings::IniFormat));
             break;
         }
     }
@@ -138,11 +107,7 @@ UserDefaults::UserDefaults(const QString& iniPath, const QStringList& sideFiles)
 
 UserDefaults::~UserDefaults()
 {
-    {
-        QMutexLocker lock(&m_saveToken->mutex);
-        m_saveToken->owner = nullptr;
-    }
-    synchronize();
+    finishSaving();
 }
 
 void UserDefaults::registerDefaults(const QVariantMap& defaults)
@@ -155,8 +120,8 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults)
 QVariant UserDefaults::storedValue(const QString& key, bool* found) const
 {
     *found = true;
-    const auto change = m_changes.constFind(key);
-    if (change != m_changes.cend()) {
+    const auto change = m_values.constFind(key);
+    if (change != m_values.cend()) {
         if (change->isValid())
             return *change;
     } else if (m_settings && m_settings->contains(key)) {
@@ -210,7 +175,8 @@ void UserDefaults::setObject(const QString& key, const QVariant& value)
 {
     {
         QMutexLocker lock(&m_mutex);
-        m_changes.insert(key, value);
+        m_values.insert(key, value);
+        m_unsaved.insert(key, ++m_changeNumber);
     }
     scheduleSave();
 }
@@ -222,82 +188,110 @@ void UserDefaults::removeObjectForKey(const QString& key)
 
 void UserDefaults::scheduleSave()
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    if (!m_settings)
         return;
+    std::lock_guard lock(m_wakeMutex);
+    if (m_stopping)
+        return;
+    if (!m_saver.joinable())
+        m_saver = std::thread([this] { saverLoop(); });
+    m_saveRequested = true;
+    m_wake.notify_one();
+}
+
+void UserDefaults::saverLoop()
+{
+    pthread_setname_np(pthread_self(), "velmo-settings");
+    int retryMs = 0; // none while the last save did not fail
+    std::unique_lock lock(m_wakeMutex);
+    for (;;) {
+        const auto asked = [this] { return m_stopping || m_saveRequested; };
+        if (retryMs > 0)
+            m_wake.wait_for(lock, std::chrono::milliseconds(retryMs), asked);
+        else
+            m_wake.wait(lock, asked);
+        if (m_stopping)
+            return;
+        m_saveRequested = false;
+        lock.unlock();
+        const Attempt attempt = save();
+        lock.lock();
+        retryMs = attempt == Attempt::Done ? 0 : std::clamp(retryMs * 2, int(kLockRetryMs), int(kLockWaitMs));
+    }
+}
+
+UserDefaults::Attempt UserDefaults::save()
+{
+    QMutexLocker saving(&m_saveMutex);
+    SettingsFileWriter::Changes changes;
+    quint64 upTo = 0;
     {
         QMutexLocker lock(&m_mutex);
-        if (m_saveScheduled || !m_settings)
-            return;
-        m_saveScheduled = true;
+        // Without a settings file that was read, nothing is ever written.
+        if (!m_settings || m_unsaved.isEmpty())
+            return Attempt::Done;
+        for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it)
+            changes.append({it.key(), m_values.value(it.key())});
+        upTo = m_changeNumber;
     }
-    QMetaObject::invokeMethod(app, [token = m_saveToken] { token->save(); }, Qt::QueuedConnection);
-}
-
-bool UserDefaults::fileMayBeUsed(bool writing, QString* why)
-{
-    const auto refused = [why](const QString& path, qint64 maxBytes) {
-        QString what;
-        if (RegularFileReader::look(path, maxBytes, &what) != RegularFileReader::Look::Refused)
-            return false;
-        *why = QStringLiteral("%1 is %2").arg(path, what);
-        return true;
-    };
-    // Without changes QSettings only rereads the file when it changed on
-    // disk, and takes no lock.
-    if (refused(m_storePath, kMaxStoreBytes))
-        return false;
-    if (!writing)
-        return true;
-    // QSettings takes this lock to write, and reads it when another holds it.
-    // Its folder is made first, as QSettings would.
-    const QFileInfo store(m_storePath);
-    if (!QDir().mkpath(store.absolutePath())) {
-        *why = QStringLiteral("the folder %1 cannot be made").arg(store.absolutePath());
-        return false;
-    }
-    const QString lockPath = store.absoluteFilePath() + QStringLiteral(".lock");
-    if (refused(lockPath, kMaxLockBytes))
-        return false;
-    // QSettings would wait for it without end; this waits a while, and only
-    // a moment while a lock that stayed held before has not been had again.
-    const int waitMs = m_lockWasHeld ? kLockRetryMs : kLockWaitMs;
-    QLockFile probe(lockPath);
-    if (!probe.tryLock(waitMs)) {
-        m_lockWasHeld = probe.error() == QLockFile::LockFailedError;
-        *why = m_lockWasHeld ? QStringLiteral("%1 is held by another process").arg(lockPath)
-                             : QStringLiteral("%1 cannot be taken").arg(lockPath);
-        return false;
-    }
-    m_lockWasHeld = false;
-    probe.unlock();
-    return true;
-}
-
-bool UserDefaults::synchronize()
-{
-    QMutexLocker lock(&m_mutex);
-    m_saveScheduled = false;
-    if (!m_settings)
-        return m_changes.isEmpty();
+    // The file is written without the values' lock: reads go on meanwhile.
     QString why;
-    if (!fileMayBeUsed(!m_changes.isEmpty(), &why)) {
+    const SettingsFileWriter::Result result = SettingsFileWriter::write(m_storePath, changes, &why);
+    if (result != SettingsFileWriter::Result::Written) {
         if (why != m_lastRefusal)
             qWarning().noquote() << QStringLiteral("settings: not saved, the changes are kept for the next save: %1")
                                         .arg(why);
         m_lastRefusal = why;
+        return result == SettingsFileWriter::Result::Held ? Attempt::Held : Attempt::Refused;
+    }
+    if (!m_lastRefusal.isEmpty())
+        qInfo().noquote() << QStringLiteral("settings: the changes kept are saved now in %1").arg(m_storePath);
+    m_lastRefusal.clear();
+    QMutexLocker lock(&m_mutex);
+    // A key changed again while the file was written stays unsaved.
+    for (const auto& change : std::as_const(changes)) {
+        const auto it = m_unsaved.constFind(change.first);
+        if (it != m_unsaved.cend() && *it <= upTo)
+            m_unsaved.erase(it);
+    }
+    return Attempt::Done;
+}
+
+bool UserDefaults::synchronize()
+{
+    const Attempt attempt = save();
+    if (attempt != Attempt::Done) {
+        scheduleSave();
         return false;
     }
-    m_lastRefusal.clear();
-    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
-        if (it->isValid())
-            m_settings->setValue(it.key(), it.value());
-        else
-            m_settings->remove(it.key());
+    QMutexLocker lock(&m_mutex);
+    return m_unsaved.isEmpty();
+}
+
+void UserDefaults::finishSaving()
+{
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_stopping = true;
+        m_wake.notify_one();
     }
-    m_changes.clear();
-    m_settings->sync();
-    return true;
+    if (m_saver.joinable() && m_saver.get_id() != std::this_thread::get_id())
+        m_saver.join();
+    // A lock held by another writer is usually let go within moments.
+    const QDeadlineTimer deadline(kLockWaitMs);
+    Attempt attempt = save();
+    while (attempt == Attempt::Held && !deadline.hasExpired()) {
+        QThread::msleep(std::min<qint64>(kLockRetryMs, std::max<qint64>(1, deadline.remainingTime())));
+        attempt = save();
+    }
+    QMutexLocker saving(&m_saveMutex);
+    QMutexLocker lock(&m_mutex);
+    if (!m_settings || m_unsaved.isEmpty())
+        return;
+    QStringList keys = m_unsaved.keys();
+    keys.sort();
+    qWarning().noquote() << QStringLiteral("settings: not saved at quit, these changes are lost: %1 (%2)")
+                                .arg(keys.join(QStringLiteral(", ")), m_lastRefusal);
 }
 
 QString UserDefaults::storePath() const

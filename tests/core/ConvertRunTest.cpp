@@ -1,5 +1,6 @@
 #include "ConvertOperation.h"
 #include "ConvertRunner.h"
+#include "LogCapture.h"
 #include "SettingsKeys.h"
 #include "SettingsSandbox.h"
 #include "ScopedBridgeFakes.h"
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using testsupport::probedItem;
 using testsupport::runJobs;
@@ -319,6 +323,9 @@ TEST_F(ConvertControl, CancelAPausedJob)
 
 // The hand-off to the playlist: with the setting on and a qualifying output
 // the file is added once and the item ends finished; with it off, nothing.
+// A playlist that another program keeps locked is waited for on the job's
+// thread: the window's event loop turns meanwhile, the item still ends
+// finished, and the failed update is logged.
 TEST_F(ConvertRun, PlaylistHandOff)
 {
     testsupport::ScopedBridgeFakes fakes;
@@ -331,10 +338,11 @@ TEST_F(ConvertRun, PlaylistHandOff)
         const char* ext;
         const char* playlistSetting; // nullptr: not stored
         bool expectHandOff;
+        bool lockHeld = false; // the playlist's flock held by another open file
     };
     const Case cases[] = {
         {true, 1, "M4A", nullptr, true},  {true, 4, "mp3", "", true},   {true, 4, "ogg", "Mine", false},
-        {false, 0, "m4a", "Mine", false}, {true, 0, "mkv", "Mine", true},
+        {false, 0, "m4a", "Mine", false}, {true, 0, "mkv", "Mine", true}, {true, 1, "m4a", "Held", false, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -345,17 +353,37 @@ TEST_F(ConvertRun, PlaylistHandOff)
             defaults.setObject(key, QString::fromLatin1(c.playlistSetting));
         else
             defaults.removeObjectForKey(key);
+        const QString playlist = (c.playlistSetting && *c.playlistSetting) ? c.playlistSetting : "Velmo Converter";
+        int holder = -1;
+        if (c.lockHeld) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(fakes.playlistPath(playlist)).absolutePath()));
+            holder = ::open(QFile::encodeName(fakes.playlistPath(playlist)).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                            0644);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
         auto item = probedItem(src, QStringLiteral("tone%1").arg(n++), QString::fromLatin1(c.ext));
         item->setEumDestFmtType(c.destType);
         item->setVOACodecName(QString::fromLatin1(c.ext).toLower() == "mp3" ? "libmp3lame"
                               : QString::fromLatin1(c.ext) == "ogg"      ? "libvorbis"
                                                                           : "aac");
         ConvertOperation job(item);
-        runJobs({&job}, 1);
+        testsupport::LogCapture log;
+        // Turns of the window's event loop seen while the job hands its file over.
+        int turnsWhileAdding = 0;
+        runJobs({&job}, 1, [&] {
+            if (item->eumCvtState() == KTStateAddingToITunes)
+                ++turnsWhileAdding;
+        });
+        if (holder >= 0)
+            ::close(holder);
         EXPECT_EQ(item->eumCvtState(), KTStateFinished) << n;
-        const QString playlist = (c.playlistSetting && *c.playlistSetting) ? c.playlistSetting : "Velmo Converter";
         const int count = fakes.playlistLines(playlist).count(job.outputPath());
         EXPECT_EQ(count, c.expectHandOff ? 1 : 0) << "case " << n << ": " << fakes.playlistLines(playlist).join('|').toStdString();
+        if (c.lockHeld) {
+            EXPECT_GE(turnsWhileAdding, 2) << n;
+            EXPECT_TRUE(log.contains("could not add to playlist")) << log.lines().join('\n').toStdString();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "HttpsPolicy.h"
 #include "LoopbackHttpServer.h"
 #include "MVProductPictureFetcher.h"
+#include "TestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -175,4 +176,41 @@ TEST_F(PictureFetcherTest, NamedPicturesAndRefusals)
         }
     }
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// A slow link: more pictures than Qt opens connections to one host, each
+// answered by a server that never answers. Every one is asked of the server
+// in its turn and ends by its own time limit; none runs out while it waits
+// for its turn, and no more than a few are under way at once.
+TEST_F(PictureFetcherTest, DownloadsRunAFewAtATimeEachOnItsOwnClock)
+{
+    LoopbackHttpServer::Reply silent;
+    silent.never = true;
+    server.setReply(silent);
+    MVProductPictureFetcher fetcher(dir.filePath("pictures"));
+    BoundedHttpGet::Limits limits;
+    limits.idleTimeoutMs = 1500;
+    limits.deadlineMs = 1500;
+    fetcher.setLimits(limits);
+
+    constexpr int kPictures = 2 * MVProductPictureFetcher::kMaxDownloads;
+    static_assert(kPictures > 6, "more than Qt's connections to one host");
+    QObject context;
+    int ended = 0;
+    int mostUnderWay = 0;
+    for (int i = 0; i < kPictures; ++i) {
+        fetcher.fetch(QString::fromLatin1(server.baseUrl()) + QStringLiteral("/shot%1.png").arg(i), &context,
+                      [&](const QImage& image) {
+                          EXPECT_TRUE(image.isNull());
+                          ++ended;
+                      });
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            mostUnderWay = std::max(mostUnderWay, int(server.requests().size()) - ended);
+            return ended == kPictures;
+        },
+        testsupport::kLongWaitMs));
+    EXPECT_EQ(server.requests().size(), kPictures);
+    EXPECT_LE(mostUnderWay, MVProductPictureFetcher::kMaxDownloads);
 }

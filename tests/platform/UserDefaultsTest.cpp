@@ -8,9 +8,16 @@
 #include <QLockFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(UserDefaults, RegisteredDefaultAnswersUntilAValueIsStored)
 {
@@ -121,7 +128,7 @@ TEST(UserDefaults, SideFilesAnswerForWhatTheSettingsFileDoesNotHold)
 // at its lock or at the organisation-wide file beside it: start-up and a
 // save end within a bound, the thing is left as it was, and one log line
 // says what was not read or not saved. A lock that another process holds
-// is waited for a while, not for ever.
+// is not waited for.
 TEST(UserDefaults, HostileSettingsFilesAreNeitherWaitedOnNorReadWhole)
 {
     enum class Outcome {
@@ -208,5 +215,74 @@ TEST(UserDefaults, HostileSettingsFilesAreNeitherWaitedOnNorReadWhole)
                 break;
             }
         }
+    }
+}
+
+// The settings file's lock as other programs leave it: held with flock (as
+// `flock -o -x` does) or left behind empty by a holder that has ended. A
+// change is kept in memory and readable from any thread meanwhile, the store
+// saves it by itself once the lock is free (no further call), and a later
+// start reads it; a change that still cannot be saved when the store ends is
+// named in the log.
+TEST(UserDefaults, ASaveUnderTheLockLandsOnceTheLockIsFree)
+{
+    enum class Lock {
+        LeftBehind,    // an empty lock file that nobody holds, seconds old
+        HeldThenFreed, // held when the change is made, let go afterwards
+        HeldPastTheEnd // held until the store has ended
+    };
+    const struct {
+        const char* what;
+        Lock lock;
+        const char* afterRestart;
+    } cases[] = {
+        {"an empty lock file left behind", Lock::LeftBehind, "new"},
+        {"held by another program, then let go", Lock::HeldThenFreed, "new"},
+        {"held until the store ends", Lock::HeldPastTheEnd, "old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("Velmo/Velmo Converter.ini");
+        const QString lockPath = ini + ".lock";
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("Velmo")));
+        testsupport::writeFile(ini, "[General]\nKept=old\nOther=1\n");
+        const int holder = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(holder, 0);
+        if (c.lock == Lock::LeftBehind) {
+            // Younger than Qt's own stale time (30 s).
+            const struct timespec secondsAgo[2] = {{::time(nullptr) - 5, 0}, {::time(nullptr) - 5, 0}};
+            ASSERT_EQ(::futimens(holder, secondsAgo), 0);
+            ::close(holder);
+        } else {
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+
+        LogCapture log;
+        {
+            UserDefaults defaults(ini, {});
+            defaults.setObject("Kept", "new");
+            // Another thread reads the change while its save waits.
+            EXPECT_EQ(std::async(std::launch::async, [&] { return defaults.stringForKey("Kept"); }).get(), "new");
+            if (c.lock != Lock::LeftBehind) {
+                EXPECT_FALSE(defaults.synchronize());
+                EXPECT_EQ(contents(ini), "[General]\nKept=old\nOther=1\n");
+            }
+            if (c.lock == Lock::HeldThenFreed)
+                ::close(holder); // the empty lock file stays
+            if (c.lock != Lock::HeldPastTheEnd) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return contents(ini).contains("Kept=new"); },
+                                            testsupport::kLongWaitMs));
+            }
+            EXPECT_EQ(defaults.stringForKey("Kept"), "new");
+        }
+        if (c.lock == Lock::HeldPastTheEnd) {
+            EXPECT_TRUE(log.contains("not saved at quit, these changes are lost: Kept"))
+                << log.lines().join('\n').toStdString();
+            ::close(holder);
+        }
+        UserDefaults restarted(ini, {});
+        EXPECT_EQ(restarted.stringForKey("Kept"), c.afterRestart);
+        EXPECT_EQ(restarted.integerForKey("Other"), 1);
     }
 }

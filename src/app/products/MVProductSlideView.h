@@ -12,10 +12,15 @@ public:
 
     void setImage(const QImage& image);
     QImage image() const { return m_image; }
+    // Whether its picture is still to be asked for: not while one is on its
+    // way, nor once one came or none can come.
+    bool wantsPicture() const { return m_wantsPicture; }
+    void setWantsPicture(bool wants) { m_wantsPicture = wants; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage m_image;
+    bool m_wantsPicture = true;
 };

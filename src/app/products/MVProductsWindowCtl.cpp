@@ -166,24 +166,47 @@ void MVProductsWindowCtl::rebuildSlides(const QString& source)
         qCDebug(lcProducts) << "dic :" << product.name << product.screenshot << product.appstorelink;
         auto* slide = new MVProductSlideView;
         slide->resize(m_sliderView->size());
-        QPointer<MVProductSlideView> target(slide);
-        QPointer<MVProductsWindowCtl> self(this);
-        m_pictures->fetch(
-            product.screenshot, slide,
-            [target, self](const QImage& picture) {
-                if (!target || !self)
-                    return;
-                // The slides together stay within their budget, whatever the list names.
-                if (self->slideImageBytes() + picture.sizeInBytes() > kMaxSlideImageBytes) {
-                    qCWarning(lcProducts) << "picture dropped: the slides' pictures would pass"
-                                          << kMaxSlideImageBytes << "bytes";
-                    return;
-                }
-                target->setImage(picture);
-            },
-            m_sliderView->size());
         m_sliderView->addSlide(slide);
     }
+    for (qint64 index = 0; index < list.size(); ++index)
+        askPicture(index);
+}
+
+// A picture that did not come (a slow or broken link) is asked for again
+// the next time its slide is shown or the window opens.
+void MVProductsWindowCtl::askPicture(qint64 index)
+{
+    const QList<QWidget*> slides = m_sliderView->slides();
+    const MVProductArray list = products();
+    if (index < 0 || index >= slides.size() || index >= list.size())
+        return;
+    auto* slide = qobject_cast<MVProductSlideView*>(slides.at(index));
+    if (!slide || !slide->wantsPicture())
+        return;
+    slide->setWantsPicture(false);
+    const QString screenshot = list.at(index).screenshot;
+    // Only a download may do better another time.
+    const bool mayComeLater = MVProductPictureFetcher::classify(screenshot) == MVProductPictureFetcher::Source::Remote;
+    QPointer<MVProductSlideView> target(slide);
+    QPointer<MVProductsWindowCtl> self(this);
+    m_pictures->fetch(
+        screenshot, slide,
+        [target, self, mayComeLater](const QImage& picture) {
+            if (!target || !self)
+                return;
+            if (picture.isNull()) {
+                target->setWantsPicture(mayComeLater);
+                return;
+            }
+            // The slides together stay within their budget, whatever the list names.
+            if (self->slideImageBytes() + picture.sizeInBytes() > kMaxSlideImageBytes) {
+                qCWarning(lcProducts) << "picture dropped: the slides' pictures would pass" << kMaxSlideImageBytes
+                                      << "bytes";
+                return;
+            }
+            target->setImage(picture);
+        },
+        m_sliderView->size());
 }
 
 qint64 MVProductsWindowCtl::slideImageBytes() const
@@ -216,6 +239,14 @@ void MVProductsWindowCtl::QORSliderViewShowIndex(ZEPSliderView*, qint64 index)
     const MVProductArray list = products();
     if (index >= 0 && index < list.size())
         lblProductName->setText(list.at(index).name);
+    askPicture(index);
+}
+
+void MVProductsWindowCtl::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    for (qint64 index = 0; index < m_sliderView->slides().size(); ++index)
+        askPicture(index);
 }
 
 void MVProductsWindowCtl::QORSliderViewDidClickIndex(ZEPSliderView*, qint64 index)

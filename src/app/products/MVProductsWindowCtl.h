@@ -57,6 +57,9 @@ public:
 
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 Q_SIGNALS:
     // A changed list arrived: the window wants to be shown.
     void showRequested();
@@ -64,6 +67,8 @@ Q_SIGNALS:
 private:
     void setUpWindow();
     void rebuildSlides(const QString& source);
+    // Asks for the picture of a slide that has none and is not waiting for one.
+    void askPicture(qint64 index);
     void refreshArrived(const MVProductArray& list, const QByteArray& bytes);
     qint64 slideImageBytes() const;
 

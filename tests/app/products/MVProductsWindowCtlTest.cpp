@@ -401,6 +401,54 @@ TEST_F(ProductsWindowTest, AFifoOrADeviceAtTheCachePathIsNoProducts)
     }
 }
 
+// A picture that did not come is asked for again the next time its slide is
+// shown or the window opens.
+TEST_F(ProductsWindowTest, AFailedPictureIsAskedForAgain)
+{
+    UserDefaults::standardUserDefaults().setObject(QString::fromLatin1(MVProductsStore::kServerKey), QString());
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QString address = QString::fromLatin1(server.baseUrl()) + "/shot.png";
+    testsupport::writeFile(seedPath, listJson({{"A", address, "https://store.example/a"},
+                                               {"B", address, "https://store.example/b"}}));
+    const struct {
+        const char* what;
+        bool opensWindow; // else the second slide is shown
+        QList<bool> arrived;
+    } cases[] = {
+        {"its slide is shown", false, {false, true}},
+        {"the window opens", true, {true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.setReply(LoopbackHttpServer::Reply::answer(503, ""));
+        std::unique_ptr<MVProductsWindowCtl> window(makeWindow());
+        QList<MVProductSlideView*> slides;
+        for (QWidget* slide : window->sliderView()->slides())
+            slides << qobject_cast<MVProductSlideView*>(slide);
+        ASSERT_EQ(slides.size(), 2);
+        // Both were asked for and did not come.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slides[0]->wantsPicture() && slides[1]->wantsPicture(); },
+                                    testsupport::kLongWaitMs));
+        EXPECT_TRUE(slides[0]->image().isNull() && slides[1]->image().isNull());
+
+        server.setReply(LoopbackHttpServer::Reply::answer(200, png));
+        if (c.opensWindow) {
+            window->show();
+        } else {
+            window->sliderView()->displaySlideAtIndex(1);
+            window->sliderView()->contentView()->finishTransition();
+        }
+        const auto arrived = [&] { return QList<bool>{!slides[0]->image().isNull(), !slides[1]->image().isNull()}; };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived() == c.arrived; }, testsupport::kLongWaitMs));
+        EXPECT_EQ(slides[1]->image().size(), QSize(60, 40));
+    }
+}
+
 // A full list whose pictures are all large (4096 by 4096 JPEGs, within every
 // cap): each is decoded away from the main thread at the slide's size, the
 // slides together hold what they show, and the window keeps answering.
