@@ -245,18 +245,29 @@ std::optional<QStringList> ConvertArguments::build(const KTMedia& m, const Paths
         QString aspect = ratioText(m.pixWidth(), m.pixHeight());
         if (!crop.isEmpty())
             aspect = ratioText(qRound64(kept.width()), qRound64(kept.height()));
+        // A cut range is paced to the output rate before ffmpeg cuts it: the
+        // cut drops the picture after the range, and the range's last
+        // picture would then be held only as long as its container says (in
+        // a file whose rate changes, a picture of the other rate). Paced
+        // first, each picture is held until the next one is due.
+        const QString paced = cut && m.vOFps() > 0 ? QStringLiteral("fps=") + fixed(m.vOFps(), 2) : QString();
+        QStringList steps;
+        for (const QString& step : {paced, crop})
+            if (!step.isEmpty())
+                steps << step;
+        const QString before = steps.join(QLatin1Char(','));
         if (m.hasWaterMark()) {
             // The mark is made for the kept picture: the crop comes first.
             // png_pipe reads the file as it is named: a '%' in the temporary
             // folder's path is not taken for a numbered image sequence.
             const QString movie = QStringLiteral("movie=filename=%1:format_name=png_pipe [watermark]")
                                       .arg(escapeFilterPath(paths.watermark));
-            const QString filter = crop.isEmpty()
+            const QString filter = before.isEmpty()
                 ? movie + QStringLiteral("; [in][watermark] overlay=0:0 [out]")
-                : QStringLiteral("[in] %1 [kept]; %2; [kept][watermark] overlay=0:0 [out]").arg(crop, movie);
+                : QStringLiteral("[in] %1 [kept]; %2; [kept][watermark] overlay=0:0 [out]").arg(before, movie);
             args << QStringLiteral("-vf") << filter;
-        } else if (!crop.isEmpty()) {
-            args << QStringLiteral("-vf") << crop;
+        } else if (!before.isEmpty()) {
+            args << QStringLiteral("-vf") << before;
         }
 
         switch (m.aspectOption()) {

@@ -32,6 +32,11 @@ public:
     // line ("libopus: Specified sample rate 44100 is not supported"); empty
     // when ffmpeg named none.
     QString reason() const;
+    // The first error-level line of ffmpeg's own that names an error ("Error
+    // writing trailer of out.mp4: No space left on device"), without its
+    // libraries' complaints; empty when there is none. What went wrong when
+    // ffmpeg ended well and its output is still unusable.
+    QString ownError() const { return m_firstIsOwn ? m_first : QString(); }
     // The signal that ffmpeg said ended it ("Exiting normally, received
     // signal 15."); 0 when it said none.
     int receivedSignal() const { return m_receivedSignal; }

@@ -204,6 +204,10 @@ void ConvertOperation::fail(const QString& why)
         reason.replace(working, m_outputFile.finalPath());
         reason.replace(QFileInfo(working).fileName(), QFileInfo(m_outputFile.finalPath()).fileName());
     }
+    // The watermark picture is ours, made for this job in a private folder:
+    // its path means nothing to the user.
+    if (!m_wmResultImagePath.isEmpty() && reason.contains(QFileInfo(m_wmResultImagePath).fileName()))
+        reason = QStringLiteral("the prepared watermark picture could not be read");
     {
         QMutexLocker lock(&m_controlLock);
         m_failureReason = reason;
@@ -217,6 +221,11 @@ void ConvertOperation::main()
 {
     if (m_cancelled) {
         fail(QStringLiteral("cancelled"));
+        return;
+    }
+    // A source that is no longer the one loaded is not converted at all.
+    if (const QString changed = ConvertOutputCheck::sourceChange(*m_media); !changed.isEmpty()) {
+        fail(changed);
         return;
     }
     QString error;
@@ -283,16 +292,21 @@ QString ConvertOperation::failureReason() const
 void ConvertOperation::finishStates()
 {
     m_messages.finish();
-    if (m_iExitCode != 0 || m_cancelled) {
-        fail(m_cancelled ? QStringLiteral("cancelled") : exitReason(m_exitSignal));
+    // A source that changed while it was read gives an output of something
+    // else than the item (or of part of it), whatever ffmpeg says.
+    const QString changed = m_cancelled ? QString() : ConvertOutputCheck::sourceChange(*m_media);
+    if (m_iExitCode != 0 || m_cancelled || !changed.isEmpty()) {
+        fail(m_cancelled ? QStringLiteral("cancelled") : !changed.isEmpty() ? changed : exitReason(m_exitSignal));
         removeTemporaryFiles(true);
         return;
     }
     // ffmpeg can end well and still have written nothing usable. Only a
-    // checked output takes its name.
+    // checked output takes its name. When ffmpeg said what went wrong (a
+    // disk that filled as it wrote the end), that is the reason.
     QString shortfall;
     if (!ConvertOutputCheck::verify(*m_media, m_outputFile.workingPath(), &shortfall)) {
-        fail(shortfall);
+        const QString said = m_messages.ownError();
+        fail(said.isEmpty() ? shortfall : said);
         qCWarning(lcConvert).noquote() << "Incomplete output" << m_outputPath << ":" << failureReason();
         removeTemporaryFiles(true);
         return;

@@ -15,6 +15,8 @@
 #include <QMutex>
 #include <QStandardPaths>
 
+#include <cmath>
+
 // What a job prepares before it starts its child: the output file, the
 // watermark picture and the argument list.
 
@@ -79,7 +81,7 @@ QString ConvertOperation::writeWatermarkPicture(QString* error)
     QFile file(path);
     if (png.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(png) != png.size()
         || !file.flush()) {
-        *error = QStringLiteral("cannot write the watermark picture \"%1\"").arg(path);
+        *error = QStringLiteral("the watermark picture could not be written to the temporary folder");
         return QString();
     }
     return path;
@@ -89,9 +91,19 @@ QString ConvertOperation::writeWatermarkPicture(QString* error)
 // starts wherever the sheet's slider put it, mostly between two pictures.
 std::optional<double> ConvertOperation::keptStartPicture() const
 {
+    if (ConvertArguments::keepsWholeSource(*m_media) || ConvertArguments::writesNoVideo(*m_media))
+        return std::nullopt;
+    const double start = std::max(0.0, m_media->dTrimStart());
+    // A stream without times (a raw stream, of unknown length) has its
+    // pictures one frame interval apart from its start, as ffmpeg times them.
+    if (!(m_media->timeLineLength() > 0)) {
+        const double fps = m_media->videoFps();
+        if (!(fps > 0))
+            return std::nullopt;
+        return std::floor(start * fps + 1e-6) / fps;
+    }
     double at = 0;
-    if (ConvertArguments::keepsWholeSource(*m_media) || ConvertArguments::writesNoVideo(*m_media)
-        || !MVMediaInfo::pictureTimeAt(m_media->filePath(), std::max(0.0, m_media->dTrimStart()), &at))
+    if (!MVMediaInfo::pictureTimeAt(*m_media, start, &at))
         return std::nullopt;
     return at;
 }

@@ -15,11 +15,19 @@ public:
     // The same for a source whose content lasts the given seconds.
     static double expectedLength(const KTMedia& media, double content);
 
+    // Why the source cannot be the one that was loaded (its size, its
+    // modification time or the file itself differ from those the probe saw,
+    // or it is gone), in a few words; empty when it is the same. An output
+    // made from a changed source is no conversion of the item the user
+    // chose, however long it lasts. Items that were never probed pass.
+    static QString sourceChange(const KTMedia& media);
+
     // True when the output holds every stream the profile promises for this
     // source and lasts about as long as expected. Otherwise false with a
     // short reason ("output holds no video", "output is 19.9 s of 40.0 s").
     // A short output is judged against where the source's packets really
-    // end, read from the source at this moment.
+    // end (a source can hold less than its header states): read from the
+    // source, which must be the one loaded (sourceChange).
     static bool verify(const KTMedia& media, const QString& outputPath, QString* reason);
 
     // An output shorter than this share of the expected length, and more

@@ -531,6 +531,11 @@ bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error, int timeo
     f.formatName = QString::fromUtf8(ctx->iformat->name);
     f.bitrate = double(ctx->bit_rate);
     f.metaData = dictionary(ctx->metadata);
+    f.fileSize = qint64(info.st_size);
+    f.fileModifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    f.fileDevice = quint64(info.st_dev);
+    f.fileInode = quint64(info.st_ino);
+    f.videoStreamIndex = video ? video->index : -1;
     f.eumMediaType = MVMediaTypeAudio;
     if (video)
         fillVideo(f, ctx.get(), video);
@@ -600,16 +605,30 @@ bool MVMediaInfo::contentEnd(const QString& path, double* seconds, QString* erro
     return true;
 }
 
-bool MVMediaInfo::pictureTimeAt(const QString& path, double seconds, double* pictureTime, int timeoutMs)
+bool MVMediaInfo::pictureTimeAt(const MVMediaInfoItem& item, double seconds, double* pictureTime, int timeoutMs)
 {
+    const MVMediaInfoItem::Facts& facts = item.facts();
+    if (facts.videoStreamIndex < 0 || !std::isfinite(seconds))
+        return false;
     ProbeBound bound;
     bound.limitMs = std::max(0, timeoutMs);
     bound.clock.start();
-    const FormatPtr ctx = openForReading(path, bound, nullptr);
-    const AVStream* video = ctx ? pickVideo(ctx.get()) : nullptr;
-    if (!video || !std::isfinite(seconds))
+    // Only the packets' times are read: the stream and the start time are
+    // those the probe found, so the streams are not searched again.
+    const QByteArray native = QFile::encodeName(item.filePath());
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    const double start = ctx->start_time != AV_NOPTS_VALUE ? double(ctx->start_time) / AV_TIME_BASE : 0.0;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return false;
+    raw->interrupt_callback.callback = interruptWhenLate;
+    raw->interrupt_callback.opaque = &bound;
+    if (avformat_open_input(&raw, native.constData(), nullptr, nullptr) < 0)
+        return false;
+    const FormatPtr ctx(raw);
+    const int index = facts.videoStreamIndex;
+    const double start = facts.startTime;
     const double target = start + seconds;
     // From a key picture well before the time: the packets' own times,
     // without decoding. Pictures an edit list hides are not shown.
@@ -623,8 +642,9 @@ bool MVMediaInfo::pictureTimeAt(const QString& path, double seconds, double* pic
         return false;
     double best = -std::numeric_limits<double>::infinity();
     while (!bound.fired && av_read_frame(ctx.get(), packet) >= 0) {
-        const bool ours = packet->stream_index == video->index && !(packet->flags & AV_PKT_FLAG_DISCARD);
-        const double base = av_q2d(video->time_base);
+        const bool ours = packet->stream_index == index && unsigned(index) < ctx->nb_streams
+            && !(packet->flags & AV_PKT_FLAG_DISCARD);
+        const double base = ours ? av_q2d(ctx->streams[index]->time_base) : 0.0;
         const bool past = ours && packet->dts != AV_NOPTS_VALUE && packet->dts * base > target + 1.0;
         if (ours && packet->pts != AV_NOPTS_VALUE && packet->pts * base <= target + 1e-6)
             best = std::max(best, packet->pts * base);

@@ -37,12 +37,14 @@ public:
     static bool contentEnd(const QString& path, double* seconds, QString* error = nullptr,
                            int timeoutMs = kProbeTimeoutMs);
 
-    // The time of the picture on show at `seconds` on the file's time line
+    // The time of the picture on show at `seconds` on the item's time line
     // (both counted from its start time): the latest picture of the video
     // stream ffmpeg would convert at or before it, read from the packets'
-    // times without decoding. False when there is no such picture, or the
-    // file has no video, no times (a raw stream) or cannot be read in time.
-    static bool pictureTimeAt(const QString& path, double seconds, double* pictureTime,
+    // times without decoding. The item is one that was probed: its stream
+    // and start time are taken as the probe found them, not searched for
+    // again. False when there is no such picture, or the file has no video,
+    // no times (a raw stream) or cannot be read in time.
+    static bool pictureTimeAt(const MVMediaInfoItem& item, double seconds, double* pictureTime,
                               int timeoutMs = kProbeTimeoutMs);
 
     // The index of the video stream ffmpeg would convert in an opened file

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QtGlobal>
 #include <QString>
 
 #include <cstdint>
@@ -99,6 +100,14 @@ public:
         double videoFps = 0;
         double audioSamplerate = 0; // Hz
         QMap<QString, QString> metaData;
+        // The file as it was when it was probed: what tells that it changed
+        // since (rewritten, cut short, replaced by another file).
+        qint64 fileSize = 0; // 0: not probed
+        qint64 fileModifiedNs = 0;
+        quint64 fileDevice = 0;
+        quint64 fileInode = 0;
+        // The video stream ffmpeg converts, by its index in the file; -1 for none.
+        int videoStreamIndex = -1;
     };
     const Facts& facts() const { return m_facts; }
 

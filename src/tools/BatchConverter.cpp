@@ -207,7 +207,7 @@ void BatchConverter::printProgress()
             // One substitution for all: a name may hold "%1" itself.
             running << QStringLiteral("%1.%2 %3% (%4)")
                            .arg(GlobalFun::printablePath(item->strOutFileName()), item->strOutFileExt(),
-                                QString::number(std::clamp(double(item->dProgress()), 0.0, 100.0), 'f', 0),
+                                QString::number(double(item->dProgress()), 'f', 0),
                                 GlobalFun::getEstimateStrBySecond(item->dLeftTime()));
         }
     }

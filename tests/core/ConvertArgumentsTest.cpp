@@ -164,18 +164,18 @@ INSTANTIATE_TEST_SUITE_P(
         // a millisecond before the picture on show at the range's start (at
         // 0.24 s for a range from 0.25 s at 25 pictures a second).
         ArgCase{"WorkedExample", &Sources::hd, [](KTMedia&) {},
-                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-vf", "fps=25.00", "-aspect", "16:9"},
                       kExampleAudio})},
         // A short kept range is converted as it is, never the whole file.
         ArgCase{"KeptLengthOfOneSecondIsKept", &Sources::hd, [](KTMedia& m) { m.setDTrimLength(1.0); },
-                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "1.0000"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "1.0000"}, kExampleVideo, {"-vf", "fps=25.00", "-aspect", "16:9"},
                       kExampleAudio})},
         ArgCase{"KeptLengthOfHalfASecondIsKept", &Sources::hd,
                 [](KTMedia& m) {
                     m.setDTrimStart(0.25);
                     m.setDTrimLength(0.5);
                 },
-                join({{"-i", "SRC", "-ss", "0.2390", "-t", "0.5000"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-i", "SRC", "-ss", "0.2390", "-t", "0.5000"}, kExampleVideo, {"-vf", "fps=25.00", "-aspect", "16:9"},
                       kExampleAudio})},
         // The whole source is read from its start without seeking: some
         // files cannot seek to 0 and ffmpeg then writes nothing.
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                     m.setDTrimStart(0);
                     m.setDTrimLength(2);
                 },
-                join({{"-i", "SRC", "-ss", "0.0000", "-t", "2.0000"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-i", "SRC", "-ss", "0.0000", "-t", "2.0000"}, kExampleVideo, {"-vf", "fps=25.00", "-aspect", "16:9"},
                       kExampleAudio})},
         // An audio file's cover picture never becomes a video track, whatever
         // the profile, and nothing is drawn on it.
@@ -208,19 +208,20 @@ INSTANTIATE_TEST_SUITE_P(
                 join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000", "-vn"}, kExampleAudio})},
         // Kept ranges count from the source's start time, as -ss does.
         ArgCase{"StartCountsFromTheSourcesStartTime", &Sources::late, [](KTMedia&) {},
-                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-vf", "fps=25.00", "-aspect", "16:9"},
                       kExampleAudio})},
         ArgCase{"StartIsNeverNegative", &Sources::late,
                 [](KTMedia& m) {
                     m.setDTrimStart(-m.startTime());
                     m.setDTrimLength(0.5);
                 },
-                join({{"-i", "SRC", "-ss", "0.0000", "-t", "0.5000"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-i", "SRC", "-ss", "0.0000", "-t", "0.5000"}, kExampleVideo, {"-vf", "fps=25.00", "-aspect", "16:9"},
                       kExampleAudio})},
         // A source whose length is unknown may not seek at all: it is read
-        // from its start and cut where the range is.
+        // from its start and cut where the range is, from the picture on show
+        // at its start (its pictures stand one frame interval apart: 12.48 s).
         ArgCase{"UnknownLengthIsReadFromItsStart", &Sources::raw, [](KTMedia& m) { m.setDTrimLength(0.5); },
-                join({{"-i", "SRC", "-ss", "12.4990", "-t", "0.5000"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-i", "SRC", "-ss", "12.4790", "-t", "0.5000"}, kExampleVideo, {"-vf", "fps=25.00", "-aspect", "16:9"},
                       kExampleAudio})},
         ArgCase{"AudioOnly", &Sources::hd,
                 [](KTMedia& m) {
@@ -236,18 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
                     m.setAspectOption(1);
                 },
                 join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo,
-                      {"-vf", "crop=640:360:100:50", "-aspect", "640:360"}, kExampleAudio})},
+                      {"-vf", "fps=25.00,crop=640:360:100:50", "-aspect", "640:360"}, kExampleAudio})},
         ArgCase{"AspectZeroIsTheDisplayRatio", &Sources::hd, [](KTMedia& m) { m.setAspectOption(0); },
-                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-aspect", "16:9"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-vf", "fps=25.00", "-aspect", "16:9"},
                       kExampleAudio})},
         ArgCase{"AspectZeroWithoutRatioIsThePixelSize", &Sources::noRatio, [](KTMedia& m) { m.setAspectOption(0); },
-                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-aspect", "320:240"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-vf", "fps=25.00", "-aspect", "320:240"},
                       kExampleAudio})},
         ArgCase{"AspectOneIsTheOutputSize", &Sources::hd, [](KTMedia& m) { m.setAspectOption(1); },
-                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-aspect", "1280:720"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-vf", "fps=25.00", "-aspect", "1280:720"},
                       kExampleAudio})},
         ArgCase{"AspectThree", &Sources::hd, [](KTMedia& m) { m.setAspectOption(3); },
-                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-aspect", "4:3"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-vf", "fps=25.00", "-aspect", "4:3"},
                       kExampleAudio})},
         ArgCase{"UnknownAspectKeepsCropSize", &Sources::hd,
                 [](KTMedia& m) {
@@ -255,9 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
                     m.setRcCroped(QRectF(10, 20, 300, 200));
                 },
                 join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo,
-                      {"-vf", "crop=300:200:10:20", "-aspect", "300:200"}, kExampleAudio})},
+                      {"-vf", "fps=25.00,crop=300:200:10:20", "-aspect", "300:200"}, kExampleAudio})},
         ArgCase{"UnknownAspectWithoutCropIsPixelSize", &Sources::hd, [](KTMedia& m) { m.setAspectOption(9); },
-                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-aspect", "1920:1080"},
+                join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo, {"-vf", "fps=25.00", "-aspect", "1920:1080"},
                       kExampleAudio})},
         ArgCase{"WatermarkWithCrop", &Sources::hd,
                 [](KTMedia& m) {
@@ -267,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo,
                       {"-vf",
-                       "[in] crop=640:360:100:50 [kept]; movie=filename=WM:format_name=png_pipe [watermark]; "
+                       "[in] fps=25.00,crop=640:360:100:50 [kept]; movie=filename=WM:format_name=png_pipe [watermark]; "
                        "[kept][watermark] overlay=0:0 [out]",
                        "-aspect", "640:360"},
                       kExampleAudio})},
@@ -278,16 +279,17 @@ INSTANTIATE_TEST_SUITE_P(
                     m.setAspectOption(0);
                 },
                 join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo,
-                      {"-vf", "crop=300:200:10:20", "-aspect", "3:2"}, kExampleAudio})},
+                      {"-vf", "fps=25.00,crop=300:200:10:20", "-aspect", "3:2"}, kExampleAudio})},
         ArgCase{"WatermarkAlone", &Sources::hd, [](KTMedia& m) { m.setWaterMartText("Velmo"); },
                 join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo,
-                      {"-vf", "movie=filename=WM:format_name=png_pipe [watermark]; [in][watermark] overlay=0:0 [out]",
+                      {"-vf", "[in] fps=25.00 [kept]; movie=filename=WM:format_name=png_pipe [watermark]; "
+                       "[kept][watermark] overlay=0:0 [out]",
                        "-aspect", "16:9"},
                       kExampleAudio})},
         ArgCase{"CodecNamesThatOnlyLookLikeX264GetNoGop", &Sources::hd,
                 [](KTMedia& m) { m.setVOVCodecName("libx264 "); },
                 join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000", "-vcodec", "libx264 ", "-b:v", "1500.00k", "-s",
-                       "1280*720", "-r", "25.00", "-aspect", "16:9"},
+                       "1280*720", "-r", "25.00", "-vf", "fps=25.00", "-aspect", "16:9"},
                       kExampleAudio})},
         ArgCase{"AbsentNumbersAreLeftOut", &Sources::hd,
                 [](KTMedia& m) {
@@ -313,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                     m.setDAOBitrate(0);
                 },
                 join({{"-ss", "7.0000", "-i", "SRC", "-ss", "5.4990", "-t", "30.0000"}, kExampleVideo,
-                      {"-aspect", "16:9", "-ac", "2", "-y", "OUT"}})}),
+                      {"-vf", "fps=25.00", "-aspect", "16:9", "-ac", "2", "-y", "OUT"}})}),
     [](const testing::TestParamInfo<ArgCase>& info) { return std::string(info.param.name); });
 
 TEST(ConvertArgumentsLocale, NumbersUseAPointUnderACommaLocale)

@@ -166,8 +166,8 @@ TEST_F(ConvertEditedItem, WatermarkStandsInItsCornerOfTheKeptPicture)
 // its time line: a transport stream that starts at 1.47 s, an MP4 whose first
 // picture stands at 10 s, MP4s whose edit list hides the first pictures or
 // shifts the video against its sound, a transport stream whose video starts
-// after its sound, a stream of unknown length; near the start and far in
-// (where the conversion seeks before cutting).
+// after its sound, a stream of unknown length, a stream whose rate changes;
+// near the start and far in (where the conversion seeks before cutting).
 TEST_F(ConvertEditedItem, KeptRangeGivesExactlyItsFrames)
 {
     const QString ts = testsupport::mediaPath("androidx/sample_h264.ts");
@@ -192,11 +192,17 @@ TEST_F(ConvertEditedItem, KeptRangeGivesExactlyItsFrames)
                                        "-c", "copy"});
     const QString raw = sandbox.path("raw.h264");
     testsupport::makeMedia(raw, {"-i", base, "-t", "4", "-c:v", "libx264", "-f", "h264"});
+    // 30 pictures a second for 3 s, then 10: a container that states one
+    // picture's length for all (the first rate's).
+    const QString variable = sandbox.path("variable.mkv");
+    testsupport::makeMedia(variable, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30:duration=18", "-vf",
+                                      "select='lt(t,3)+gte(t,3)*not(mod(n,3))'", "-fps_mode", "vfr", "-c:v",
+                                      "libx264", "-pix_fmt", "yuv420p"});
     struct Case {
         const char* name;
         QString source;
         int first;    // the picture on show where the range starts
-        int pictures; // the range's length, in pictures (all sources have 30 a second)
+        int pictures; // the range's length, in pictures at 30 a second (the sources' rate, or the first)
         double after = 0; // where the range starts: this long after that picture's time
     };
     const Case cases[] = {
@@ -214,11 +220,17 @@ TEST_F(ConvertEditedItem, KeptRangeGivesExactlyItsFrames)
         {"late video stream far in", lateVideo, 245, 30},
         {"late video stream from between two pictures", lateVideo, 245, 30, 0.03},
         {"unknown length", raw, 60, 30},
+        {"unknown length from between two pictures", raw, 45, 60, 0.02},
+        // Pictures 0-89 are 1/30 s apart, from 90 on 0.1 s (picture 160 at 10 s).
+        {"variable rate across the change", variable, 87, 30},
+        {"variable rate from between two pictures", variable, 160, 60, 0.05},
+        {"variable rate long range", variable, 60, 450},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const playertest::FrameTimes times = playertest::frameTimes(c.source);
-        ASSERT_GE(int(times.pts.size()), c.first + c.pictures);
+        ASSERT_LT(size_t(c.first), times.pts.size());
+        ASSERT_LE(times.pts[size_t(c.first)] + c.after + c.pictures / 30.0, times.pts.back() + 1 / 30.0 + 1e-3);
         const QList<QImage> pictures = playertest::referenceFrames(c.source, 320, 240, "scale=320:240");
         ASSERT_EQ(pictures.size(), int(times.pts.size()));
 

@@ -11,6 +11,9 @@
 //                        half second (ffmpeg ends with status 69)
 //   watermark-missing    the watermark picture named by the filter is gone
 //   disk-full            the output written to /dev/full
+//   close-disk-full      a disk that fills as the MP4's end is written: ffmpeg
+//                        still ends with status 0 (the output's path is
+//                        written @OUTPUT@)
 //   terminated           SIGTERM sent to ffmpeg while it converts
 //   killed               SIGKILL sent right after ffmpeg printed its output's
 //                        header (its last whole line is metadata)
@@ -54,6 +57,8 @@ TEST(ConvertFailureReason, Transcripts)
         {"disk full after a decoder's complaint",
          QStringLiteral("[h264 @ 0x5581] [error] non-existing PPS 0 referenced\n") + transcript("disk-full.txt"),
          "av_interleaved_write_frame(): No space left on device"},
+        {"disk full as the file is closed", transcript("close-disk-full.txt"),
+         "Error writing trailer of @OUTPUT@: No space left on device"},
         {"ended by SIGTERM", transcript("terminated.txt"), "ffmpeg was ended by signal 15 (SIGTERM)"},
         {"killed after the header: no metadata line", transcript("killed.txt"), ""},
         // Untagged output, as a program in ffmpeg's place prints it.

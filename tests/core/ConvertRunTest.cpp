@@ -389,8 +389,9 @@ TEST_F(ConvertRun, PlaylistHandOff)
 
 // ffmpeg can end with status 0 and still have written nothing usable: the
 // item then fails and says why, and nothing goes to the playlist. A source
-// that states more than it holds (or holds less by the time it has been
-// converted) is judged by what it holds: its output is whole.
+// that states more than it holds is judged by what it holds: its output is
+// whole. A source that changed after it was loaded (cut short, rewritten)
+// fails, and nothing is kept under the output's name.
 TEST_F(ConvertRun, OutputIsCheckedAfterASuccessfulExit)
 {
     testsupport::ScopedBridgeFakes fakes;
@@ -410,6 +411,17 @@ TEST_F(ConvertRun, OutputIsCheckedAfterASuccessfulExit)
     // The same whole file, cut in half after it was probed, while it converts.
     const QString shrinks = sandbox.path("shrinks.mkv");
     cutCopy(whole, shrinks, 1);
+    // An MP4 with its index in front, cut in half while it converts: ffmpeg
+    // reads what is left and ends well.
+    const QString indexedVideo = sandbox.path("shrinks-indexed.mp4");
+    testsupport::makeMedia(indexedVideo, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=20", "-c:v",
+                                          "mpeg4", "-movflags", "+faststart"});
+    // The whole file overwritten in place by a clip of one second as it
+    // converts: the same file, other content.
+    const QString rewritten = sandbox.path("rewritten.mkv");
+    cutCopy(whole, rewritten, 1);
+    testsupport::makeMedia(rewritten + ".new", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v",
+                                                "mpeg4", "-f", "matroska"});
     // An MP4 with its index in front, which states 40 s of sound, cut to
     // a third: the stated duration is longer than the content.
     const QString indexed = sandbox.path("indexed.m4a");
@@ -434,7 +446,12 @@ TEST_F(ConvertRun, OutputIsCheckedAfterASuccessfulExit)
     const Case cases[] = {
         {"flv that cannot seek to 0", testsupport::mediaPath("androidx/sample.flv"), "flv", true, 1, ""},
         {"source cut in half", cut, "cut", true, 15, ""},
-        {"source cut while it converts", shrinks, "shrinks", true, 15, ""},
+        // A source that is no longer the one loaded gives no output.
+        {"source cut while it converts", shrinks, "shrinks", true, 0, "the source changed since it was loaded"},
+        {"indexed source cut while it converts", indexedVideo, "indexed", true, 0,
+         "the source changed since it was loaded"},
+        {"source rewritten while it converts", rewritten, "rewritten", true, 0,
+         "the source changed since it was loaded"},
         {"stated duration longer than the content", stated, "stated", false, 8, ""},
         {"ogg cut in half", oggCut, "ogg", true, 2, ""},
         {"output cut short", whole, "short", true, 0, "output is 1.0 s of 40.0 s"},
@@ -496,6 +513,49 @@ TEST_F(ConvertRun, FailureReasons)
     runJobs({&cancelled}, 1);
     EXPECT_EQ(cancelled.failureReason(), "cancelled");
     EXPECT_FALSE(cancelled.hasFailed());
+}
+
+// A watermark picture that is gone by the time ffmpeg opens it: the reason
+// says so, without the private temporary path.
+TEST_F(ConvertRun, VanishedWatermarkPictureIsNamedAsSuch)
+{
+    const QString clip = sandbox.path("clip.mp4");
+    testsupport::makeMedia(clip, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v", "mpeg4"});
+    const testsupport::DisturbedFfmpeg stand(sandbox.path(""));
+    auto item = probedItem(clip, "nomark", "mp4");
+    quickVideo(*item, "160*120");
+    item->setWaterMarkType(0);
+    item->setWaterMartText("mark");
+    ConvertOperation job(item);
+    runJobs({&job}, 1);
+    EXPECT_NE(job.iExitCode(), 0);
+    EXPECT_TRUE(job.hasFailed());
+    EXPECT_EQ(job.failureReason(), "the prepared watermark picture could not be read");
+    EXPECT_FALSE(QFileInfo::exists(QDir(sandbox.videoFolder()).filePath("nomark.mp4")));
+}
+
+// ffmpeg that ends with status 0 after it failed to write the end of its
+// output (a disk that filled as it closed the file): the reason is its own
+// error line, naming the output as the user knows it; nothing is kept.
+TEST_F(ConvertRun, CloseFailureAfterASuccessfulExitIsTheReason)
+{
+    const QString clip = sandbox.path("clip.mp4");
+    testsupport::makeMedia(clip, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v", "mpeg4"});
+    auto item = probedItem(clip, "full", "mp4");
+    quickVideo(*item, "160*120");
+    ConvertOperation::setFfmpegLaunchPath(QDir(QCoreApplication::applicationDirPath()).filePath("fake-ffmpeg"));
+    qputenv("FAKE_FFMPEG_TRANSCRIPT", VELMO_SOURCE_DIR "/tests/core/ffmpeg-messages/close-disk-full.txt");
+    ConvertOperation job(item);
+    runJobs({&job}, 1);
+    qunsetenv("FAKE_FFMPEG_TRANSCRIPT");
+    ConvertOperation::setFfmpegLaunchPath(QString());
+    const QString output = QDir(sandbox.videoFolder()).filePath("full.mp4");
+    EXPECT_EQ(job.iExitCode(), 0);
+    EXPECT_EQ(item->eumCvtState(), KTStateCancelled);
+    EXPECT_TRUE(job.hasFailed());
+    EXPECT_EQ(job.failureReason(), "Error writing trailer of " + output + ": No space left on device");
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_TRUE(QDir(sandbox.videoFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // Once cancelled, a job's child is neither paused nor resumed again.

@@ -465,8 +465,11 @@ TEST(MediaInfoPictureTime, IsTheLatestPictureAtOrBeforeTheTime)
     FFMpegInit();
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QFileInfo(c.path).fileName()).arg(c.at).toStdString());
+        MVMediaInfoItem item;
+        item.setFilePath(c.path);
+        ASSERT_TRUE(MVMediaInfo::dumpMediaInfo(item));
         double picture = -1;
-        const bool known = MVMediaInfo::pictureTimeAt(c.path, c.at, &picture);
+        const bool known = MVMediaInfo::pictureTimeAt(item, c.at, &picture);
         EXPECT_EQ(known, c.picture >= 0);
         if (known && c.picture >= 0) {
             EXPECT_NEAR(picture, c.picture, 1e-3);

@@ -75,6 +75,12 @@ DisturbedFfmpeg::DisturbedFfmpeg(const QString& folder)
                               "  if [ \"${!i}\" = -i ]; then j=$((i + 1)); in=\"${!j}\"; fi\n"
                               "done\n"
                               "case \"$in\" in *shrinks*) truncate -s $(( $(stat -c %s \"$in\") / 2 )) \"$in\";; esac\n"
+                              "case \"$in\" in *rewritten*) cat \"$in.new\" > \"$in\";; esac\n"
+                              "case \"$out\" in *nomark*)\n"
+                              "  for a in \"$@\"; do case \"$a\" in *movie=filename=*)\n"
+                              "    p=\"${a#*movie=filename=}\"; p=\"${p%%:format_name=*}\"; rm -f -- \"${p//\\\\/}\";;\n"
+                              "  esac; done;;\n"
+                              "esac\n"
                               "case \"$out\" in *short*) set -- \"${@:1:$#-1}\" -t 1 \"$out\";; esac\n"
                               "case \"$out\" in *junk*) printf 'no media' > \"$out\"; exit 0;; esac\n"
                               "exec '%1' \"$@\"\n")

@@ -29,8 +29,10 @@ QImage firstFrame(const QString& path);
 // Puts a stand-in in ffmpeg's place for the life of the object (in folder):
 // real ffmpeg, but an output whose name holds "short" gets only one second,
 // one whose name holds "junk" gets a few bytes that are no media (and status
-// 0), and an input whose name holds "shrinks" loses the second half of its
-// bytes just before ffmpeg starts.
+// 0), an input whose name holds "shrinks" loses the second half of its
+// bytes just before ffmpeg starts, one whose name holds "rewritten" is
+// overwritten in place by the file of its name plus ".new" then, and for an
+// output whose name holds "nomark" the watermark picture goes.
 class DisturbedFfmpeg {
 public:
     explicit DisturbedFfmpeg(const QString& folder);

@@ -10,12 +10,17 @@
 // two seconds); FAKE_FFMPEG_SECONDS the media time reached at the end
 // (default 2). FAKE_FFMPEG_LOG names a file that gets one line per start
 // ("start <pid> <output>"), so tests can count live children.
+// FAKE_FFMPEG_TRANSCRIPT names a recorded transcript of ffmpeg's messages: it
+// is said in place of the reports, with "@OUTPUT@" read as the output's path,
+// and the output gets a few bytes that are no media, with status 0 (a run
+// that ended well by its status and still wrote nothing usable).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -52,6 +57,16 @@ int main(int argc, char** argv)
         std::ofstream(log, std::ios::app) << "start " << ::getpid() << ' ' << output << '\n';
     }
 
+    if (const char* transcript = std::getenv("FAKE_FFMPEG_TRANSCRIPT")) {
+        std::ifstream in(transcript, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        static const std::string mark = "@OUTPUT@";
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + output.size()))
+            text.replace(at, mark.size(), output);
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::ofstream(output, std::ios::binary | std::ios::trunc) << "no media";
+        return 0;
+    }
     const std::string name = input.substr(input.find_last_of('/') + 1);
     const bool fails = name.find("fail") != std::string::npos;
     const bool slow = name.find("slow") != std::string::npos;

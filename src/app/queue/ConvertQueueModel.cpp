@@ -83,7 +83,8 @@ QString ConvertQueueModel::stateText(int state, double leftTime, bool failed, co
 
 QString ConvertQueueModel::percentText(double progress)
 {
-    return QString::asprintf("%0.1f%%", std::isfinite(progress) ? std::clamp(progress, 0.0, 100.0) : 0.0);
+    // The job keeps an item's progress within 0 and 100 (ConvertProgressReader).
+    return QString::asprintf("%0.1f%%", progress);
 }
 
 int ConvertQueueModel::rowCount(const QModelIndex& parent) const
@@ -127,10 +128,8 @@ QVariant ConvertQueueModel::data(const QModelIndex& index, int role) const
             return {};
         return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(reason.toHtmlEscaped());
     }
-    case ProgressRole: {
-        const double progress = media->dProgress();
-        return std::isfinite(progress) ? int(std::clamp(progress, 0.0, 100.0)) : 0;
-    }
+    case ProgressRole:
+        return int(media->dProgress());
     case PercentTextRole:
         return percentText(media->dProgress());
     case ControlsVisibleRole:
