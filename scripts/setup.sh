@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing on a Debian 12 machine, then configures and builds.
-# Usage: scripts/setup.sh [build-dir] [extra cmake arguments...]
+# Installs what is missing on a Debian 12 machine, then configures and builds
+# the named targets (every target when none is named).
+# Usage: scripts/setup.sh [--target=NAME...] [build-dir] [extra cmake arguments...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+targets=()
+while [ $# -gt 0 ] && [ "${1#--target=}" != "$1" ]; do
+  targets+=("${1#--target=}")
+  shift
+done
 build=${1:-$root/build}
 shift || true
 
@@ -31,4 +37,8 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j "$jobs"
+if [ ${#targets[@]} -gt 0 ]; then
+  cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+else
+  cmake --build "$build" -j "$jobs"
+fi

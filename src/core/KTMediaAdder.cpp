@@ -56,7 +56,7 @@ QString KTMediaAdder::uniqueOutputName(const QString& base, const QStringList& t
 }
 
 QStringList KTMediaAdder::collectFiles(const QStringList& paths, QList<KTMediaAddFailure>* failures,
-                                       QStringList* folders)
+                                       QStringList* folders, int* skipped)
 {
     QStringList files;
     for (const QString& given : paths) {
@@ -73,7 +73,7 @@ QStringList KTMediaAdder::collectFiles(const QStringList& paths, QList<KTMediaAd
         if (folders)
             folders->append(path);
         QStringList unusable;
-        files << GlobalFun::fileListAtDirenctory(path, GlobalFun::getSupportedFmts(), &unusable);
+        files << GlobalFun::fileListAtDirenctory(path, GlobalFun::getSupportedFmts(), &unusable, skipped);
         for (const QString& name : std::as_const(unusable))
             failures->append({name, QString::fromLatin1(GlobalFun::kUnusableFileNameReason)});
     }

@@ -53,8 +53,10 @@ public:
     // Every file to add for the given paths, in order: a folder gives its
     // files with a supported extension at any depth; anything else is taken
     // as it is (a symbolic link too). Paths that cannot be used are failures.
+    // skipped, when given, counts the files of the folders left out for
+    // their extension.
     static QStringList collectFiles(const QStringList& paths, QList<KTMediaAddFailure>* failures,
-                                    QStringList* folders = nullptr);
+                                    QStringList* folders = nullptr, int* skipped = nullptr);
 
     // The given paths as the file system spells them, in order, for those a
     // QString carries unchanged; each other one (a name that is not valid

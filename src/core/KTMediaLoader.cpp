@@ -10,6 +10,7 @@
 #include "UserDefaults.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QThread>
 
 #include <malloc.h>
@@ -24,6 +25,10 @@
 
 
 namespace {
+// Files that did not load reach the user through the caller's report; this
+// line is for QT_LOGGING_RULES="velmo.loader.info=true".
+Q_LOGGING_CATEGORY(lcLoader, "velmo.loader", QtWarningMsg)
+
 const QString kIBooksAuthorProfile = QStringLiteral("iBooks Author (m4v/m4a)");
 } // namespace
 
@@ -202,7 +207,7 @@ void KTMediaLoader::loadMediasThread()
         }
         if (!read) {
             failed << i;
-            qWarning().noquote() << QStringLiteral("Failed:index:%1").arg(i) << failureReasonForMedia(batch.medias[i]);
+            qCInfo(lcLoader).noquote() << QStringLiteral("Failed:index:%1").arg(i) << failureReasonForMedia(batch.medias[i]);
         }
         sendProgress(double(i + 1) / double(count));
         {

@@ -8,9 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+namespace {
+// Routine steps, shown with QT_LOGGING_RULES="velmo.products.info=true".
+Q_LOGGING_CATEGORY(lcProductsStore, "velmo.products", QtWarningMsg)
+} // namespace
 
 MVProductsStore::MVProductsStore(const QString& dataFolder, const QString& seedPath, QObject* parent)
     : QObject(parent)
@@ -48,7 +54,7 @@ bool MVProductsStore::prepareCache()
     } else {
         QSaveFile out(path);
         if (out.open(QIODevice::WriteOnly) && out.write(*seed) == seed->size() && out.commit()) {
-            qInfo().noquote() << "succeed to move file";
+            qCInfo(lcProductsStore).noquote() << "succeed to move file";
             return true;
         }
         error = out.errorString();

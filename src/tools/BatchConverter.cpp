@@ -1,5 +1,7 @@
 #include "BatchConverter.h"
 
+#include "ConvertArguments.h"
+#include "FileHelper.h"
 #include "FormatUtils.h"
 #include "GlobalFun.h"
 #include "GlobalRes.h"
@@ -92,11 +94,25 @@ void BatchConverter::installInterruptHandler()
         ::sigaction(signal, &action, nullptr);
 }
 
+QString BatchConverter::skippedFilesNote(int skipped)
+{
+    return QStringLiteral("Skipped %1 file(s) in the folders: their extensions are not among those a folder gives "
+                          "(see --help); name such a file to convert it.")
+        .arg(skipped);
+}
+
 void BatchConverter::start()
 {
     installInterruptHandler();
-    const int count = m_adder.addPaths(m_options.inputs, {});
+    // The folders are walked here, to count what they leave out; the adder
+    // then takes the files as they are.
+    QList<KTMediaAddFailure> unusable;
+    int skipped = 0;
+    const QStringList files = KTMediaAdder::collectFiles(m_options.inputs, &unusable, nullptr, &skipped);
+    const int count = m_adder.addPaths(files, {}, unusable);
     printLine(stderr, QStringLiteral("Adding %1 file(s)...").arg(count));
+    if (skipped > 0)
+        printLine(stderr, skippedFilesNote(skipped));
 }
 
 void BatchConverter::loaded(const QList<KTMediaPtr>& added, const QList<KTMediaAddFailure>& failures)
@@ -149,6 +165,7 @@ bool BatchConverter::applyOptions(const KTMediaPtr& item, QString* error) const
 
 void BatchConverter::printPlans()
 {
+    bool drawsWatermark = false;
     for (const KTMediaPtr& item : std::as_const(m_items)) {
         ConvertOperation job(item);
         job.setOutPutDir(m_options.outDir);
@@ -158,11 +175,21 @@ void BatchConverter::printPlans()
             m_failures.append({GlobalFun::printablePath(item->filePath()), error});
             continue;
         }
+        drawsWatermark = drawsWatermark || (item->hasWaterMark() && !ConvertArguments::writesNoVideo(*item));
         QStringList shown;
         for (const QString& a : *args)
             shown << shellQuoted(a);
         printLine(stdout, shown.join(QLatin1Char(' ')));
     }
+    // The watermark's picture is drawn into the process's private folder
+    // only for a conversion, and the folder goes when the process ends: the
+    // list shows what would run, it cannot be run as printed. (A comment
+    // line, so a shell reading the list passes over it.)
+    if (drawsWatermark)
+        printLine(stdout, QStringLiteral("# NOTE the watermark picture (movie=) is drawn only when converting, into "
+                                         "the temporary folder %1, which is removed when velmo-batch ends: the "
+                                         "commands above cannot be run as printed.")
+                              .arg(GlobalFun::printablePath(FileHelper::getTemporaryPath())));
     m_items.clear();
 }
 

@@ -20,6 +20,10 @@ public:
     // Starts the batch; the application quits with the exit code when done.
     void start();
 
+    // The line that tells how many files of the given folders were left out
+    // for their extension.
+    static QString skippedFilesNote(int skipped);
+
 private:
     void loaded(const QList<KTMediaPtr>& added, const QList<KTMediaAddFailure>& failures);
     bool applyOptions(const KTMediaPtr& item, QString* error) const;

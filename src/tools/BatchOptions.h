@@ -15,7 +15,7 @@ struct BatchOptions {
     QString profile;    // empty: the default profile of each item's kind
     std::optional<double> trimStart;  // seconds from the beginning of the file
     std::optional<double> trimLength; // seconds
-    std::optional<QRectF> crop;       // source pixels
+    std::optional<QRectF> crop;       // pixels of the picture as shown
     std::optional<int> aspect;        // 0..3
     QString watermark;
     int jobs = 0;       // 0: the setting

@@ -1,5 +1,6 @@
 #include "ProbeCommand.h"
 
+#include "KTMediaAdder.h"
 #include "MVMediaInfo.h"
 
 #include <QFileInfo>
@@ -49,23 +50,42 @@ QJsonObject mediaFactsToJson(const MVMediaInfoItem& item)
     };
 }
 
-int runProbeCommand(const QStringList& files)
+namespace {
+void printJsonLine(const QJsonObject& line)
+{
+    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact);
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fputc('\n', stdout);
+}
+} // namespace
+
+int runProbeCommand(const QStringList& paths, int* skipped)
 {
     int failures = 0;
-    for (const QString& file : files) {
-        MVMediaInfoItem item;
-        item.setFilePath(QFileInfo(file).absoluteFilePath());
-        QString error;
-        QJsonObject line;
-        if (MVMediaInfo::dumpMediaInfo(item, &error)) {
-            line = mediaFactsToJson(item);
-        } else {
-            ++failures;
-            line = QJsonObject{{"filePath", item.filePath()}, {"error", error}};
+    for (const QString& path : paths) {
+        // A folder gives what conversion takes from it; anything else is
+        // probed as named, so that its own error is the answer.
+        const QFileInfo given(path);
+        QStringList files{given.absoluteFilePath()};
+        if (given.isDir() && !given.isSymLink()) {
+            QList<KTMediaAddFailure> unusable;
+            files = KTMediaAdder::collectFiles({path}, &unusable, nullptr, skipped);
+            for (const KTMediaAddFailure& f : std::as_const(unusable)) {
+                ++failures;
+                printJsonLine(QJsonObject{{"filePath", f.path}, {"error", f.reason}});
+            }
         }
-        const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact);
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-        std::fputc('\n', stdout);
+        for (const QString& file : std::as_const(files)) {
+            MVMediaInfoItem item;
+            item.setFilePath(file);
+            QString error;
+            if (MVMediaInfo::dumpMediaInfo(item, &error)) {
+                printJsonLine(mediaFactsToJson(item));
+            } else {
+                ++failures;
+                printJsonLine(QJsonObject{{"filePath", item.filePath()}, {"error", error}});
+            }
+        }
     }
     std::fflush(stdout);
     return failures;

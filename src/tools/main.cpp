@@ -9,8 +9,10 @@
 #include "KTMediaAdder.h"
 #include "MVMediaInfo.h"
 #include "ProbeCommand.h"
+#include "SettingsKeys.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -27,6 +29,14 @@ int fail(const QString& message)
     return 2;
 }
 
+// The extensions a folder gives, in alphabetical order.
+QString folderExtensions()
+{
+    QStringList extensions = GlobalFun::getSupportedFmts();
+    extensions.sort();
+    return extensions.join(QLatin1String(" "));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -41,20 +51,24 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Velmo Converter without windows: converts the given files, and the media files in the given folders, "
-        "with ffmpeg."));
+    parser.setApplicationDescription(
+        QStringLiteral("Velmo Converter without windows: converts the given files, and the media files in the given "
+                       "folders, with ffmpeg.\n\nA folder gives its files, at any depth, whose names end in one of: "
+                       "%1. Other files are converted when named one by one.")
+            .arg(folderExtensions()));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption probe(QStringLiteral("probe"),
-                                   QStringLiteral("Print the probed facts of each FILE as one JSON object a line."));
+                                   QStringLiteral("Print the probed facts of each FILE (and of the files of each folder) as one "
+                                                  "JSON object a line."));
     const QCommandLineOption profile(QStringLiteral("profile"),
                                      QStringLiteral("Output profile title (default: the default profile of each kind)."),
                                      QStringLiteral("NAME"));
     const QCommandLineOption trim(QStringLiteral("trim"),
                                   QStringLiteral("Keep LENGTH seconds from START seconds into the file."),
                                   QStringLiteral("START,LENGTH"));
-    const QCommandLineOption crop(QStringLiteral("crop"), QStringLiteral("Crop rectangle in source pixels."),
+    const QCommandLineOption crop(QStringLiteral("crop"), QStringLiteral("Crop rectangle in pixels of the picture as shown (a "
+                                                                 "video filmed upright is cropped upright)."),
                                   QStringLiteral("X,Y,W,H"));
     const QCommandLineOption aspect(QStringLiteral("aspect"),
                                     QStringLiteral("Aspect: 0 source, 1 output or crop size, 2 16:9, 3 4:3."),
@@ -68,7 +82,8 @@ int main(int argc, char** argv)
                                  QStringLiteral("DIR"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
                                     QStringLiteral("Print each item's ffmpeg argument list instead of converting."));
-    const QCommandLineOption listProfiles(QStringLiteral("list-profiles"), QStringLiteral("Print the profile titles."));
+    const QCommandLineOption listProfiles(QStringLiteral("list-profiles"), QStringLiteral("Print the profile titles, marking the "
+                                                                                        "defaults for video and audio."));
     parser.addOptions({probe, profile, trim, crop, aspect, watermark, jobs, out, dryRun, listProfiles});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Media files or folders."),
                                  QStringLiteral("FILE..."));
@@ -79,7 +94,11 @@ int main(int argc, char** argv)
     if (parser.isSet(probe)) {
         if (files.isEmpty())
             return fail(QStringLiteral("--probe needs at least one file"));
-        return runProbeCommand(files) == 0 ? 0 : 1;
+        int skipped = 0;
+        const int failures = runProbeCommand(files, &skipped);
+        if (skipped > 0)
+            std::fprintf(stderr, "%s\n", BatchConverter::skippedFilesNote(skipped).toUtf8().constData());
+        return failures == 0 ? 0 : 1;
     }
     // VELMO_HOME runs the driver against another home folder (default output
     // folders), as the tests do.
@@ -88,9 +107,19 @@ int main(int argc, char** argv)
     GlobalRes::prepareGlobalRes();
     const FormatUtils& catalogue = *FormatUtils::sharedInstance();
     if (parser.isSet(listProfiles)) {
-        for (const auto* group : {&catalogue.aryDevices(), &catalogue.aryVideoFmts(), &catalogue.aryAudioFmts()})
-            for (const QVariantMap& p : *group)
-                std::printf("%s\n", p.value(QStringLiteral("title")).toString().toUtf8().constData());
+        // The profiles an item gets when --profile names none.
+        const QString video = GlobalRes::defaultProfileName(SettingsKeys::AppDefaultVideoCodecNameKey);
+        const QString audio = GlobalRes::defaultProfileName(SettingsKeys::AppDefaultAudioCodecNameKey);
+        for (const auto* group : {&catalogue.aryDevices(), &catalogue.aryVideoFmts(), &catalogue.aryAudioFmts()}) {
+            for (const QVariantMap& p : *group) {
+                QString line = p.value(QStringLiteral("title")).toString();
+                if (line == video)
+                    line += QLatin1String("    [default for video]");
+                else if (line == audio)
+                    line += QLatin1String("    [default for audio]");
+                std::printf("%s\n", line.toUtf8().constData());
+            }
+        }
         return 0;
     }
     if (files.isEmpty())
@@ -121,7 +150,7 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(crop)) {
         if (!BatchOptions::parseNumbers(parser.value(crop), 4, &numbers) || numbers[2] <= 0 || numbers[3] <= 0)
-            return fail(QStringLiteral("--crop takes X,Y,W,H in source pixels, W and H above 0"));
+            return fail(QStringLiteral("--crop takes X,Y,W,H in pixels of the picture as shown, W and H above 0"));
         options.crop = QRectF(numbers[0], numbers[1], numbers[2], numbers[3]);
     }
     if (parser.isSet(aspect)) {
@@ -139,10 +168,22 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("--jobs takes a whole number of at least 1"));
     }
     if (parser.isSet(out)) {
-        const QFileInfo dir(parser.value(out));
-        if (!dir.isDir() || !dir.isWritable())
-            return fail(QStringLiteral("the output folder \"%1\" is not a writable folder").arg(parser.value(out)));
-        options.outDir = dir.absoluteFilePath();
+        // A folder that does not exist yet is made, with its parents; a dry
+        // run writes nothing, so it only says that the run will make it.
+        const QString given = parser.value(out);
+        const QString folder = QFileInfo(given).absoluteFilePath();
+        const bool missing = !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
+        if (missing && options.dryRun) {
+            std::fprintf(stderr, "velmo-batch: the output folder \"%s\" does not exist yet; a run makes it\n",
+                         GlobalFun::printablePath(given).toUtf8().constData());
+        } else {
+            if (missing && !QDir().mkpath(folder))
+                return fail(QStringLiteral("the output folder \"%1\" cannot be made").arg(GlobalFun::printablePath(given)));
+            const QFileInfo dir(folder);
+            if (!dir.isDir() || !dir.isWritable())
+                return fail(QStringLiteral("the output folder \"%1\" is not a writable folder").arg(GlobalFun::printablePath(given)));
+        }
+        options.outDir = folder;
     }
 
     // Unfinished outputs of runs that were killed go before this one starts.

@@ -181,15 +181,83 @@ TEST_F(BatchConvert, ConvertsAndReportsEveryItem)
     EXPECT_EQ(audio["codec_name"].toString(), "aac");
 }
 
+// Bad values are refused before anything runs, and so is an output folder
+// that cannot be made or is no folder.
 TEST_F(BatchConvert, BadOptionsAreRefused)
 {
     const QString a = clip("a.mp4", 1);
+    const QString plain = dir.filePath("plain-file");
+    testsupport::writeFile(plain, "x");
     for (const QStringList& args : {QStringList{"--trim", "x,1", a}, QStringList{"--crop", "1,2,3", a},
                                     QStringList{"--aspect", "5", a}, QStringList{"--jobs", "0", a},
                                     QStringList{"--profile", "No Such Profile", a},
-                                    QStringList{"--out", dir.filePath("missing"), a}}) {
+                                    QStringList{"--out", plain + "/below", a}, QStringList{"--out", plain, a}}) {
         const auto r = testsupport::run(kBatch, args);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString() << "\n" << r.output.toStdString();
+    }
+    EXPECT_TRUE(QDir(out()).isEmpty());
+}
+
+// An output folder that does not exist is made with its parents; a dry run
+// only says that the run will make it.
+TEST_F(BatchConvert, TheOutFolderIsMade)
+{
+    const QString a = clip("a.mp4", 1);
+    const QString made = dir.filePath("new/deeper");
+    auto r = testsupport::run(kBatch, {"--dry-run", "--out", made, a});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("does not exist yet; a run makes it")) << r.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("new")));
+
+    r = testsupport::run(kBatch, {"--out", made, a});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(lines(r.output, "OK "), QStringList{"OK " + a + " -> " + made + "/a.mp4"}) << r.output.toStdString();
+    EXPECT_GT(QFileInfo(made + "/a.mp4").size(), 0);
+}
+
+// What the command line says about itself: the crop's unit, the extensions
+// a folder gives and how many of its files were skipped, the default
+// profiles, no internal lines for a file that is not media, and a dry run's
+// watermark picture that is not there to run the list with.
+TEST_F(BatchConvert, TheCommandLineSaysWhatItDoes)
+{
+    const QString a = clip("a.mp4", 1);
+    const QString notMedia = dir.filePath("notmedia.txt");
+    testsupport::writeFile(notMedia, "not media at all");
+    const QString folder = dir.filePath("music");
+    ASSERT_TRUE(QDir().mkpath(folder + "/deeper"));
+    testsupport::makeMedia(folder + "/deeper/bear.flac", {"-f", "lavfi", "-i", "sine=duration=1"});
+    testsupport::makeMedia(folder + "/bear.opus", {"-f", "lavfi", "-i", "sine=duration=1"});
+    testsupport::writeFile(folder + "/cover.txt", "words");
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        QStringList shows;
+        QStringList hides;
+    };
+    const Case cases[] = {
+        {"help", {"--help"}, 0,
+         {"pixels of the picture as shown", "whose names end in one of: 3gp aac ac3", " wmv. Other files"},
+         {"source pixels"}},
+        {"crop error", {"--crop", "1,2,3", a}, 2, {"--crop takes X,Y,W,H in pixels of the picture as shown"}, {}},
+        {"profiles", {"--list-profiles"}, 0, {"    [default for video]\n", "    [default for audio]\n"}, {}},
+        {"not media", {"--dry-run", "--out", out(), notMedia}, 1, {"FAILED " + notMedia + ": "}, {"Failed:index"}},
+        {"folder", {"--dry-run", "--out", out(), folder}, 0,
+         {"/deeper/bear.flac ", "Skipped 2 file(s) in the folders"}, {"bear.opus"}},
+        {"watermark", {"--dry-run", "--watermark", "x", "--out", out(), a}, 0,
+         {"movie=filename=", "\n# NOTE the watermark picture (movie=) is drawn only when converting"}, {}},
+        {"no watermark", {"--dry-run", "--out", out(), a}, 0, {" -i " + a}, {"# NOTE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = testsupport::run(kBatch, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output.toStdString();
+        const QString output = QString::fromUtf8(r.output);
+        for (const QString& text : c.shows)
+            EXPECT_EQ(output.count(text), 1) << text.toStdString() << "\n" << r.output.toStdString();
+        for (const QString& text : c.hides)
+            EXPECT_FALSE(output.contains(text)) << text.toStdString() << "\n" << r.output.toStdString();
     }
     EXPECT_TRUE(QDir(out()).isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -49,4 +50,29 @@ TEST(ProbeCommand, BadFileGivesAnErrorLineAndAFailingExit)
     EXPECT_TRUE(objects[0]["error"].toString().contains("does not exist"));
     EXPECT_EQ(objects[1]["eumMediaType"].toInt(), 1);
     EXPECT_EQ(objects[1]["audioSamplerate"].toDouble(), 44100);
+}
+
+// A folder gives what conversion takes from it, at any depth, and the files
+// it leaves out are counted.
+TEST(ProbeCommand, WalksAFolderAsConversionDoes)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("music");
+    const QString flac = folder + "/deeper/bear.flac";
+    ASSERT_TRUE(QDir().mkpath(folder + "/deeper"));
+    testsupport::makeMedia(flac, {"-f", "lavfi", "-i", "sine=duration=1"});
+    testsupport::makeMedia(folder + "/bear.opus", {"-f", "lavfi", "-i", "sine=duration=1"});
+    const QString good = testsupport::mediaPath("androidx/sample.wav");
+    const auto r = testsupport::run(kBatch, {"--probe", folder, good});
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    QStringList probed;
+    for (const QByteArray& l : r.output.split('\n')) {
+        if (!l.startsWith('{'))
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(l).object();
+        EXPECT_FALSE(o.contains("error")) << l.toStdString();
+        probed << o["filePath"].toString();
+    }
+    EXPECT_EQ(probed, (QStringList{flac, good})) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("Skipped 1 file(s) in the folders")) << r.output.toStdString();
 }

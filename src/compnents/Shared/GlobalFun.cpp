@@ -96,7 +96,8 @@ bool hasWantedExtension(const QByteArray& nativePath, const QStringList& filter)
 
 // Walks by the system's bytes, so that a name Qt can't carry is seen (and
 // reported) rather than lost, also below a folder with such a name.
-void collectFiles(const QByteArray& folder, const QStringList& filter, QStringList& out, QStringList* unusable)
+void collectFiles(const QByteArray& folder, const QStringList& filter, QStringList& out, QStringList* unusable,
+                  int* skipped)
 {
     for (const QByteArray& full : FileHelper::nativeDirectoryEntries(folder)) {
         struct stat st {};
@@ -106,11 +107,14 @@ void collectFiles(const QByteArray& folder, const QStringList& filter, QStringLi
             if (::stat(full.constData(), &st) != 0 || S_ISDIR(st.st_mode))
                 continue; // dangling, or a linked folder: not entered
         } else if (S_ISDIR(st.st_mode)) {
-            collectFiles(full, filter, out, unusable);
+            collectFiles(full, filter, out, unusable, skipped);
             continue;
         }
-        if (!hasWantedExtension(full, filter))
+        if (!hasWantedExtension(full, filter)) {
+            if (skipped)
+                ++*skipped;
             continue;
+        }
         if (FileHelper::isCarriedPath(full))
             out.append(QFile::decodeName(full));
         else if (unusable)
@@ -210,11 +214,12 @@ bool GlobalFun::MakeSureFolderExsist(const QString& folder)
     return QDir().mkpath(folder);
 }
 
-QStringList GlobalFun::fileListAtDirenctory(const QString& folder, const QStringList& filter, QStringList* unusable)
+QStringList GlobalFun::fileListAtDirenctory(const QString& folder, const QStringList& filter, QStringList* unusable,
+                                            int* skipped)
 {
     QStringList out;
     if (!folder.isEmpty() && !filter.isEmpty())
-        collectFiles(QFile::encodeName(folder), filter, out, unusable);
+        collectFiles(QFile::encodeName(folder), filter, out, unusable, skipped);
     return out;
 }
 

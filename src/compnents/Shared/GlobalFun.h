@@ -39,9 +39,10 @@ public:
     // not valid UTF-8 can't be handed on (see FileHelper::isCarriedPath): it
     // is not in the list, but when unusable is given, it gets the file's path
     // as printableNativePath shows it, so that the caller can report it with
-    // kUnusableFileNameReason.
+    // kUnusableFileNameReason. When skipped is given, it grows by the number
+    // of files left out for their extension.
     static QStringList fileListAtDirenctory(const QString& folder, const QStringList& filter,
-                                            QStringList* unusable = nullptr);
+                                            QStringList* unusable = nullptr, int* skipped = nullptr);
     static constexpr const char* kUnusableFileNameReason = "the file name is not valid UTF-8; rename it";
     // A path as one line of plain text: C0 controls (line breaks and tabs
     // included) and DEL become \xNN, C1 controls, U+FFFD (what a byte that
