@@ -249,7 +249,7 @@ RoadResult WindowRoads::snapshotOfPaused8K()
     return result;
 }
 
-RoadResult WindowRoads::sheetReplaying8K(int seconds)
+RoadResult WindowRoads::sheetReplaying8K(int replays)
 {
     const QString name = QStringLiteral("edit sheet replaying a short 8K clip");
     if (!listOnly({s.clip8k}))
@@ -260,23 +260,27 @@ RoadResult WindowRoads::sheetReplaying8K(int seconds)
         TCRWndController* sheet = s.controller->tcrWindow();
         if (!sheet || !sheet->isVisible())
             return QStringLiteral("the edit sheet did not open");
+        // Each replay makes a player of its own.
         QPointer<MVPlayer> last;
         int players = 0;
         QElapsedTimer open;
         open.start();
-        spinUntil(
+        const bool all = spinUntil(
             [&] {
                 if (sheet->player() != last) {
                     last = sheet->player();
                     if (last)
                         ++players;
                 }
-                return open.elapsed() >= seconds * 1000;
+                return players > replays;
             },
-            seconds * 1000 + 5000);
+            kSheetBoundMs);
         sheet->doneDown();
         settle(500);
-        return QStringLiteral("open %1 s, %2 players made (the first showing and its replays)").arg(seconds).arg(players);
+        return QStringLiteral("open %1 s: the first showing and %2 replays%3")
+            .arg(open.elapsed() / 1000.0, 0, 'f', 1)
+            .arg(std::max(0, players - 1))
+            .arg(all ? "" : " (bound reached)");
     });
 }
 

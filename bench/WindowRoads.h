@@ -68,7 +68,9 @@ public:
     RoadResult conversionWithPlaylistLockHeld();
     RoadResult loadOfFailingFiles(int count);
     RoadResult snapshotOfPaused8K();
-    RoadResult sheetReplaying8K(int seconds);
+    // Until the sheet has replayed the clip `replays` times, or kSheetBoundMs.
+    RoadResult sheetReplaying8K(int replays);
+    static constexpr int kSheetBoundMs = 180000;
 
 private:
     // Empties the main list and loads `paths` into it; answers whether all came.

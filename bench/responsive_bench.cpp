@@ -61,7 +61,7 @@ constexpr int kJobs = 8;
 constexpr int kParallel = 4;
 constexpr int kDefaultFiles = 1000;
 constexpr int kFailingFiles = 20000;
-constexpr int kSheetSeconds = 8;
+constexpr int kSheetReplays = 3;
 
 // The windows' services: alerts answer their first button at once and are
 // kept for the report; nothing is ever opened.
@@ -303,7 +303,7 @@ int main(int argc, char** argv)
         else if (road == "snapshot")
             results.push_back(window.snapshotOfPaused8K());
         else if (road == "sheet")
-            results.push_back(window.sheetReplaying8K(kSheetSeconds));
+            results.push_back(window.sheetReplaying8K(kSheetReplays));
     }
     for (const QString& title : std::as_const(alerts.titles))
         std::printf("alert: %s\n", qPrintable(title.left(120)));
