@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QStringList>
 #include <QTimer>
 #include <QtGlobal>
@@ -22,17 +23,25 @@
 #include <cstdio>
 #include <vector>
 
-// The files below a folder, sorted: only those whose extension is among
-// `extensions` (lower case) when given, as a user's probe or folder walk
-// takes them; else every file but the collection's manifest.
+// The files below a folder, sorted. With `extensions` (lower case, the
+// application's accepted ones), only the files a user would probe: those
+// with such an extension, or named as sound or video (the MIME type their
+// name gives), not the notes, scripts and tables beside them. Without, every
+// file but the collection's manifest.
 inline QStringList benchMediaFiles(const QString& root, const QStringList& extensions = {})
 {
     QStringList files;
+    const QMimeDatabase mime;
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString suffix = QFileInfo(path).suffix().toLower();
-        if (extensions.isEmpty() ? suffix != QLatin1String("tsv") : extensions.contains(suffix))
+        bool take = suffix != QLatin1String("tsv");
+        if (!extensions.isEmpty() && !extensions.contains(suffix)) {
+            const QString type = mime.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+            take = type.startsWith(QLatin1String("video/")) || type.startsWith(QLatin1String("audio/"));
+        }
+        if (take)
             files << path;
     }
     files.sort();

@@ -30,6 +30,7 @@
 //   build/bin/bench_loader [number of files, default 1000] [folder of media to use instead]
 #include "AllocatorTuning.h"
 #include "ConvertOperation.h"
+#include "GlobalFun.h"
 #include "GlobalRes.h"
 #include "KTMediaLoader.h"
 #include "MVMediaInfo.h"
@@ -291,7 +292,7 @@ int main(int argc, char** argv)
 
     QStringList files;
     if (argc > 2) {
-        files = benchMediaFiles(QString::fromLocal8Bit(argv[2]));
+        files = benchMediaFiles(QString::fromLocal8Bit(argv[2]), GlobalFun::getSupportedFmts());
     } else {
         std::fprintf(stderr, "making %d varied files...\n", count);
         files = makeVariedMedia(dir.filePath("media"), count, ffmpeg);
