@@ -210,6 +210,8 @@ bool runCase(const Case& c, const QString& batch, const QString& scratch, const 
 {
     const QString outA = scratch + QStringLiteral("/out a"), outB = scratch + QStringLiteral("/out b");
     const QStringList common = c.batchArgs + QStringList{"--jobs", QString::number(c.jobs)};
+    QDir().mkpath(outA);
+    QDir().mkpath(outB);
     const QList<QStringList> direct = dryRunLists(batch, common + QStringList{"--out", outB, c.source});
     if (direct.size() != c.items) {
         std::printf("%s: expected %d argument lists, got %lld\n", qPrintable(c.name), c.items,
