@@ -1,17 +1,30 @@
-// Conversion overhead: 8 generated 10-second 720p clips converted by
-// velmo-batch two at a time, against the same ffmpeg argument lists run
-// directly two at a time (the lists velmo-batch's dry run prints, read back
-// word by word as a shell would). Rounds alternate which side goes first.
-// Prints both sides' wall time and the CPU of their whole process trees
-// (velmo-batch with its ffmpeg children, against the ffmpeg runs), the
-// ratios, and the CPU velmo-batch itself spends per minute of media.
+// Conversion overhead: velmo-batch against the same ffmpeg argument lists run
+// directly, as many at a time (the lists velmo-batch's dry run prints, read
+// back word by word as a shell would), in three cases:
+//  - video: 8 generated 10-second 720p MPEG-4/AAC clips to MP4 H.264/AAC,
+//    two at a time;
+//  - audio only: 4 one-minute WAV files to MP3, two at a time;
+//  - trim and crop: the video clips, 5 s kept from 2 s in, cropped to
+//    960x540, two at a time.
+// Rounds alternate which side goes first; each round gives a ratio of the
+// two sides, and the median of the rounds is judged (goal: at most 1.01 of
+// ffmpeg's wall time). Prints both sides' wall time and the CPU of their
+// whole process trees (velmo-batch with its ffmpeg children, against the
+// ffmpeg runs), and what velmo-batch costs beyond ffmpeg split into the
+// program's fixed start (`velmo-batch --version`, median of several runs)
+// and what is left per item. The machine's load is printed beside.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
 #include <QTemporaryDir>
+
+#include "BenchSupport.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -24,9 +37,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr int kClips = 8;
-constexpr double kClipSeconds = 10;
 
 struct Usage {
     double wall = 0; // seconds
@@ -164,6 +174,105 @@ QList<QStringList> dryRunLists(const QString& batch, const QStringList& args)
 
 } // namespace
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Runs velmo-batch with the arguments; its wall time and its whole tree's CPU.
+Usage runBatch(const QString& batch, const QStringList& args)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = spawn(QStringList{batch} + args);
+    const TreeCpu cpu = pid > 0 ? cpuUntilExit(pid) : TreeCpu{};
+    return {timer.nsecsElapsed() / 1e9, cpu.tree};
+}
+
+struct Case {
+    QString name;
+    QStringList batchArgs; // before --out
+    QString source;        // a folder
+    int items = 0;
+    int jobs = 2;
+};
+
+constexpr int kRounds = 3;
+constexpr double kGoalRatio = 1.01;
+
+// Both sides in turn, kRounds rounds; prints the case's figures and answers
+// whether the median wall ratio is within the goal.
+bool runCase(const Case& c, const QString& batch, const QString& scratch, const Usage& start)
+{
+    const QString outA = scratch + QStringLiteral("/out a"), outB = scratch + QStringLiteral("/out b");
+    const QStringList common = c.batchArgs + QStringList{"--jobs", QString::number(c.jobs)};
+    QDir().mkpath(outA);
+    QDir().mkpath(outB);
+    const QList<QStringList> direct = dryRunLists(batch, common + QStringList{"--out", outB, c.source});
+    if (direct.size() != c.items) {
+        std::printf("%s: expected %d argument lists, got %lld\n", qPrintable(c.name), c.items,
+                    static_cast<long long>(direct.size()));
+        return false;
+    }
+    std::vector<Usage> viaBatch, viaDirect;
+    auto runDirect = [&] {
+        QDir(outB).removeRecursively();
+        QDir().mkpath(outB);
+        viaDirect.push_back(runLists(direct, c.jobs));
+    };
+    auto runOurs = [&] {
+        QDir(outA).removeRecursively();
+        QDir().mkpath(outA);
+        viaBatch.push_back(runBatch(batch, common + QStringList{"--out", outA, c.source}));
+    };
+    const QByteArray loadBefore = loadAverage();
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2) {
+            runOurs();
+            runDirect();
+        } else {
+            runDirect();
+            runOurs();
+        }
+    }
+    const int made = int(QDir(outA).entryList(QDir::Files).size());
+    std::vector<double> wallRatios, cpuRatios, batchWall, batchCpu, directWall, directCpu;
+    for (int i = 0; i < kRounds; ++i) {
+        wallRatios.push_back(viaBatch[i].wall / viaDirect[i].wall);
+        cpuRatios.push_back(viaDirect[i].cpu > 0 ? viaBatch[i].cpu / viaDirect[i].cpu : 0.0);
+        batchWall.push_back(viaBatch[i].wall);
+        batchCpu.push_back(viaBatch[i].cpu);
+        directWall.push_back(viaDirect[i].wall);
+        directCpu.push_back(viaDirect[i].cpu);
+    }
+    std::printf("%s: %d items, %d at a time, %d rounds, sides in turn (load before %s, after %s)\n",
+                qPrintable(c.name), c.items, c.jobs, kRounds, loadBefore.constData(), loadAverage().constData());
+    std::printf("  velmo-batch, median:     %.2f s wall, %.2f s CPU (with its ffmpeg children); %d files made\n",
+                median(batchWall), median(batchCpu), made);
+    std::printf("  ffmpeg directly, median: %.2f s wall, %.2f s CPU\n", median(directWall), median(directCpu));
+    std::printf("  ratio (velmo-batch / direct) per round, wall:");
+    for (double r : wallRatios)
+        std::printf(" %.3f", r);
+    std::printf("; CPU:");
+    for (double r : cpuRatios)
+        std::printf(" %.3f", r);
+    std::printf("\n");
+    const double extraWall = median(batchWall) - median(directWall), extraCpu = median(batchCpu) - median(directCpu);
+    std::printf("  beyond ffmpeg: %+.3f s wall, %+.3f s CPU in all; less the program's start (%.3f s wall, %.3f s "
+                "CPU): %+.3f s wall, %+.3f s CPU an item\n",
+                extraWall, extraCpu, start.wall, start.cpu, (extraWall - start.wall) / c.items,
+                (extraCpu - start.cpu) / c.items);
+    const bool ok = median(wallRatios) <= kGoalRatio;
+    std::printf("  %s: median wall ratio %.3f (goal at most %.2f), median CPU ratio %.3f\n", ok ? "PASS" : "FAIL",
+                median(wallRatios), kGoalRatio, median(cpuRatios));
+    std::fflush(stdout);
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -176,68 +285,47 @@ int main(int argc, char** argv)
     qputenv("HOME", QFile::encodeName(dir.filePath("home")));
     QDir().mkpath(dir.filePath("home"));
     // Folder names hold spaces, as users' do.
-    const QString src = dir.filePath("source clips"), outA = dir.filePath("out a"), outB = dir.filePath("out b");
-    for (const QString& d : {src, outA, outB})
+    const QString clips = dir.filePath("source clips"), sounds = dir.filePath("source sounds");
+    for (const QString& d : {clips, sounds})
         QDir().mkpath(d);
 
-    std::fprintf(stderr, "making %d clips...\n", kClips);
+    constexpr int kClips = 8, kSounds = 4;
+    constexpr double kClipSeconds = 10, kSoundSeconds = 60;
+    std::fprintf(stderr, "making %d clips and %d sound files...\n", kClips, kSounds);
     QList<QStringList> makers;
     for (int i = 0; i < kClips; ++i)
         makers << QStringList{ffmpeg, "-v", "error", "-y", "-f", "lavfi", "-i",
                               QString("testsrc2=size=1280x720:rate=25:duration=%1").arg(kClipSeconds), "-f", "lavfi",
                               "-i", QString("sine=frequency=%1:duration=%2").arg(300 + 50 * i).arg(kClipSeconds),
-                              "-c:v", "mpeg4", "-q:v", "4", "-c:a", "aac", QString("%1/clip%2.mp4").arg(src).arg(i)};
+                              "-c:v", "mpeg4", "-q:v", "4", "-c:a", "aac", QString("%1/clip%2.mp4").arg(clips).arg(i)};
+    for (int i = 0; i < kSounds; ++i)
+        makers << QStringList{ffmpeg, "-v", "error", "-y", "-f", "lavfi", "-i",
+                              QString("sine=frequency=%1:duration=%2:sample_rate=44100").arg(330 + 70 * i).arg(kSoundSeconds),
+                              "-ac", "2", "-c:a", "pcm_s16le", QString("%1/take%2.wav").arg(sounds).arg(i)};
     runLists(makers, 2);
 
-    const QStringList common{"--profile", "MP4 H.264/AAC (mp4)", "--jobs", "2"};
-    // The same lists velmo-batch runs, written to their own folder.
-    const QList<QStringList> direct = dryRunLists(batch, common + QStringList{"--out", outB, src});
-    if (direct.size() != kClips) {
-        std::fprintf(stderr, "expected %d argument lists, got %lld\n", kClips, static_cast<long long>(direct.size()));
-        return 1;
+    // The program's fixed start, paid once per run whatever it converts.
+    std::vector<double> startWall, startCpu;
+    for (int i = 0; i < 7; ++i) {
+        const Usage u = runBatch(batch, {"--version"});
+        startWall.push_back(u.wall);
+        startCpu.push_back(u.cpu);
     }
+    const Usage start{median(startWall), median(startCpu)};
+    std::printf("velmo-batch --version (the program's start), median of 7: %.3f s wall, %.3f s CPU; %d cores\n",
+                start.wall, start.cpu, QThread::idealThreadCount());
 
-    // Rounds in turn, each side first in every other round; the better
-    // time of each side counts, with its CPU.
-    constexpr int kRounds = 4;
-    Usage viaBatch{1e9, 0}, viaDirect{1e9, 0};
-    double ownCpu = 0;
-    auto runDirect = [&] {
-        QDir(outB).removeRecursively();
-        QDir().mkpath(outB);
-        const Usage u = runLists(direct, 2);
-        if (u.wall < viaDirect.wall)
-            viaDirect = u;
+    const QString video = QStringLiteral("MP4 H.264/AAC (mp4)");
+    const std::vector<Case> cases{
+        {QStringLiteral("video: %1 x %2 s 1280x720 MPEG-4/AAC to %3").arg(kClips).arg(kClipSeconds).arg(video),
+         {"--profile", video}, clips, kClips, 2},
+        {QStringLiteral("audio only: %1 x %2 s WAV to MP3 Audio (mp3)").arg(kSounds).arg(kSoundSeconds),
+         {"--profile", "MP3 Audio (mp3)"}, sounds, kSounds, 2},
+        {QStringLiteral("trim and crop: the clips, 5 s from 2 s in, 960x540 from (160,90), to %1").arg(video),
+         {"--profile", video, "--trim", "2,5", "--crop", "160,90,960,540"}, clips, kClips, 2},
     };
-    auto runBatch = [&] {
-        QDir(outA).removeRecursively();
-        QDir().mkpath(outA);
-        QElapsedTimer timer;
-        timer.start();
-        const pid_t pid = spawn(QStringList{batch} + common + QStringList{"--out", outA, src});
-        const TreeCpu cpu = pid > 0 ? cpuUntilExit(pid) : TreeCpu{};
-        const double wall = timer.nsecsElapsed() / 1e9;
-        if (wall < viaBatch.wall) {
-            viaBatch = {wall, cpu.tree};
-            ownCpu = cpu.own;
-        }
-    };
-    for (int round = 0; round < kRounds; ++round) {
-        if (round % 2) {
-            runBatch();
-            runDirect();
-        } else {
-            runDirect();
-            runBatch();
-        }
-    }
-    const double minutes = kClips * kClipSeconds / 60.0;
-    std::printf("clips: %d x %.0f s, 1280x720, two at a time; best of %d rounds, sides in turn\n", kClips,
-                kClipSeconds, kRounds);
-    std::printf("velmo-batch:     %.2f s wall, %.2f s CPU (with its ffmpeg children)\n", viaBatch.wall, viaBatch.cpu);
-    std::printf("ffmpeg directly: %.2f s wall, %.2f s CPU\n", viaDirect.wall, viaDirect.cpu);
-    std::printf("ratio (velmo-batch / direct): %.3f wall, %.3f CPU\n", viaBatch.wall / viaDirect.wall,
-                viaDirect.cpu > 0 ? viaBatch.cpu / viaDirect.cpu : 0.0);
-    std::printf("velmo-batch's own CPU: %.3f s, %.3f s per minute of media\n", ownCpu, ownCpu / minutes);
-    return 0;
+    bool all = true;
+    for (const Case& c : cases)
+        all = runCase(c, batch, dir.path(), start) && all;
+    return all ? 0 : 1;
 }

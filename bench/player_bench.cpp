@@ -1,11 +1,13 @@
 // The player on clips generated here, with sound going to a null output that
 // plays at the real rate (and counts the time it ran dry):
 //  - playback, per clip (Ogg Theora/Vorbis, Matroska, MP4, MPEG-TS, 1080p60
-//    and 4K30 H.264): the real-time factor, gaps in the sound, pictures late
-//    against the player's own clock, and the CPU of the player's threads per
-//    second of playback, with the pictures dropped, against the decode-only
-//    CPU of `ffmpeg -i CLIP -f null -` on the same clip, the cheaper of all
-//    threads and one (the floor);
+//    and 4K30 H.264), drawn into the real video view at 640 by 360 (as the
+//    main window shows it): the real-time factor, gaps in the sound, pictures
+//    late against the player's own clock, and the whole process's CPU per
+//    second of playback (every thread: decoding, sound, drawing), with the
+//    pictures dropped, against the decode-only CPU of
+//    `ffmpeg -i CLIP -f null -` on the same clip, the cheaper of all threads
+//    and one (the floor);
 //  - seeks: the time from seekto to the target picture on the display, over
 //    50 random targets in a clip with a key frame every 250 pictures, and the
 //    CPU time the process spent per seek (steadier on a shared machine);
@@ -119,6 +121,28 @@ private:
     const QElapsedTimer& m_clock;
 };
 
+// The real video view, noting when each picture is handed to it.
+class TimingVideoView : public KTVideoPlayView {
+public:
+    explicit TimingVideoView(const QElapsedTimer& clock)
+        : m_clock(clock)
+    {
+    }
+    void presentFrame(const MVVideoFrame& frame) override
+    {
+        shown.push_back({frame.pts, m_clock.nsecsElapsed()});
+        if (onFrame)
+            onFrame();
+        KTVideoPlayView::presentFrame(frame);
+    }
+
+    std::vector<Presented> shown;
+    std::function<void()> onFrame;
+
+private:
+    const QElapsedTimer& m_clock;
+};
+
 double percentile(std::vector<double> values, double p)
 {
     if (values.empty())
@@ -133,31 +157,6 @@ KTMediaPtr itemFor(const QString& path)
     auto item = KTMedia::create();
     item->setFilePath(path);
     return item;
-}
-
-// CPU seconds of this process's threads whose name starts with a prefix
-// (the player names its threads; FFmpeg's decoding workers take the name of
-// the thread that made them). Read from /proc, so the bench's own main-thread
-// work is left out.
-double threadsCpu(const QByteArray& prefix)
-{
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    double total = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
-        if (open < 0 || close < open || !line.mid(open + 1, close - open - 1).startsWith(prefix))
-            continue;
-        // After the name: state, then fields 4..; utime and stime are fields 14 and 15.
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() > 12)
-            total += (fields[11].toDouble() + fields[12].toDouble()) / tick;
-    }
-    return total;
 }
 
 // A null output that remembers how long it had run dry between its first and
@@ -230,19 +229,25 @@ void benchPlayback(const Clip& clip)
         [gaps] { return std::unique_ptr<MVAudioOutput>(std::make_unique<GapCountingOutput>(gaps)); });
     QElapsedTimer clock;
     clock.start();
-    TimingDisplay display(clock);
+    TimingVideoView display(clock);
+    display.resize(640, 360);
+    // The picture's size, as the player's owner tells the view.
+    const KTMediaPtr probed = itemFor(clip.path);
+    if (MVMediaInfo::dumpMediaInfo(*probed))
+        display.setImgSize(QSizeF(probed->pixWidth(), probed->pixHeight()));
+    display.show();
     std::vector<double> lateness; // against the player's own clock, ms
     {
         MVPlayer player;
         display.onFrame = [&] { lateness.push_back((player.currentPlaybackTime() - display.shown.back().pts) * 1000); };
-        player.setDisplay(&display);
+        display.setMvPlayer(&player);
         player.showVideo();
-        const double mainBefore = threadCpuSeconds();
+        const double before = cpuSeconds();
         player.flushWithItem(itemFor(clip.path));
         waitForTheEnd(player, int(clip.seconds * 1000) + 60000);
         const qint64 endNs = clock.nsecsElapsed();
-        // Before the player goes: its threads end with it.
-        const double cpu = threadsCpu("MVPlayer") + (threadCpuSeconds() - mainBefore);
+        // The whole process, as a system monitor shows it.
+        const double cpu = cpuSeconds() - before;
         display.onFrame = nullptr;
         if (!player.playbackFinished() || display.shown.empty()) {
             std::printf("  %-22s did not play to its end\n", qPrintable(clip.label));
@@ -282,7 +287,7 @@ void benchPlayback(const Clip& clip)
                     " %.1f, 95th %.1f, worst %.1f)\n",
                     qPrintable(clip.label), media / wall, gapSeconds, display.shown.size(), due, late,
                     percentile(lateness, 0.5), percentile(lateness, 0.95), percentile(lateness, 1.0));
-        std::printf("  %-22s CPU per second of playback %.3f s with %d pictures dropped, decode-only floor %.3f s"
+        std::printf("  %-22s whole process's CPU per second of playback %.3f s with %d pictures dropped, decode-only floor %.3f s"
                     " (all threads %.3f, one %.3f): x%.2f\n",
                     "", cpu / clip.seconds, std::max(0, due - int(display.shown.size())), floor / clip.seconds,
                     floorAll / clip.seconds, floorOne / clip.seconds, floor > 0 ? cpu / floor : 0.0);
@@ -516,8 +521,9 @@ int main(int argc, char** argv)
         return 1;
 
     if (play) {
-        std::printf("playback (sound to a null output at the real rate; lateness against the player's clock,"
-                    " late = over half a picture; CPU of the player's threads):\n");
+        std::printf("playback into the video view at 640x360 (%s platform; sound to a null output at the real rate;"
+                    " lateness against the player's clock, late = over half a picture; CPU of the whole process):\n",
+                    qPrintable(QGuiApplication::platformName()));
         for (const Clip& clip : clips) {
             if (clip.play)
                 benchPlayback(clip);

@@ -1,21 +1,24 @@
 // The main thread's longest stretch away from its event loop while clips play
-// in the real video view, in a 1280 by 720 window:
-//  - preview: a 4K (3840x2160) and an 8K (7680x4320) H.264 clip played to
-//    their end in a preview view (mode 0);
+// in the real video view, in a 1280 by 720 window, on two kinds of stream:
+//  - users': H.264 at the medium preset (CABAC, B-frames) with AAC sound,
+//    sounding through the real output when the machine has one;
+//  - light: H.264 at the ultrafast preset (no CABAC, no B-frames), sound to a
+//    null output that keeps the real rate;
+// and two roads:
+//  - preview: a 4K (3840x2160) and an 8K (7680x4320) clip played to their end
+//    in a preview view (mode 0), then a snapshot of the last picture;
 //  - sheet: a short 8K clip replayed in a loop in an edit view (mode 1), the
 //    way the edit sheet replays its item: at every end the player is stopped
 //    and a new one made for the item, which is sought to its start, paused and
 //    started again a moment later.
-// A 1 ms timer on the main thread records the gaps between its ticks: the
-// longest gap is the longest stretch the loop was away from its wait (goal:
-// under 16 ms on a quiet machine). Beside it: the main thread's own CPU time
-// in that gap and its wait for a CPU, and the longest gap less its wait for
-// a CPU (on a busy machine the steadier figure: what is left is the work
-// and the waits of the program itself), gaps over 16 ms, the slowest events the main thread handled, the CPU
-// of the other threads (decoding, converting) per second of playback, and
-// the machine's load.
+// The stall sampler (BenchSupport.h) judges the longest stretch between two
+// turns of the loop as it happened (wall; goal: at most 16 ms on a quiet
+// machine), with the thread's time on a CPU and its wait for one in it, the
+// longest less that wait, the slowest events, the whole process's CPU per
+// second of playback, and the machine's load. The same roads through the
+// application's own windows: bench_responsive.
 //
-//   build/bin/bench_player_stall [preview] [sheet] [restarts N] (both, 12 restarts by default)
+//   build/bin/bench_player_stall [preview] [sheet] [users] [light] [restarts N] (all, 12 restarts by default)
 #include "AllocatorTuning.h"
 #include "KTMedia.h"
 #include "KTAudioPlayView.h"
@@ -27,6 +30,8 @@
 #include "BenchSupport.h"
 
 #include <QApplication>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -51,37 +56,11 @@
 
 namespace {
 
-constexpr double kLimitMs = 16.0;
 constexpr int kDefaultRestarts = 12;
 // As the edit sheet waits before it starts a replayed item.
 constexpr int kLaterSeekMs = 200;
 
-// The calling thread's time spent waiting for a CPU (runnable, not running)
-// so far, in ms, from the kernel's schedstat: on a busy machine a stretch
-// is partly the load's doing.
-double runQueueMs()
-{
-    // Opened once (for the main thread, the only caller): read again from
-    // the start, it is current.
-    static const int fd = ::open(QStringLiteral("/proc/self/task/%1/schedstat").arg(gettid()).toLatin1().constData(),
-                                 O_RDONLY | O_CLOEXEC);
-    char text[128] = {};
-    const ssize_t n = fd >= 0 ? ::pread(fd, text, sizeof text - 1, 0) : -1;
-    unsigned long long cpu = 0, wait = 0;
-    if (n > 0 && std::sscanf(text, "%llu %llu", &cpu, &wait) == 2)
-        return wait / 1e6;
-    return 0;
-}
-
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "?";
-    return file.readAll().split(' ').mid(0, 3).join(' ');
-}
-
-bool makeClip(const QString& path, const QString& size, int fps, double seconds)
+bool makeClip(const QString& path, const QString& size, int fps, double seconds, const char* preset)
 {
     QProcess ffmpeg;
     ffmpeg.setStandardInputFile(QProcess::nullDevice());
@@ -91,137 +70,13 @@ bool makeClip(const QString& path, const QString& size, int fps, double seconds)
                  {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                   QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(size).arg(fps).arg(duration), "-f",
                   "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(duration),
-                  "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", path});
+                  "-c:v", "libx264", "-preset", preset, "-pix_fmt", "yuv420p", "-c:a", "aac", path});
     if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0) {
         std::fprintf(stderr, "ffmpeg failed: %s\n", ffmpeg.readAll().constData());
         return false;
     }
     return true;
 }
-
-// Times every event the main thread handles (the outermost only) and keeps
-// the slowest, to tell where a stretch came from.
-class TimingApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    struct Slow {
-        double ms = 0;
-        double cpuMs = 0;
-        QString what;
-    };
-
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        if (!recording || m_depth > 0 || QThread::currentThread() != thread())
-            return QApplication::notify(receiver, event);
-        ++m_depth;
-        QElapsedTimer timer;
-        timer.start();
-        const double cpuBefore = threadCpuSeconds();
-        const QEvent::Type type = event->type();
-        const QString what = describe(receiver, type);
-        const bool result = QApplication::notify(receiver, event);
-        --m_depth;
-        const double ms = timer.nsecsElapsed() / 1e6;
-        if (ms >= kLimitMs)
-            slow.push_back({ms, (threadCpuSeconds() - cpuBefore) * 1000, what});
-        return result;
-    }
-
-    std::vector<Slow> slow;
-    bool recording = false;
-
-private:
-    static QString describe(QObject* receiver, QEvent::Type type)
-    {
-        const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
-        QString what = QStringLiteral("%1 to %2")
-                           .arg(name ? QString::fromLatin1(name) : QString::number(int(type)),
-                                QString::fromLatin1(receiver->metaObject()->className()));
-        if (receiver->parent())
-            what += QStringLiteral(" (in %1)").arg(QLatin1String(receiver->parent()->metaObject()->className()));
-        return what;
-    }
-
-    int m_depth = 0;
-};
-
-// Ticks every millisecond on the main thread and keeps the gaps between
-// ticks, each with the main thread's CPU time in it and its wait for a CPU.
-class Watchdog {
-public:
-    void start()
-    {
-        m_gaps.clear();
-        m_clock.start();
-        m_last = 0;
-        m_lastCpu = threadCpuSeconds();
-        m_lastQueue = runQueueMs();
-        m_cpuStart = cpuSeconds();
-        m_mainStart = m_lastCpu;
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            const double cpu = threadCpuSeconds();
-            const double queue = runQueueMs();
-            m_gaps.push_back({(now - m_last) / 1e6, (cpu - m_lastCpu) * 1000, queue - m_lastQueue});
-            m_last = now;
-            m_lastCpu = cpu;
-            m_lastQueue = queue;
-        });
-        m_timer.start();
-    }
-
-    void stop()
-    {
-        m_timer.stop();
-        m_timer.disconnect();
-        m_seconds = m_clock.nsecsElapsed() / 1e9;
-        const double main = threadCpuSeconds() - m_mainStart;
-        m_otherCpu = cpuSeconds() - m_cpuStart - main;
-    }
-
-    void print(const char* label, double mediaSeconds) const
-    {
-        Gap worst, worstOwn;
-        int over = 0;
-        std::vector<double> ms;
-        for (const Gap& g : m_gaps) {
-            ms.push_back(g.ms);
-            if (g.ms > kLimitMs)
-                ++over;
-            if (g.ms > worst.ms)
-                worst = g;
-            if (g.ms - g.queueMs > worstOwn.ms - worstOwn.queueMs)
-                worstOwn = g;
-        }
-        std::sort(ms.begin(), ms.end());
-        const double p99 = ms.empty() ? 0 : ms[std::min(ms.size() - 1, size_t(0.99 * double(ms.size())))];
-        std::printf("  %-30s longest stretch %.1f ms (on the CPU %.1f, waiting for a CPU %.1f), %d over %.0f ms in"
-                    " %.1f s, 99th %.1f ms: %s\n",
-                    label, worst.ms, worst.cpuMs, worst.queueMs, over, kLimitMs, m_seconds, p99,
-                    worst.ms < kLimitMs ? "under the goal" : "OVER the goal");
-        std::printf("  %-30s longest stretch less its wait for a CPU %.1f ms (on the CPU %.1f, blocked %.1f)\n", "",
-                    worstOwn.ms - worstOwn.queueMs, worstOwn.cpuMs,
-                    std::max(0.0, worstOwn.ms - worstOwn.queueMs - worstOwn.cpuMs));
-        std::printf("  %-30s CPU of the other threads (decoding) per second of playback: %.2f s\n", "",
-                    mediaSeconds > 0 ? m_otherCpu / mediaSeconds : 0.0);
-    }
-
-private:
-    struct Gap {
-        double ms = 0;
-        double cpuMs = 0;
-        double queueMs = 0;
-    };
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    double m_lastCpu = 0, m_lastQueue = 0, m_cpuStart = 0, m_mainStart = 0, m_otherCpu = 0, m_seconds = 0;
-    std::vector<Gap> m_gaps;
-};
 
 KTMediaPtr probedItem(const QString& path)
 {
@@ -272,25 +127,35 @@ void embed(KTMediaPlayer& mp, QWidget& window)
     }
 }
 
-// The watchdog and the timing of events, from start to stop.
+// The sampler and the timing of events, from start to stop; the line it
+// prints adds the whole process's CPU per second of playback.
 class Recording {
 public:
-    explicit Recording(TimingApplication& app)
+    explicit Recording(BenchTimingApplication& app)
         : m_app(app)
     {
-        m_app.slow.clear();
-        m_app.recording = true;
-        watchdog.start();
+        m_app.startRecording();
+        watch.start();
     }
     void stop()
     {
-        watchdog.stop();
-        m_app.recording = false;
+        watch.stop();
+        m_app.stopRecording();
     }
-    Watchdog watchdog;
+    void print(const QString& label, double mediaSeconds)
+    {
+        std::printf("  %s\n", qPrintable(label));
+        watch.print("");
+        std::printf("  %-34s the whole process's CPU per second of playback %.2f s (the main thread's %.2f s)\n", "",
+                    mediaSeconds > 0 ? watch.processCpu() / mediaSeconds : 0.0,
+                    mediaSeconds > 0 ? watch.threadCpu() / mediaSeconds : 0.0);
+        m_app.printSlowest(5);
+        std::fflush(stdout);
+    }
+    StallWatch watch;
 
 private:
-    TimingApplication& m_app;
+    BenchTimingApplication& m_app;
 };
 
 bool finished(KTMediaPlayer& mp)
@@ -299,7 +164,7 @@ bool finished(KTMediaPlayer& mp)
     return !p || p->playbackFinished() || p->playbackState() == MVPlayer::MVPlaybackStateInterrupted;
 }
 
-void benchPreview(TimingApplication& app, const QString& label, const QString& path, double seconds)
+void benchPreview(BenchTimingApplication& app, const QString& label, const QString& path, double seconds)
 {
     const KTMediaPtr item = probedItem(path);
     if (!item) {
@@ -317,7 +182,7 @@ void benchPreview(TimingApplication& app, const QString& label, const QString& p
     const bool ended = runUntil(mp, [&] { return finished(mp); }, int(seconds * 1000) + 60000);
     mp.stopPlayer();
     recording.stop();
-    recording.watchdog.print(qPrintable(label), seconds);
+    recording.print(label, seconds);
     if (!ended)
         std::printf("  %s did not play to its end\n", qPrintable(label));
     // A snapshot (a user's command, not part of playing) converts the whole
@@ -325,11 +190,11 @@ void benchPreview(TimingApplication& app, const QString& label, const QString& p
     QElapsedTimer snapshot;
     snapshot.start();
     const QByteArray jpeg = mp.curDisplayingImageData();
-    std::printf("  %-30s a snapshot of the last picture (whole, as JPEG): %.0f ms on the main thread\n", "",
+    std::printf("  %-34s a snapshot of the last picture (whole, as JPEG): %.0f ms on the main thread\n", "",
                 jpeg.isEmpty() ? -1.0 : snapshot.nsecsElapsed() / 1e6);
 }
 
-void benchSheet(TimingApplication& app, const QString& path, double seconds, int restarts)
+void benchSheet(BenchTimingApplication& app, const QString& label, const QString& path, double seconds, int restarts)
 {
     const KTMediaPtr item = probedItem(path);
     if (!item) {
@@ -372,16 +237,17 @@ void benchSheet(TimingApplication& app, const QString& path, double seconds, int
     runUntil(mp, [&] { return !later.isActive() && finished(mp); }, int(seconds * 1000) + 60000);
     mp.stopPlayer();
     recording.stop();
-    const QString label = QStringLiteral("8K %1 s clip, %2 restarts").arg(seconds).arg(done);
-    recording.watchdog.print(qPrintable(label), seconds * (done + 1));
+    recording.print(QStringLiteral("%1, %2 restarts").arg(label).arg(done), seconds * (done + 1));
 }
 
-void printSlowest(TimingApplication& app)
+// How sound is played for a kind of stream.
+void useSound(bool real)
 {
-    std::sort(app.slow.begin(), app.slow.end(), [](const auto& a, const auto& b) { return a.ms > b.ms; });
-    for (size_t i = 0; i < std::min<size_t>(5, app.slow.size()); ++i)
-        std::printf("    slow event %.1f ms (%.1f on the CPU): %s\n", app.slow[i].ms, app.slow[i].cpuMs,
-                    qPrintable(app.slow[i].what));
+    if (real)
+        MVPlayer::setAudioOutputFactory({}); // the player's own choice: the real output when there is one
+    else
+        MVPlayer::setAudioOutputFactory(
+            [] { return std::unique_ptr<MVAudioOutput>(std::make_unique<MVNullAudioOutput>()); });
 }
 
 } // namespace
@@ -390,10 +256,8 @@ int main(int argc, char** argv)
 {
     AllocatorTuning::apply();
     useOffscreenWithoutScreen();
-    TimingApplication app(argc, argv);
+    BenchTimingApplication app(argc, argv);
     FFMpegInit();
-    // Sound goes to a null output that plays at the real rate.
-    MVPlayer::setAudioOutputFactory([] { return std::unique_ptr<MVAudioOutput>(std::make_unique<MVNullAudioOutput>()); });
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
@@ -402,33 +266,53 @@ int main(int argc, char** argv)
     const qsizetype at = args.indexOf(QStringLiteral("restarts"));
     if (at >= 0 && at + 1 < args.size())
         restarts = std::max(1, args[at + 1].toInt());
-    const bool all = !args.contains(QStringLiteral("preview")) && !args.contains(QStringLiteral("sheet"));
-    const bool preview = all || args.contains(QStringLiteral("preview"));
-    const bool sheet = all || args.contains(QStringLiteral("sheet"));
+    const auto picked = [&](const char* a, const char* b) {
+        const bool none = !args.contains(QLatin1String(a)) && !args.contains(QLatin1String(b));
+        return std::pair{none || args.contains(QLatin1String(a)), none || args.contains(QLatin1String(b))};
+    };
+    const auto [preview, sheet] = picked("preview", "sheet");
+    const auto [users, light] = picked("users", "light");
 
-    std::printf("making the clips... (load %s)\n", loadAverage().constData());
-    std::fflush(stdout);
-    const QString clip4k = dir.filePath("play4k.mp4"), clip8k = dir.filePath("play8k.mp4"),
-                  loop8k = dir.filePath("loop8k.mp4");
-    constexpr double kPlaySeconds = 6, kLoopSeconds = 1;
-    if ((preview && (!makeClip(clip4k, "3840x2160", 30, kPlaySeconds) || !makeClip(clip8k, "7680x4320", 25, kPlaySeconds)))
-        || (sheet && !makeClip(loop8k, "7680x4320", 25, kLoopSeconds)))
-        return 1;
-
-    std::printf("the main thread's longest stretch between event-loop turns (%s platform, 1280x720 window):\n",
-                qPrintable(QGuiApplication::platformName()));
-    std::fflush(stdout);
-    if (preview) {
-        std::printf(" preview (load before %s)\n", loadAverage().constData());
-        benchPreview(app, QStringLiteral("4K30 H.264, 6 s"), clip4k, kPlaySeconds);
-        printSlowest(app);
-        benchPreview(app, QStringLiteral("8K25 H.264, 6 s"), clip8k, kPlaySeconds);
-        printSlowest(app);
-    }
-    if (sheet) {
-        std::printf(" edit sheet's loop (load before %s)\n", loadAverage().constData());
-        benchSheet(app, loop8k, kLoopSeconds, restarts);
-        printSlowest(app);
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    const QString realSound = device.isNull() ? QStringLiteral("no sound device here: a null output at the real rate")
+                                              : QStringLiteral("the real output, %1").arg(device.description());
+    struct Kind {
+        const char* name;
+        const char* preset;
+        bool realSound;
+        QString sound;
+    };
+    std::vector<Kind> kinds;
+    if (users)
+        kinds.push_back({"users' stream (H.264 medium preset, B-frames, AAC)", "medium", true, realSound});
+    if (light)
+        kinds.push_back({"light stream (H.264 ultrafast, AAC)", "ultrafast", false,
+                         QStringLiteral("a null output at the real rate")});
+    constexpr double k4kSeconds = 6, k8kSeconds = 4, kLoopSeconds = 1;
+    std::printf("the main thread's longest stretch between event-loop turns (%s platform, 1280x720 window, %d cores)\n",
+                qPrintable(QGuiApplication::platformName()), QThread::idealThreadCount());
+    for (const Kind& kind : kinds) {
+        std::printf("%s, sound: %s; making the clips... (load %s)\n", kind.name, qPrintable(kind.sound),
+                    loadAverage().constData());
+        std::fflush(stdout);
+        const QString tag = QString::fromLatin1(kind.preset);
+        const QString clip4k = dir.filePath(tag + "-play4k.mp4"), clip8k = dir.filePath(tag + "-play8k.mp4"),
+                      loop8k = dir.filePath(tag + "-loop8k.mp4");
+        if ((preview
+             && (!makeClip(clip4k, "3840x2160", 30, k4kSeconds, kind.preset)
+                 || !makeClip(clip8k, "7680x4320", 25, k8kSeconds, kind.preset)))
+            || (sheet && !makeClip(loop8k, "7680x4320", 25, kLoopSeconds, kind.preset)))
+            return 1;
+        useSound(kind.realSound);
+        if (preview) {
+            std::printf(" preview (load before %s)\n", loadAverage().constData());
+            benchPreview(app, QStringLiteral("4K30, %1 s").arg(k4kSeconds), clip4k, k4kSeconds);
+            benchPreview(app, QStringLiteral("8K25, %1 s").arg(k8kSeconds), clip8k, k8kSeconds);
+        }
+        if (sheet) {
+            std::printf(" edit sheet's loop (load before %s)\n", loadAverage().constData());
+            benchSheet(app, QStringLiteral("8K %1 s clip").arg(kLoopSeconds), loop8k, kLoopSeconds, restarts);
+        }
     }
     std::printf(" load after: %s\n", loadAverage().constData());
     return 0;

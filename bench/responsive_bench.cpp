@@ -1,23 +1,32 @@
-// Responsiveness of the main thread: the real main window, menus and queue
-// window convert 8 generated clips 4 at a time while a folder of 1000 varied
-// files (VariedMedia.h: many containers, codecs, sizes and lengths, sound
-// files among them) loads into the main list.
+// Responsiveness of the window's thread on the roads a user takes through the
+// real windows (main window, menus, queue, preferences, edit sheet):
+//  - batch: 8 generated clips converted 4 at a time while, as the user's
+//    next action, a folder of N varied files (VariedMedia.h) loads;
+//  - settings: a setting ticked and the Preferences pane switched while
+//    another program holds the settings file's lock;
+//  - playlist: 2 clips converted, finished files going to the playlist,
+//    while another program holds the playlist's lock;
+//  - failures: a folder of 20,000 empty files that all fail to load;
+//  - snapshot: a snapshot of a paused 8K picture in the preview;
+//  - sheet: the edit sheet replaying a short 8K clip.
+// The 8K clip is a stream as users have them (H.264 at the medium preset,
+// with B-frames, and sound); players sound through the real output when
+// there is one.
 //
-// Judged on the main thread's own CPU time (its thread CPU clock), not on
-// time it spent waiting for a CPU on a busy machine:
-// - every paint of a window (a window's update or its exposure, which paints
-//   all its widgets) takes at most 16 ms of it;
-// - between two ticks of a 10 ms timer it runs at most 16 ms.
-// Runs on the offscreen platform unless QT_QPA_PLATFORM names another (for
-// instance xcb, under a virtual X display, to count what drawing on X costs).
-// Also prints how late the ticks came (median, 99th percentile, longest, and
-// the longest less the wait for a CPU), the slowest paint of each window, and
-// the slowest events the main thread handled.
+// Judged on each road by the stall sampler on the window's thread: the
+// longest stretch between two turns of its event loop as it happened (wall
+// time), goal at most 16 ms on a quiet machine. Beside it: the thread's time
+// on a CPU in that stretch and its wait for a CPU (the kernel's schedstat),
+// the longest stretch less that wait (on a busy machine the steadier figure),
+// the slowest events, and the machine's load. On X when a DISPLAY is set,
+// else offscreen (QT_QPA_PLATFORM overrides).
 //
-//   build/bin/bench_responsive [number of files to load, default 1000]
-#include "AllocatorTuning.h"
+//   build/bin/bench_responsive [N files for the batch, default 1000]
+//       [batch] [settings] [playlist] [failures] [snapshot] [sheet]   (all by default)
 #include "AlertPresenter.h"
+#include "AllocatorTuning.h"
 #include "AppController.h"
+#include "AppPreferences.h"
 #include "ConvertOperation.h"
 #include "ConvertWndCtl.h"
 #include "FileChooser.h"
@@ -33,41 +42,26 @@
 
 #include "BenchSupport.h"
 #include "VariedMedia.h"
+#include "WindowRoads.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QMenuBar>
-#include <QMetaEnum>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
-#include <QWidget>
-#include <QWindow>
 
-#include <algorithm>
-#include <map>
-#include <time.h>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <functional>
+#include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
 constexpr int kJobs = 8;
 constexpr int kParallel = 4;
 constexpr int kDefaultFiles = 1000;
-constexpr int kTickMs = 10;
-constexpr double kLimitMs = 16.0;
-constexpr double kPaintLimitMs = 16.0;
+constexpr int kFailingFiles = 20000;
+constexpr int kSheetReplays = 3;
 
 // The windows' services: alerts answer their first button at once and are
 // kept for the report; nothing is ever opened.
@@ -119,188 +113,133 @@ bool runFfmpeg(const QStringList& args)
     proc.setStandardInputFile(QProcess::nullDevice());
     proc.setProcessChannelMode(QProcess::MergedChannels);
     proc.start(ConvertOperation::ffmpegLaunchPath(), QStringList{"-v", "error", "-y"} + args);
-    const bool ok = proc.waitForFinished(120000) && proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+    const bool ok = proc.waitForFinished(900000) && proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
     if (!ok)
         std::fprintf(stderr, "ffmpeg failed: %s\n", proc.readAll().constData());
     return ok;
 }
 
-bool makeClip(const QString& path, const QString& size, int seconds)
+// A moving picture with a tone.
+QStringList sources(const QString& size, int rate, double seconds)
 {
-    return runFfmpeg({"-f", "lavfi", "-i", QString("testsrc2=size=%1:rate=25:duration=%2").arg(size).arg(seconds),
-                      "-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds), "-c:v", "mpeg4",
-                      "-q:v", "5", "-c:a", "aac", "-shortest", path});
+    return {"-f", "lavfi", "-i", QString("testsrc2=size=%1:rate=%2:duration=%3").arg(size).arg(rate).arg(seconds),
+            "-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)};
 }
 
-// Runs the event loop (the timer keeps ticking) until done() holds or the
-// bound passes; answers whether done() held.
-bool spinUntil(const std::function<bool()>& done, int boundMs)
+// The conversion batch with a load as the user's next action.
+RoadResult batchRoad(BenchTimingApplication& app, MainWndController& main, AppController& controller,
+                     const QStringList& jobPaths, const QString& loadDir, int fileCount, const QStringList& outDirs)
 {
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
+    const QString name = QStringLiteral("batch: %1 conversions %2 at a time, %3 files loaded alongside")
+                             .arg(kJobs)
+                             .arg(kParallel)
+                             .arg(fileCount);
+    main.clearLibraryDown();
+    main.loadMediasWithPaths(jobPaths);
+    if (!spinUntil([&] { return !main.isLoading(); }, 120000) || main.mediasCount() != kJobs)
+        return RoadResult::notRun(name, QStringLiteral("the %1 clips did not load").arg(kJobs));
+    const KTMediaPtr first = main.aryMedias()->mediaAt(0);
+    if (first->strOutFileExt().isEmpty() || first->vOVCodecName().isEmpty())
+        return RoadResult::notRun(name, QStringLiteral("the clips have no output profile"));
+    app.paints.clear();
+    RoadResult result = watchRoad(app, name, [&] {
+        QElapsedTimer call;
+        call.start();
+        controller.convertDown();
+        const double convertCallMs = call.nsecsElapsed() / 1e6;
+        ConvertWndCtl* queue = controller.convertWindow();
+        if (!queue || !queue->isBatchActive())
+            return QStringLiteral("the conversions did not start");
+        // The folder comes as the user's next action, an event of its own
+        // after the convert command's; the queue sheet is up, so it goes
+        // straight in.
+        double loadCallMs = -1;
+        bool loadStarted = false;
+        QMetaObject::invokeMethod(
+            &main,
+            [&] {
+                call.restart();
+                main.loadMediasWithPaths({loadDir});
+                loadCallMs = call.nsecsElapsed() / 1e6;
+                loadStarted = main.isLoading();
+            },
+            Qt::QueuedConnection);
+        QElapsedTimer wall;
+        wall.start();
+        double batchEndedAt = -1, loadEndedAt = -1;
+        const bool ended = spinUntil(
+            [&] {
+                const double now = wall.nsecsElapsed() / 1e9;
+                if (batchEndedAt < 0 && !queue->isBatchActive())
+                    batchEndedAt = now;
+                if (loadEndedAt < 0 && loadCallMs >= 0 && !main.isLoading())
+                    loadEndedAt = now;
+                return batchEndedAt >= 0 && loadEndedAt >= 0;
+            },
+            30 * 60 * 1000);
+        int converted = 0;
+        for (const QString& d : outDirs)
+            converted += int(QDir(d).entryList(QDir::Files).size());
+        return QStringLiteral("converted files: %1 of %2; loaded alongside: %3 of %4 (started during the batch: %5); "
+                              "batch ended at %6 s, load at %7 s%8; the convert command took %9 ms, starting the "
+                              "load %10 ms")
+            .arg(converted)
+            .arg(kJobs)
+            .arg(main.mediasCount() - kJobs)
+            .arg(fileCount)
+            .arg(loadStarted ? "yes" : "no")
+            .arg(batchEndedAt, 0, 'f', 2)
+            .arg(loadEndedAt, 0, 'f', 2)
+            .arg(ended ? "" : " (gave up waiting)")
+            .arg(convertCallMs, 0, 'f', 1)
+            .arg(loadCallMs, 0, 'f', 1);
     });
-    QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
-    poll.start();
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-// Times every event the main thread dispatches (the outermost only, so a
-// handler that spins the loop counts once) and keeps the slowest, to say
-// where a stall came from.
-class TimingApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    struct Slow {
-        double ms = 0;
-        double at = 0; // seconds on the clock
-        QString what;
-    };
-
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        // Other threads deliver their own events through here too. Paints
-        // are timed from the first window's first on.
-        if (QThread::currentThread() != thread())
-            return QApplication::notify(receiver, event);
-        if (m_depth > 0) {
-            // With VELMO_BENCH_PAINTS set, each widget's own paint that takes
-            // a millisecond or more is written out, to tell which one is slow.
-            static const bool tell = qEnvironmentVariableIsSet("VELMO_BENCH_PAINTS");
-            if (!tell || event->type() != QEvent::Paint)
-                return QApplication::notify(receiver, event);
-            const double before = (threadCpuSeconds() * 1e3);
-            const bool result = QApplication::notify(receiver, event);
-            if ((threadCpuSeconds() * 1e3) - before >= 1.0)
-                std::fprintf(stderr, "  widget paint %s \"%s\" %.1f ms\n", receiver->metaObject()->className(),
-                             qPrintable(receiver->objectName()), (threadCpuSeconds() * 1e3) - before);
-            return result;
-        }
-        ++m_depth;
-        QElapsedTimer timer;
-        timer.start();
-        const QEvent::Type type = event->type();
-        const double cpuBefore = (threadCpuSeconds() * 1e3);
-        const bool result = QApplication::notify(receiver, event);
-        const double cpu = (threadCpuSeconds() * 1e3) - cpuBefore;
-        --m_depth;
-        const double ms = timer.nsecsElapsed() / 1e6;
-        notePaint(receiver, type, cpu);
-        if (!clock.isValid())
-            return result;
-        if (ms >= kReportMs) {
-            const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
-            QString what = QStringLiteral("%1 to %2")
-                               .arg(name ? QString::fromLatin1(name) : QString::number(int(type)),
-                                    QString::fromLatin1(receiver->metaObject()->className()));
-            if (!receiver->objectName().isEmpty())
-                what += QStringLiteral(" \"%1\"").arg(receiver->objectName());
-            if (receiver->parent())
-                what += QStringLiteral(" (in %1)").arg(QLatin1String(receiver->parent()->metaObject()->className()));
-            what += QStringLiteral(", %1 ms of it on the CPU").arg(cpu, 0, 'f', 1);
-            slow.push_back({ms, clock.nsecsElapsed() / 1e9 - ms / 1e3, what});
-        }
-        return result;
-    }
-
-    static constexpr double kReportMs = 20.0;
-    QElapsedTimer clock; // started when the measured part begins
-    std::vector<Slow> slow;
-
-    // Per window: how many paints, the slowest and the first (main thread's
-    // CPU ms).
-    struct Paints {
-        int count = 0;
-        double first = -1;
-        double slowest = 0;
-    };
-    std::map<QString, Paints> paints;
-
-private:
-    // A window paints all its widgets when it is exposed and on each update
-    // it has gathered.
-    void notePaint(QObject* receiver, QEvent::Type type, double cpuMs)
-    {
-        QString window;
-        if (type == QEvent::UpdateRequest) {
-            if (auto* widget = qobject_cast<QWidget*>(receiver); widget && widget->isWindow())
-                window = QString::fromLatin1(widget->metaObject()->className());
-        } else if (type == QEvent::Expose) {
-            if (auto* handle = qobject_cast<QWindow*>(receiver)) {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (w->windowHandle() == handle)
-                        window = QString::fromLatin1(w->metaObject()->className());
-            }
-        }
-        if (window.isEmpty())
-            return;
-        Paints& p = paints[window];
-        if (qEnvironmentVariableIsSet("VELMO_BENCH_PAINTS") && cpuMs >= 1.0)
-            std::fprintf(stderr, "paint %s %s %.1f ms\n", qPrintable(window), type == QEvent::Expose ? "expose" : "update", cpuMs);
-        ++p.count;
-        if (p.first < 0)
-            p.first = cpuMs;
-        p.slowest = std::max(p.slowest, cpuMs);
-    }
-
-    int m_depth = 0;
-};
-
-// The calling thread's time on a CPU and waiting in the run queue so far
-// (the kernel's schedstat, in ns): a stall spent mostly waiting for a CPU
-// was the machine's load, not the program's work.
-struct ThreadUsage {
-    double cpuMs = 0;
-    double runQueueMs = 0;
-};
-
-ThreadUsage threadUsage()
-{
-    // Opened once: opening a file under /proc on every tick costs more than
-    // the rest of the tick. Read again from the start, it is current.
-    static const int fd = ::open(QStringLiteral("/proc/self/task/%1/schedstat").arg(gettid()).toLatin1().constData(),
-                                 O_RDONLY | O_CLOEXEC);
-    ThreadUsage usage;
-    char text[128] = {};
-    const ssize_t n = fd >= 0 ? ::pread(fd, text, sizeof text - 1, 0) : -1;
-    unsigned long long cpu = 0, wait = 0;
-    if (n > 0 && std::sscanf(text, "%llu %llu", &cpu, &wait) == 2)
-        usage = {cpu / 1e6, wait / 1e6};
-    return usage;
-}
-
-double percentile(const std::vector<double>& sorted, double p)
-{
-    if (sorted.empty())
-        return 0;
-    const size_t at = std::min(sorted.size() - 1, size_t(p * double(sorted.size() - 1) + 0.5));
-    return sorted[at];
+    for (const auto& [window, p] : app.paints)
+        std::printf("  paints of %s: %d, first %.1f ms, slowest %.1f ms of the main thread's CPU\n",
+                    qPrintable(window), p.count, p.first, p.slowest);
+    if (main.mediasCount() != kJobs + fileCount)
+        result.note += QStringLiteral(" [not every file loaded]");
+    return result;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The other program of the lock roads.
+    if (argc == 3 && std::strcmp(argv[1], "--hold-lock") == 0)
+        return holdLockUntilInputEnds(argv[2]);
+
     AllocatorTuning::apply();
-    const int fileCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultFiles;
+    int fileCount = kDefaultFiles;
+    QStringList roads;
+    for (int i = 1; i < argc; ++i) {
+        if (std::atoi(argv[i]) > 0)
+            fileCount = std::atoi(argv[i]);
+        else
+            roads << QString::fromLocal8Bit(argv[i]);
+    }
+    const QStringList allRoads{"batch", "settings", "playlist", "failures", "snapshot", "sheet"};
+    if (roads.isEmpty())
+        roads = allRoads;
+    for (const QString& road : roads)
+        if (!allRoads.contains(road)) {
+            std::fprintf(stderr, "unknown road %s (known: %s)\n", qPrintable(road), qPrintable(allRoads.join(' ')));
+            return 2;
+        }
+
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
     isolateEnvironment(dir.path());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenWithoutScreen();
 
-    TimingApplication app(argc, argv);
+    BenchTimingApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // The product's folders are made under the passwd home unless told.
     GlobalFun::setHomeDirectoryOverride(dir.filePath("home"));
-    UserDefaults::useStoreFile(dir.filePath("settings.ini"));
+    const QString settingsStore = dir.filePath("settings.ini");
+    UserDefaults::useStoreFile(settingsStore);
     const QString videoOut = dir.filePath("out/video"), audioOut = dir.filePath("out/audio");
     const QString jobsDir = dir.filePath("jobs"), loadDir = dir.filePath("load");
     for (const QString& d : {videoOut, audioOut, jobsDir, loadDir})
@@ -311,19 +250,26 @@ int main(int argc, char** argv)
     defaults.setObject(QLatin1String(SettingsKeys::AppAudioOutputFolderKey), audioOut);
     FFMpegInit();
 
-    std::fprintf(stderr, "making %d clips and %d files to load...\n", kJobs, fileCount);
+    std::fprintf(stderr, "making the clips%s...\n",
+                 roads.contains("batch") ? qPrintable(QStringLiteral(" and %1 files to load").arg(fileCount)) : "");
     const QString clip = dir.filePath("clip.mp4");
-    if (!makeClip(clip, "320x240", 10))
+    if (!runFfmpeg(sources("320x240", 25, 10) + QStringList{"-c:v", "mpeg4", "-q:v", "5", "-c:a", "aac", "-shortest", clip}))
         return 1;
     QStringList jobPaths;
     for (int i = 1; i <= kJobs; ++i) {
         jobPaths << QString("%1/clip%2.mp4").arg(jobsDir).arg(i);
         QFile::copy(clip, jobPaths.last());
     }
+    const QString clip8k = dir.filePath("clip8k.mp4");
+    if ((roads.contains("snapshot") || roads.contains("sheet"))
+        && !runFfmpeg(sources("7680x4320", 25, 1)
+                      + QStringList{"-c:v", "libx264", "-preset", "medium", "-pix_fmt", "yuv420p", "-c:a", "aac", clip8k}))
+        return 1;
     // Only kinds a folder walk takes, so that the list gets every file made.
-    if (makeVariedMedia(loadDir, fileCount, ConvertOperation::ffmpegLaunchPath(), 4, GlobalFun::getSupportedFmts())
-            .size()
-        != fileCount)
+    if (roads.contains("batch")
+        && makeVariedMedia(loadDir, fileCount, ConvertOperation::ffmpegLaunchPath(), 4, GlobalFun::getSupportedFmts())
+                   .size()
+            != fileCount)
         return 1;
 
     QuietAlerts alerts;
@@ -333,133 +279,48 @@ int main(int argc, char** argv)
     MacAppHelper helper(&workspace);
     AppController controller(&main, &helper);
     controller.buildMenus(main.menuBar());
+    AppPreferences preferences(&chooser, &workspace);
     main.show();
+    spinUntil([] { return false; }, 500);
 
-    main.loadMediasWithPaths(jobPaths);
-    if (!spinUntil([&] { return !main.isLoading(); }, 60000) || main.mediasCount() != kJobs) {
-        std::fprintf(stderr, "the %d clips did not load (%d in the list)\n", kJobs, main.mediasCount());
-        return 1;
+    std::printf("the window's thread: its longest stretch between event-loop turns per road (%s platform, goal "
+                "%.0f ms on a quiet machine; %d cores, load %s)\n",
+                qPrintable(QGuiApplication::platformName()), StallWatch::kGoalMs, QThread::idealThreadCount(),
+                loadAverage().constData());
+    std::fflush(stdout);
+    WindowRoads window(RoadSetup{&app, &main, &controller, &preferences, dir.path(), settingsStore, jobPaths, clip8k,
+                                 &alerts.titles});
+    std::vector<RoadResult> results;
+    for (const QString& road : roads) {
+        if (road == "batch")
+            results.push_back(batchRoad(app, main, controller, jobPaths, loadDir, fileCount, {videoOut, audioOut}));
+        else if (road == "settings")
+            results.push_back(window.settingsSaveWithLockHeld());
+        else if (road == "playlist")
+            results.push_back(window.conversionWithPlaylistLockHeld());
+        else if (road == "failures")
+            results.push_back(window.loadOfFailingFiles(kFailingFiles));
+        else if (road == "snapshot")
+            results.push_back(window.snapshotOfPaused8K());
+        else if (road == "sheet")
+            results.push_back(window.sheetReplaying8K(kSheetReplays));
     }
-    // The loader fills each item from the default profile.
-    const KTMediaPtr first = main.aryMedias()->mediaAt(0);
-    if (first->strOutFileExt().isEmpty() || first->vOVCodecName().isEmpty()) {
-        std::fprintf(stderr, "the clips have no output profile\n");
-        return 1;
-    }
-
-    std::vector<double> lateness;
-    lateness.reserve(100000);
-    double worst = 0, worstAt = 0, batchEndedAt = -1, loadEndedAt = -1;
-    ThreadUsage lastUsage, worstUsage;
-    double worstOwn = 0, worstOwnAt = 0; // the longest lateness less its wait for a CPU
-    double busiestCpu = 0, busiestCpuAt = 0, lastCpu = 0; // the main thread's CPU clock between two ticks
-    QElapsedTimer wall, sinceTick;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(kTickMs);
-    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
-        const double late = std::max(0.0, sinceTick.nsecsElapsed() / 1e6 - kTickMs);
-        sinceTick.restart();
-        const ThreadUsage usage = threadUsage();
-        if (late > worst) {
-            worst = late;
-            worstAt = wall.nsecsElapsed() / 1e9;
-            worstUsage = {usage.cpuMs - lastUsage.cpuMs, usage.runQueueMs - lastUsage.runQueueMs};
-        }
-        const double own = std::max(0.0, late - (usage.runQueueMs - lastUsage.runQueueMs));
-        if (own > worstOwn) {
-            worstOwn = own;
-            worstOwnAt = wall.nsecsElapsed() / 1e9;
-        }
-        const double cpu = (threadCpuSeconds() * 1e3);
-        if (cpu - lastCpu > busiestCpu) {
-            busiestCpu = cpu - lastCpu;
-            busiestCpuAt = wall.nsecsElapsed() / 1e9;
-        }
-        lastCpu = cpu;
-        lastUsage = usage;
-        lateness.push_back(late);
-    });
-
-    QFile loadavg(QStringLiteral("/proc/loadavg"));
-    const QByteArray loadAverage = loadavg.open(QIODevice::ReadOnly) ? loadavg.readLine().trimmed() : QByteArray("?");
-    wall.start();
-    app.clock.start();
-    sinceTick.start();
-    lastUsage = threadUsage();
-    lastCpu = (threadCpuSeconds() * 1e3);
-    tick.start();
-    QElapsedTimer call;
-    call.start();
-    controller.convertDown();
-    const double convertCallMs = call.nsecsElapsed() / 1e6;
-    ConvertWndCtl* queue = controller.convertWindow();
-    if (!queue || !queue->isBatchActive()) {
-        std::fprintf(stderr, "the conversions did not start\n");
-        return 1;
-    }
-    // The folder comes as the user's next action, an event of its own after
-    // the convert command's. The queue sheet is up, so it goes straight in
-    // rather than through the road for files opened from outside, which
-    // waits for the sheet.
-    double loadCallMs = -1;
-    bool loadStarted = false;
-    QMetaObject::invokeMethod(
-        &main,
-        [&] {
-            call.restart();
-            main.loadMediasWithPaths({loadDir});
-            loadCallMs = call.nsecsElapsed() / 1e6;
-            loadStarted = main.isLoading();
-        },
-        Qt::QueuedConnection);
-
-    const bool ended = spinUntil(
-        [&] {
-            const double now = wall.nsecsElapsed() / 1e9;
-            if (batchEndedAt < 0 && !queue->isBatchActive())
-                batchEndedAt = now;
-            if (loadEndedAt < 0 && loadCallMs >= 0 && !main.isLoading())
-                loadEndedAt = now;
-            return batchEndedAt >= 0 && loadEndedAt >= 0;
-        },
-        30 * 60 * 1000);
-    tick.stop();
-    const double total = wall.nsecsElapsed() / 1e9;
-
-    std::vector<double> sorted = lateness;
-    std::sort(sorted.begin(), sorted.end());
-    const int converted = int(QDir(videoOut).entryList(QDir::Files).size() + QDir(audioOut).entryList(QDir::Files).size());
-    const int loaded = main.mediasCount() - kJobs;
-    std::printf("jobs: %d, %d at a time; files loaded alongside: %d of %d made (load started during the batch: %s)\n",
-                kJobs, kParallel, loaded, fileCount, loadStarted ? "yes" : "no");
-    std::printf("converted files: %d of %d; list: %d items\n", converted, kJobs, main.mediasCount());
-    std::printf("batch ended at %.2f s, load ended at %.2f s, wall %.2f s%s\n", batchEndedAt, loadEndedAt, total,
-                ended ? "" : " (gave up waiting)");
     for (const QString& title : std::as_const(alerts.titles))
-        std::printf("alert: %s\n", qPrintable(title));
-    std::printf("the convert command took %.1f ms, starting the load %.1f ms\n", convertCallMs, loadCallMs);
-    std::printf("ticks: %zu (every %d ms)\n", sorted.size(), kTickMs);
-    std::printf("lateness median: %.2f ms\n", percentile(sorted, 0.5));
-    std::printf("lateness p99:    %.2f ms\n", percentile(sorted, 0.99));
-    std::printf("lateness max:    %.2f ms (at %.2f s; in that interval the main thread ran %.1f ms and waited for "
-                "a CPU %.1f ms)\n",
-                worst, worstAt, worstUsage.cpuMs, worstUsage.runQueueMs);
-    std::printf("lateness max less the wait for a CPU: %.2f ms (at %.2f s)\n", worstOwn, worstOwnAt);
-    std::printf("load average at the start: %s\n", loadAverage.constData());
-    double slowestPaint = 0;
-    for (const auto& [window, p] : app.paints) {
-        std::printf("paints of %s: %d, first %.1f ms, slowest %.1f ms of the main thread's CPU\n", qPrintable(window),
-                    p.count, p.first, p.slowest);
-        slowestPaint = std::max(slowestPaint, p.slowest);
+        std::printf("alert: %s\n", qPrintable(title.left(120)));
+
+    std::printf("\nsummary (load after %s): longest stretch, wall | the thread on a CPU in it | waiting for a CPU in it"
+                " | longest less its wait | verdict (goal %.0f ms)\n",
+                loadAverage().constData(), StallWatch::kGoalMs);
+    bool allRan = true;
+    for (const RoadResult& r : results) {
+        if (!r.ran) {
+            std::printf("  %-58s not run: %s\n", qPrintable(r.name), qPrintable(r.note));
+            allRan = false;
+            continue;
+        }
+        std::printf("  %-58s %7.1f ms | %7.1f ms | %7.1f ms | %7.1f ms | %s\n", qPrintable(r.name), r.longest.ms,
+                    r.longest.cpuMs, r.longest.waitMs, r.own.ms - r.own.waitMs,
+                    r.longest.ms <= StallWatch::kGoalMs ? "PASS" : "FAIL");
     }
-    std::printf("most CPU the main thread used between two ticks: %.1f ms (at %.2f s)\n", busiestCpu, busiestCpuAt);
-    const bool paintsOk = slowestPaint <= kPaintLimitMs, stallsOk = busiestCpu <= kLimitMs;
-    std::printf("%s on %s: slowest paint of a window %.1f ms (limit %.0f), longest run between ticks %.1f ms "
-                "(limit %.0f), both of the main thread's own CPU\n",
-                paintsOk && stallsOk && loaded == fileCount ? "PASS" : "FAIL", qPrintable(QGuiApplication::platformName()), slowestPaint, kPaintLimitMs, busiestCpu, kLimitMs);
-    std::sort(app.slow.begin(), app.slow.end(), [](const auto& a, const auto& b) { return a.ms > b.ms; });
-    for (size_t i = 0; i < std::min<size_t>(8, app.slow.size()); ++i)
-        std::printf("slow event: %.1f ms at %.2f s: %s\n", app.slow[i].ms, app.slow[i].at, qPrintable(app.slow[i].what));
-    return ended && loadStarted && loaded == fileCount ? 0 : 1;
+    return allRan ? 0 : 1;
 }
