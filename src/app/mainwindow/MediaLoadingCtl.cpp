@@ -113,13 +113,15 @@ void MediaLoadingCtl::batchFinished(KTMediaAdder* adder, const QList<KTMediaPtr>
             details << QStringLiteral("%1: %2").arg(f.path, f.reason);
         }
         // The alert names the first few; the log keeps every one, in one entry.
-        if (AlertPresenter::listCut(details))
+        if (AlertPresenter::listCut(details)) {
             qCWarning(lcMainWnd).noquote() << QStringLiteral("%1 files could not be loaded:\n%2")
                                                   .arg(QString::number(failures.size()),
                                                        details.join(QLatin1Char('\n')));
-        else
+        } else {
+            qCDebug(lcMainWnd) << "failed array :" << names;
             for (const QString& line : std::as_const(details))
                 qCDebug(lcMainWnd).noquote() << "load failed:" << line;
+        }
         AlertPresenter::Alert alert;
         alert.title = windowText("Following file(s) load failed!");
         alert.text = AlertPresenter::listedItems(names);

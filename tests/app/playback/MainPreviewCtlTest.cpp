@@ -19,6 +19,7 @@
 #include "ProgressSliderView.h"
 #include "SettingsKeys.h"
 #include "SettingsSandbox.h"
+#include "TCRWndController.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
 
@@ -550,8 +551,8 @@ TEST_F(MainPreviewTest, LeavingFullScreenAfterTheEnd)
 // The menus' keys pressed on the full-screen picture, through the window
 // system as a user's keys come: a command the rules allow there runs, over
 // the main window brought back first (Quit asks its usual question while a
-// job runs); one they leave off does nothing and full screen stays. Also
-// after a click on the picture.
+// job runs, Trim opens the edit sheet); one they leave off does nothing and
+// full screen stays. Also after a click on the picture.
 TEST_F(MainPreviewTest, MenuKeysOnTheFullScreenPicture)
 {
     add("a", "video.mp4", 10, 10);
@@ -564,15 +565,15 @@ TEST_F(MainPreviewTest, MenuKeysOnTheFullScreenPicture)
         bool leaves;    // full screen is left
         int quits;      // the event loop is ended
         int asked;      // the quit question is shown
-        int preferences;
+        bool sheet;     // the edit sheet opens
     } cases[] = {
-        {"Quit, nothing converting", MenuCommand::Quit, false, 0, 0, true, 1, 0, 0},
-        {"Quit after a click on the picture", MenuCommand::Quit, true, 0, 0, true, 1, 0, 0},
-        {"Quit while converting, answered OK", MenuCommand::Quit, false, 1, 0, true, 1, 1, 0},
-        {"Quit while converting, cancelled", MenuCommand::Quit, false, 1, 1, true, 0, 1, 0},
-        {"Preferences", MenuCommand::Preferences, true, 0, 0, true, 0, 0, 1},
-        {"Show in Folder stays off", MenuCommand::Reveal, false, 0, 0, false, 0, 0, 0},
-        {"Full Screen leaves", MenuCommand::FullScreen, false, 0, 0, true, 0, 0, 0},
+        {"Quit, nothing converting", MenuCommand::Quit, false, 0, 0, true, 1, 0, false},
+        {"Quit after a click on the picture", MenuCommand::Quit, true, 0, 0, true, 1, 0, false},
+        {"Quit while converting, answered OK", MenuCommand::Quit, false, 1, 0, true, 1, 1, false},
+        {"Quit while converting, cancelled", MenuCommand::Quit, false, 1, 1, true, 0, 1, false},
+        {"Trim and Split", MenuCommand::Trim, true, 0, 0, true, 0, 0, true},
+        {"Show in Folder stays off", MenuCommand::Reveal, false, 0, 0, false, 0, 0, false},
+        {"Full Screen leaves", MenuCommand::FullScreen, false, 0, 0, true, 0, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -585,9 +586,6 @@ TEST_F(MainPreviewTest, MenuKeysOnTheFullScreenPicture)
         delegate.setPendingJobCount([&] { return c.jobs; });
         QObject::connect(harness.controller.get(), &AppController::quitRequested, &delegate,
                          &TolvaneAppDelegate::requestQuit);
-        int preferences = 0;
-        QObject::connect(harness.controller.get(), &AppController::preferencesRequested, &delegate,
-                         [&] { ++preferences; });
         harness.alerts.shown.clear();
         harness.alerts.answerWith = c.answer;
         bool fullScreenUnderQuestion = true;
@@ -611,13 +609,16 @@ TEST_F(MainPreviewTest, MenuKeysOnTheFullScreenPicture)
         EXPECT_EQ(preview->isInFullscreenMode(), !c.leaves);
         EXPECT_EQ(window->windowOpacity(), c.leaves ? 1.0 : 0.0);
         EXPECT_EQ(quits, c.quits);
-        EXPECT_EQ(preferences, c.preferences);
+        QDialog* sheet = harness.controller->tcrWindow();
+        EXPECT_EQ(sheet && sheet->isVisible(), c.sheet);
         ASSERT_EQ(harness.alerts.shown.size(), c.asked);
         if (c.asked) {
             EXPECT_EQ(harness.alerts.shown[0].text, "Some task is not completed! Sure to quit?");
             EXPECT_FALSE(fullScreenUnderQuestion);
         }
         harness.alerts.whenShown = nullptr;
+        if (sheet && sheet->isVisible())
+            sheet->reject();
         if (preview->isInFullscreenMode())
             preview->fullscreenDown();
         preview->stopDown();
