@@ -266,6 +266,11 @@ bool runCase(const Case& c, const QString& batch, const QString& scratch, const 
                 "CPU): %+.3f s wall, %+.3f s CPU an item\n",
                 extraWall, extraCpu, start.wall, start.cpu, (extraWall - start.wall) / c.items,
                 (extraCpu - start.cpu) / c.items);
+    const auto [low, high] = std::minmax_element(wallRatios.begin(), wallRatios.end());
+    if (*high - *low > 2 * (kGoalRatio - 1))
+        std::printf("  the rounds' wall ratios spread %.3f-%.3f, wider than the goal's margin: the machine's noise "
+                    "decides this verdict; judge on a quiet machine\n",
+                    *low, *high);
     const bool ok = median(wallRatios) <= kGoalRatio;
     std::printf("  %s: median wall ratio %.3f (goal at most %.2f), median CPU ratio %.3f\n", ok ? "PASS" : "FAIL",
                 median(wallRatios), kGoalRatio, median(cpuRatios));

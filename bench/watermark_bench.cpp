@@ -17,6 +17,8 @@
 #include "MVPlayer.h"
 #include "TCRCropWaterMarkCtl.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -65,8 +67,7 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     AllocatorTuning::apply();
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenWithoutScreen();
     QApplication app(argc, argv);
     const int edits = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultEdits;
 
