@@ -18,6 +18,14 @@ namespace {
 
 // Sound this far past the last video packet means the video stream stopped.
 constexpr double kVideoGapSeconds = 3.0;
+// While no picture waits, sound may queue up to the hard bound: at least
+// MVPlayerSession::kAudioHardSeconds, enough for the pictures the video
+// decoder holds back (its frame threads and its reordering) and a few more,
+// at most this.
+constexpr double kAudioMostSeconds = 20.0;
+constexpr int kHeldBackSpare = 4;
+// A seek this far before the start reaches a file's first packets.
+constexpr double kRewindSeconds = 3600.0;
 // Packets read ahead of the decoders: a few seconds or a few megabytes, and
 // at most this many bytes even while a stream starves.
 constexpr double kPacketSeconds = 2.0;
@@ -105,10 +113,13 @@ void MVPlayerDecoder::run()
             continue;
         }
         if (m_reseek) {
-            // The key frame we landed on lies after the target: go further back.
+            // The key frame we landed on lies after the target: go further
+            // back; from the start, to the file's first packets.
             m_reseek = false;
             ++m_retries;
-            seekBefore(m_seekPoint - double(1 << (m_retries - 1)));
+            seekBefore(m_seekPoint > m_in.startTime + 1e-6
+                           ? std::max(m_in.startTime, m_seekPoint - double(1 << (m_retries - 1)))
+                           : m_in.startTime - kRewindSeconds);
             continue;
         }
         if (m_atEnd) {
@@ -264,9 +275,9 @@ bool MVPlayerDecoder::restWhilePaused()
     return true;
 }
 
+// Before the start, `at` stands for the file's first packets.
 void MVPlayerDecoder::seekBefore(double at)
 {
-    at = std::max(at, m_in.startTime);
     const int64_t ts = std::llround(at * AV_TIME_BASE);
     if (av_seek_frame(m_in.format, -1, ts, AVSEEK_FLAG_BACKWARD) < 0)
         avformat_seek_file(m_in.format, -1, INT64_MIN, ts, INT64_MAX, 0);
@@ -292,6 +303,19 @@ void MVPlayerDecoder::seekBefore(double at)
     }
 }
 
+// The first picture out after a seek lies past the target: a seek further
+// back may bring the picture at the target. From the start too, unless the
+// picture is the video's first: an edit list may hide, before the start, the
+// key picture that the first pictures shown are decoded from, while the
+// demuxer's seek to the start lands on a later key picture. Once at the
+// file's first packets, there is nothing further back.
+bool MVPlayerDecoder::mayFindEarlierPictures(double firstPts) const
+{
+    if (m_seekPoint > m_in.startTime + 1e-6)
+        return true;
+    return m_seekPoint > m_in.startTime - kRewindSeconds / 2 && firstPts > m_in.videoStart + 1e-3;
+}
+
 bool MVPlayerDecoder::isCurrent() const
 {
     std::lock_guard<std::mutex> lock(m_session->lock);
@@ -306,10 +330,23 @@ void MVPlayerDecoder::drainVideo()
     m_reseek = false;
 }
 
+qint64 MVPlayerDecoder::soundHardBound() const
+{
+    double seconds = MVPlayerSession::kAudioHardSeconds;
+    if (const AVCodecContext* v = m_in.video) {
+        // A picture a second on eight frame threads holds back eight seconds.
+        const int threadsHeld = (v->active_thread_type & FF_THREAD_FRAME) ? std::max(0, v->thread_count - 1) : 0;
+        const double heldBack = double(threadsHeld + std::max(0, v->has_b_frames) + kHeldBackSpare) * m_in.frameStep;
+        seconds = std::clamp(heldBack, MVPlayerSession::kAudioHardSeconds, kAudioMostSeconds);
+    }
+    return qint64(seconds * m_sound.outRate());
+}
+
 bool MVPlayerDecoder::soundAtHardBound() const
 {
+    const qint64 bound = soundHardBound();
     std::lock_guard<std::mutex> lock(m_session->lock);
-    return m_in.audio && m_session->audioQueued >= qint64(MVPlayerSession::kAudioHardSeconds * m_sound.outRate());
+    return m_in.audio && m_session->audioQueued >= bound;
 }
 
 // What the thread does next: decode where a queue of decoded data has room
@@ -321,6 +358,7 @@ bool MVPlayerDecoder::soundAtHardBound() const
 // bytes holds in any case.
 MVPlayerDecoder::Work MVPlayerDecoder::waitForWork()
 {
+    const qint64 hardBound = soundHardBound();
     std::unique_lock<std::mutex> lock(m_session->lock);
     MVPlayerSession& s = *m_session;
     for (;;) {
@@ -338,7 +376,7 @@ MVPlayerDecoder::Work MVPlayerDecoder::waitForWork()
         // whatever the interleaving. Past the hard bound the picture is late
         // (a video stream that stopped): the player then goes on without it.
         const bool videoStarving = m_in.video && s.video.empty() && !m_videoDrained;
-        const bool hardFull = m_in.audio && s.audioQueued >= qint64(MVPlayerSession::kAudioHardSeconds * m_sound.outRate());
+        const bool hardFull = m_in.audio && s.audioQueued >= hardBound;
         const bool audioRoom = m_in.audio && !hardFull
             && (s.audioQueued < qint64(MVPlayerSession::kAudioSeconds * m_sound.outRate()) || videoStarving);
         if (audioRoom && !m_read.audio.empty())
@@ -408,7 +446,7 @@ void MVPlayerDecoder::onVideoFrame(AVFrame* frame)
     if (!m_videoTaken) {
         const bool first = m_firstPicture;
         m_firstPicture = false;
-        if (first && m_sought && pts > m_target + 1e-3 && m_seekPoint > m_in.startTime + 1e-6 && m_retries < 4) {
+        if (first && m_sought && pts > m_target + 1e-3 && m_retries < 4 && mayFindEarlierPictures(pts)) {
             m_reseek = true;
             return;
         }
@@ -479,11 +517,13 @@ bool MVPlayerDecoder::finishStreams()
         decode(m_in.audio, nullptr);
         avcodec_flush_buffers(m_in.audio);
     }
+    // The first picture out lies past the target (see onVideoFrame), or the
+    // demuxer was sent past every picture (a file without an index may land
+    // at its end): go further back.
+    const bool pastTarget = m_reseek;
     m_reseek = false;
-    if (m_in.video && !m_videoTaken && !m_held->buf[0] && m_sought && m_seekPoint > m_in.startTime + 1e-6
-        && m_retries < 4) {
-        // The demuxer was sent past every picture (a file without an index
-        // may land at its end): go further back.
+    if (m_in.video && !m_videoTaken && !m_held->buf[0] && m_sought && m_retries < 4
+        && (pastTarget || m_seekPoint > m_in.startTime + 1e-6)) {
         m_reseek = true;
         return false;
     }

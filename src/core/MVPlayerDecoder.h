@@ -37,7 +37,9 @@ private:
     Work waitForWork();
     void decodeVideoPacket();
     void pickThreadsForPlayback();
+    qint64 soundHardBound() const; // sample frames
     bool soundAtHardBound() const;
+    bool mayFindEarlierPictures(double firstPts) const;
     void drainVideo();
     void waitForRequest();
     void decode(AVCodecContext* decoder, const AVPacket* packet);

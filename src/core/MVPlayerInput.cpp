@@ -10,6 +10,7 @@ extern "C" {
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -164,5 +165,11 @@ bool MVPlayerInput::open(const QByteArray& path, std::atomic<bool>* abort, QStri
             format->streams[i]->discard = AVDISCARD_ALL;
 
     startTime = format->start_time != AV_NOPTS_VALUE ? double(format->start_time) / AV_TIME_BASE : 0.0;
+    videoStart = startTime;
+    if (videoIndex >= 0) {
+        const AVStream* st = format->streams[videoIndex];
+        if (st->start_time != AV_NOPTS_VALUE)
+            videoStart = std::max(startTime, double(st->start_time) * av_q2d(st->time_base));
+    }
     return true;
 }

@@ -36,6 +36,7 @@ struct MVPlayerInput {
     double frameStep = 0.04; // seconds from one picture to the next
     MVFrameOrientation orientation;
     double startTime = 0; // the container's start time, in seconds
+    double videoStart = 0; // the video stream's first shown picture, in seconds (else startTime)
 
     // Opens the video decoder afresh on this many threads, in place of the
     // one there; should that fail, the one there stays, flushed. Whatever

@@ -41,7 +41,8 @@ struct MVPlayerSession {
     enum OpenState { Opening, Opened, Failed };
 
     // Queue bounds: a few pictures, about half a second of sound. Until the
-    // first picture of a serial is out, sound may pile up to the hard bound.
+    // first picture of a serial is out, sound may pile up to the hard bound
+    // (kAudioHardSeconds at least; more where pictures are far apart).
     // Playing, the decoder fills the picture queue in bursts: from
     // kVideoRefillAt pictures up to as many as kVideoBytes hold (kVideoFrames
     // at least, kVideoFramesMost at most). Decoding a run of pictures at once

@@ -105,6 +105,24 @@ QString clip(const QString& name)
     }
     else if (name == "offset.mp4") // a time line that starts at 10 s
         args << testsrc("1") << h264 << "-output_ts_offset" << "10";
+    else if (name == "hiddenkey.mp4") {
+        // One picture a second, each a grey of its own, and a tone; key
+        // pictures every third, each followed in decoding order by the two
+        // pictures shown before it. Copied from the second picture on (out
+        // of Matroska, whose seek lands on the key picture before it), so
+        // the edit list hides a leading key picture, and the pictures shown
+        // at 0 and 1 s are decoded after the one shown at 2 s.
+        const QString whole = dir.filePath("hiddenkey-whole.mkv");
+        testsupport::makeMedia(whole, QStringList{"-f", "lavfi", "-i",
+                                                  "color=black:s=160x120:r=1:d=24,format=yuv420p,"
+                                                  "geq=lum='20+N*9':cb=128:cr=128"}
+                                          + tone.mid(0, 3) + QStringList{tone.last() + "24"}
+                                          + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-x264-params",
+                                                        "keyint=3:min-keyint=3:scenecut=0:bframes=2:b-adapt=0:"
+                                                        "open-gop=1",
+                                                        "-c:a", "aac"});
+        args << "-ss" << "1" << "-i" << whole << "-c" << "copy";
+    }
     else
         ADD_FAILURE() << "no recipe for " << name.toStdString();
     const QString path = dir.filePath(name);
@@ -259,7 +277,10 @@ INSTANTIATE_TEST_SUITE_P(
         // clip.mp4: 25 pictures a second, a key frame every 10; the shared
         // files: about 30 a second from 0.067 s, every packet one tick long.
         testing::Values(SeekSource{"clip.mp4", false}, SeekSource{"androidx/sample.mkv", true},
-                        SeekSource{"androidx/sample.flv", true}),
+                        SeekSource{"androidx/sample.flv", true},
+                        // One picture a second, the key picture that its first two are
+                        // decoded from hidden before the start.
+                        SeekSource{"hiddenkey.mp4", false}),
         testing::Values(0.5,   // between two pictures: the one showing
                         0.48,  // on a picture (clip.mp4)
                         1.0,   // on a key frame (clip.mp4)
@@ -531,6 +552,42 @@ TEST_F(MVPlayerTest, TimeLineIsWhereThePicturesAre)
     EXPECT_NEAR(player.currentPlaybackTime(), item->timeLineLength(), 1e-6);
     ASSERT_TRUE(waitFor([&] { return display.frames.size() >= 2; }));
     EXPECT_GT(display.frames.back().pts, 3.8);
+}
+
+// A source whose edit list hides a leading key picture, the pictures shown
+// first being decoded after a later one (see hiddenkey.mp4). Opened, it shows
+// ffmpeg's first picture; sought back to the start once it has read ahead
+// (as the windows do), and played, it shows each picture at its time.
+TEST_F(MVPlayerTest, AHiddenLeadingKeyPictureLeavesTheFirstPicturesAtTheirTimes)
+{
+    const QString path = clip("hiddenkey.mp4");
+    const testsupport::ProcessResult packets = testsupport::run(
+        VELMO_FFPROBE, {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time,flags", "-of",
+                        "csv=p=0", "-read_intervals", "%+#4", path});
+    ASSERT_EQ(QString::fromUtf8(packets.output).split('\n', Qt::SkipEmptyParts).mid(0, 4),
+              QStringList({"-1.000000,KD", "2.000000,K_", "0.000000,__", "1.000000,__"}))
+        << "the clip has not the shape under test";
+    const QList<QImage> refs = playertest::referenceFrames(path, 160, 120);
+    ASSERT_EQ(refs.size(), 23);
+
+    RecordingDisplay display;
+    auto player = pausedOn(path, display);
+    ASSERT_EQ(display.frames.size(), 1u);
+    EXPECT_NEAR(display.frames[0].pts, 0.0, 1e-6);
+    EXPECT_EQ(playertest::closestFrame(display.frames[0].image, refs), 0);
+
+    // The decoder has read ahead while paused: the start is a real seek.
+    QTest::qWait(500);
+    player->seekto(0.0);
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() >= 2; }));
+    player->setPlaybackState(MVPlayer::MVPlaybackStatePlaying);
+    ASSERT_TRUE(waitFor([&] { return display.frames.size() >= 5; }));
+    player->setPlaybackState(MVPlayer::MVPlaybackStatePaused);
+    for (int i = 0; i < 4; ++i) {
+        const MVVideoFrame& shown = display.frames[size_t(i) + 1];
+        EXPECT_NEAR(shown.pts, i, 1e-6) << "picture " << i;
+        EXPECT_EQ(playertest::closestFrame(shown.image, refs), i) << "picture " << i;
+    }
 }
 
 TEST_F(MVPlayerTest, StartsAtTheItemsTrimStart)

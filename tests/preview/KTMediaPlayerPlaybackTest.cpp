@@ -91,6 +91,20 @@ protected:
         testsupport::makeMedia(path("shifted.mp4"), {"-itsoffset", "0.4", "-i", path("bframes.mp4"), "-i",
                                                      path("bframes.mp4"), "-map", "0:v", "-map", "1:a", "-c", "copy"});
         testsupport::makeMedia(path("offset.mp4"), {"-i", path("bframes.mp4"), "-c", "copy", "-output_ts_offset", "2"});
+        // One picture a second, each a grey of its own: the edit list hides
+        // a key picture, and the pictures shown at 0 and 1 s are decoded
+        // from it and from the one shown at 2 s, after that one (copied from
+        // the second picture on, out of Matroska, whose seek lands on the
+        // key picture before it).
+        testsupport::makeMedia(path("grey1fps.mkv"),
+                               QStringList{"-f", "lavfi", "-i",
+                                           "color=black:s=160x120:r=1:d=8,format=yuv420p,"
+                                           "geq=lum='20+N*24':cb=128:cr=128"}
+                                   + tone + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-x264-params",
+                                                        "keyint=3:min-keyint=3:scenecut=0:bframes=2:b-adapt=0:"
+                                                        "open-gop=1",
+                                                        "-c:a", "aac"});
+        testsupport::makeMedia(path("hiddenkey.mp4"), {"-ss", "1", "-i", path("grey1fps.mkv"), "-c", "copy"});
     }
     static void TearDownTestSuite()
     {
@@ -195,10 +209,16 @@ TEST_F(PreviewPlayback, AVideoPlaysIsSoughtAndStopsOnScreen)
 
 // Sources whose edit lists hide or shift their first pictures: the view
 // shows the first picture ffmpeg decodes as soon as the item is shown, at
-// the start of the time line, and a seek the picture at its time.
+// the start of the time line, a seek the picture at its time, and a seek
+// back to the start (as the windows make at once) the first picture again.
 TEST_F(PreviewPlayback, EditListsShowTheFirstPictureAtOnceAndEachAtItsTime)
 {
-    for (const char* file : {"hidden.mp4", "shifted.mp4", "offset.mp4"}) {
+    struct Source {
+        const char* file;
+        int rate; // pictures a second
+    };
+    for (const auto [file, rate] : {Source{"hidden.mp4", 25}, Source{"shifted.mp4", 25}, Source{"offset.mp4", 25},
+                                    Source{"hiddenkey.mp4", 1}}) {
         SCOPED_TRACE(file);
         // The first picture's time on the item's time line: the video's start
         // from the file's (the sound may start before it).
@@ -219,10 +239,17 @@ TEST_F(PreviewPlayback, EditListsShowTheFirstPictureAtOnceAndEachAtItsTime)
         mp.player()->seekto(firstAt + 1.0);
         ASSERT_TRUE(waitFor([&] { return view->currentFrame().cacheKey() != before; }));
         const QImage frame = view->currentFrame();
-        const double atTarget = testsupport::pictureDifference(frame, pictureOf(file, 25));
+        const double atTarget = testsupport::pictureDifference(frame, pictureOf(file, rate));
         EXPECT_LT(atTarget, 3.0);
-        EXPECT_LT(atTarget, testsupport::pictureDifference(frame, pictureOf(file, 24)));
-        EXPECT_LT(atTarget, testsupport::pictureDifference(frame, pictureOf(file, 26)));
+        EXPECT_LT(atTarget, testsupport::pictureDifference(frame, pictureOf(file, rate - 1)));
+        EXPECT_LT(atTarget, testsupport::pictureDifference(frame, pictureOf(file, rate + 1)));
+
+        mp.player()->seekto(0.0);
+        ASSERT_TRUE(waitFor([&] { return view->currentFrame().cacheKey() != frame.cacheKey(); }));
+        const QImage first = view->currentFrame();
+        EXPECT_LT(testsupport::pictureDifference(first, pictureOf(file, 0)), 3.0);
+        EXPECT_LT(testsupport::pictureDifference(first, pictureOf(file, 0)),
+                  testsupport::pictureDifference(first, pictureOf(file, 1)));
     }
 }
 
