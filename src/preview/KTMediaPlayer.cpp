@@ -199,6 +199,11 @@ QByteArray KTMediaPlayer::curDisplayingImageData() const
     return _videoPlayView ? _videoPlayView->curDisplayingImageData() : QByteArray();
 }
 
+DisplayedPicture KTMediaPlayer::curDisplayedPicture() const
+{
+    return _videoPlayView ? _videoPlayView->displayedPicture() : DisplayedPicture();
+}
+
 double KTMediaPlayer::curDisplayingImageTime() const
 {
     return _videoPlayView ? _videoPlayView->currentFramePts() : 0.0;

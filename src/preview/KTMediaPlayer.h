@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DisplayedPicture.h"
 #include "KTMedia.h"
 #include "PlayerViewCropDelegate.h"
 
@@ -77,6 +78,8 @@ public:
     // without a video view.
     QImage curDisplayingImage() const;
     QByteArray curDisplayingImageData() const;
+    // The same frame, to be made into an image off the main thread.
+    DisplayedPicture curDisplayedPicture() const;
     // Where that frame stands on the source's time line, in seconds.
     double curDisplayingImageTime() const;
     // The time (source time line) of the picture on screen when it is one of

@@ -160,19 +160,18 @@ void KTVideoPlayView::drawWaterMark(QPainter& painter)
     m_waterMark.draw(painter, target, kept.size(), devicePixelRatioF());
 }
 
+DisplayedPicture KTVideoPlayView::displayedPicture() const
+{
+    // The item's size may not have reached the view yet: the aspect ratio
+    // is applied to the picture's own size.
+    if (curData.isNull())
+        return DisplayedPicture();
+    return DisplayedPicture(fullPicture(), curData, _display_aspect_ratio);
+}
+
 QImage KTVideoPlayView::curDisplayingImage() const
 {
-    const QImage frame = fullFrame();
-    if (frame.isNull())
-        return QImage();
-    // The display size of the frame (the item's size may not have reached
-    // the view yet): wide or narrow pixels are widened or narrowed.
-    const QImage whole = frame.convertToFormat(QImage::Format_RGB32);
-    const QSizeF shown = PlayViewGeometry::origenImgSize(whole.width(), whole.height(), _display_aspect_ratio);
-    const QSize pixels(std::max(1, int(std::lround(shown.width()))), std::max(1, int(std::lround(shown.height()))));
-    if (pixels == whole.size())
-        return whole;
-    return whole.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return displayedPicture().image();
 }
 
 QByteArray KTVideoPlayView::curDisplayingImageData() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DisplayedPicture.h"
 #include "KTPlayerActionView.h"
 #include "MVMediaInfoItem.h"
 #include "PlayViewWaterMark.h"
@@ -61,8 +62,12 @@ public:
     // The kept region the watermark is laid out on, in image coordinates.
     QRectF keptRect() const;
 
+    // The current frame, to be made into an image on any thread; null
+    // without one.
+    DisplayedPicture displayedPicture() const;
     // The current frame whole, as it is seen: opaque, at the display size (a
     // frame of wide or narrow pixels is widened or narrowed); null without one.
+    // A large picture takes long: DisplayedPicture makes it off this thread.
     QImage curDisplayingImage() const;
     // The same frame as JPEG; empty without one.
     QByteArray curDisplayingImageData() const;

@@ -7,9 +7,11 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QRegion>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 MVPlayerView::MVPlayerView(QWidget* parent)
@@ -148,7 +150,24 @@ void MVPlayerView::paintEvent(QPaintEvent* /*event*/)
 
 void MVPlayerView::drawFrame(QPainter& painter) const
 {
-    painter.fillRect(rect(), Qt::black);
+    // Black only where no opaque picture goes: filling the whole view first
+    // wrote every pixel of the picture twice, a frame's worth of memory for
+    // each frame played.
+    QRegion black(rect());
+    if (hasFrame && !curData.isNull() && !curData.hasAlphaChannel() && rasWidth > 0 && rasHeight > 0) {
+        const PlayViewGeometry::Fit fit = fitOf(*this);
+        const QRectF target = PlayViewGeometry::targetInWidget(fit, height());
+        const QRectF source = PlayViewGeometry::sourceInImage(fit, curData.size());
+        const QRectF image(QPointF(-0.01, -0.01), QSizeF(curData.size()) + QSizeF(0.02, 0.02));
+        // The pixels the picture covers whole; those on a fractional edge
+        // are filled, then drawn over as before.
+        const QRect covered(QPoint(int(std::ceil(target.left())), int(std::ceil(target.top()))),
+                            QPoint(int(std::floor(target.right())) - 1, int(std::floor(target.bottom())) - 1));
+        if (covered.isValid() && image.contains(source))
+            black -= covered;
+    }
+    for (const QRect& r : black)
+        painter.fillRect(r, Qt::black);
     if (hasFrame)
         drawLikeFrame(painter, curData);
 }

@@ -42,6 +42,9 @@ public:
     // The current frame whole, at the picture's own size (snapshots); null
     // before the first one.
     QImage fullFrame() const;
+    // The decoded picture behind the current frame when that frame is a
+    // smaller copy of it; null otherwise.
+    std::shared_ptr<const MVFullFrame> fullPicture() const { return m_full; }
 
     // Fields the play views set (their meanings as the player framework had
     // them); the view draws from them.

@@ -515,3 +515,54 @@ TEST(KTVideoPlayView, PreviewDropsTheToolButKeepsTheCut)
     release(view, QPointF(50, 50));
     EXPECT_EQ(action.calls, 2);
 }
+
+// Every pixel of the view is painted, picture or black, whatever the fit:
+// letterboxed, pillarboxed, fractional edges, a cropped preview, edit mode's
+// border, and no frame at all.
+TEST(KTVideoPlayView, EveryPixelIsPictureOrBlack)
+{
+    struct Case {
+        const char* what;
+        QSize view;
+        QSize frame;
+        int mode;
+        QRectF crop;
+        bool frameShown;
+    };
+    const Case cases[] = {
+        {"letterboxed", {640, 480}, {1920, 1080}, 0, {}, true},
+        {"pillarboxed", {640, 360}, {320, 240}, 0, {}, true},
+        {"fractional edges", {333, 217}, {1920, 1080}, 0, {}, true},
+        {"cropped preview", {401, 301}, {640, 480}, 0, {33.3, 20.7, 300.5, 111.1}, true},
+        {"edit mode", {334, 254}, {321, 239}, 1, {}, true},
+        {"no frame", {200, 100}, {}, 0, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MVPlayer player;
+        KTVideoPlayView view;
+        view.resize(c.view);
+        view.setMvPlayer(&player);
+        view.setPlayerMode(c.mode);
+        if (c.frameShown) {
+            view.setImgSize(QSizeF(c.frame));
+            view.setCropRect(c.crop);
+            view.updateAspectRatio();
+            view.presentFrame(frameOf(player, solidFrame(c.frame.width(), c.frame.height(), kFrame)));
+        }
+        const QImage painted = paintOf(view);
+        int picture = 0;
+        int other = 0;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x) {
+                const QColor p = painted.pixelColor(x, y);
+                if (p == kFrame)
+                    ++picture;
+                else if (p != kBlack)
+                    ++other;
+            }
+        EXPECT_EQ(other, 0);
+        EXPECT_EQ(picture > 0, c.frameShown);
+        EXPECT_EQ(painted.pixelColor(0, 0), kBlack);
+    }
+}

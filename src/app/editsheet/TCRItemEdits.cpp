@@ -18,25 +18,21 @@ void storeRanges(KTMedia& m, const TCRTimeLine::Ranges& r)
     m.setDTrimLength(r.dTrimLength);
 }
 
-KTMediaPtr split(const KTMediaPtr& c, double position, const QStringList& outputNames, const QImage& frame)
+KTMediaPtr split(const KTMediaPtr& c, double position, const QStringList& outputNames)
 {
     const TCRTimeLine::Split s = TCRTimeLine::split(rangesOf(*c), position);
     storeRanges(*c, s.current);
     const KTMediaPtr n = c->copy();
     storeRanges(*n, s.added);
     n->setStrOutFileName(TCRTimeLine::uniqueSplitName(c->strOutFileName(), outputNames));
-    if (n->eumMediaType() == MVMediaTypeAudio) {
+    if (n->eumMediaType() == MVMediaTypeAudio)
         n->setImgThumbnail(MVImageButton::namedImage(QStringLiteral("AudioIcon")));
-    } else {
-        // No larger than the loader's thumbnails: a 4K picture is tens of
-        // megabytes kept for a list row.
-        const int side = KTMediaLoader::thumbnailMaxSide();
-        if (!frame.isNull())
-            n->setImgThumbnail(frame.width() > side || frame.height() > side
-                                   ? frame.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                   : frame);
-    }
     return n;
+}
+
+QImage splitThumbnail(const DisplayedPicture& picture)
+{
+    return picture.fitted(KTMediaLoader::thumbnailMaxSide());
 }
 
 } // namespace TCRItemEdits

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class DisplayedPicture;
 class KTMediaPlayer;
 class MainWndController;
 class MediaListModel;
@@ -97,6 +98,7 @@ private:
     // audio item, no picture yet) at the slider's position.
     double splitPosition() const;
     void alertSplitRefused();
+    void makeSplitThumbnail(const KTMediaPtr& part, const DisplayedPicture& picture);
     // Writes the slider's band into the item; false (and nothing changes)
     // without a selected row.
     bool flushTrimInfoWithSplitView(bool bLeft, const KTMediaPtr& media);

@@ -168,6 +168,27 @@ void TCRWndController::alertSplitRefused()
     alerts->present(this, alert);
 }
 
+// The picture on screen becomes the new part's thumbnail once it is made
+// (off this thread: an 8K picture takes long); until then, and when it
+// cannot be made, the part shows its item's.
+void TCRWndController::makeSplitThumbnail(const KTMediaPtr& part, const DisplayedPicture& picture)
+{
+    if (picture.isNull())
+        return;
+    // The list, not the sheet, waits for it: the sheet may close first.
+    MediaListModel* list = aryMedias;
+    DisplayedPicture::offThread<QImage>(
+        list, [picture] { return TCRItemEdits::splitThumbnail(picture); },
+        [part, list](QImage thumbnail) {
+            if (thumbnail.isNull()) {
+                qCWarning(lcTCR) << "no thumbnail could be made for" << part->strOutFileName();
+                return;
+            }
+            part->setImgThumbnail(thumbnail);
+            list->refreshMedia(part);
+        });
+}
+
 void TCRWndController::splitDown()
 {
     const KTMediaPtr c = m_curMedia;
@@ -183,8 +204,9 @@ void TCRWndController::splitDown()
         return;
     }
     invalidateTimerSlider();
-    const QImage frame = pMediaPlayer ? pMediaPlayer->curDisplayingImage() : QImage();
-    const KTMediaPtr n = TCRItemEdits::split(c, w.viewSplit->dCurValue(), aryMedias->outputNames(), frame);
+    const KTMediaPtr n = TCRItemEdits::split(c, w.viewSplit->dCurValue(), aryMedias->outputNames());
+    if (n->eumMediaType() != MVMediaTypeAudio && pMediaPlayer)
+        makeSplitThumbnail(n, pMediaPlayer->curDisplayedPicture());
     // Right after the item, wherever it stands now.
     const int row = aryMedias->indexOfMedia(c);
     if (m_delegate)

@@ -397,17 +397,29 @@ QString MainPreviewCtl::snapShotDown()
 {
     if (!canTakeSnapshot())
         return QString();
-    const QString path = m_snapshot.take(*pMediaPlayer, _pMedia);
-    if (path.isEmpty())
-        return QString();
-    const bool shown = m_workspace && m_workspace->selectFile(path);
-    if (!shown) {
-        if (AlertPresenter* alerts = m_owner->services().alerts)
-            alerts->present(m_owner, {tr("The snapshot was saved."),
-                                      tr("No file manager could show it. It is %1").arg(QDir::toNativeSeparators(path)),
+    return m_snapshot.take(*pMediaPlayer, _pMedia, this,
+                           [this](const QString& path, bool written) { snapshotWritten(path, written); });
+}
+
+void MainPreviewCtl::snapshotWritten(const QString& path, bool written)
+{
+    AlertPresenter* alerts = m_owner->services().alerts;
+    const QString shownPath = QDir::toNativeSeparators(path);
+    if (!written) {
+        qCWarning(lcPreview) << "snapshot could not be written to" << path;
+        if (alerts)
+            alerts->present(m_owner, {tr("The snapshot could not be saved."),
+                                      tr("%1 could not be written. Check that the snapshot folder can be written to "
+                                         "and has room.")
+                                          .arg(shownPath),
                                       QString(), {tr("OK")}});
+    } else if (!(m_workspace && m_workspace->selectFile(path))) {
+        if (alerts)
+            alerts->present(m_owner, {tr("The snapshot was saved."),
+                                      tr("No file manager could show it. It is %1").arg(shownPath), QString(),
+                                      {tr("OK")}});
         else
             qCWarning(lcPreview) << "snapshot saved as" << path;
     }
-    return path;
+    Q_EMIT snapshotFinished(path, written);
 }

@@ -81,9 +81,10 @@ public:
     void minVolumeDown();
     void maxVolumeDown();
     void volSliderDown();
-    // Writes the picture on screen as a JPEG into the snapshot folder and
-    // shows it in the file manager; the path, or empty when nothing was
-    // written.
+    // Writes the picture on screen as a JPEG into the snapshot folder, off
+    // the main thread, and when it is written shows it in the file manager;
+    // a snapshot that cannot be written is told. The path it goes to, or
+    // empty when none is taken.
     QString snapShotDown();
 
     // The list's side.
@@ -126,12 +127,15 @@ Q_SIGNALS:
     // Running, playing, full screen or the snapshot's availability may have
     // changed: commands may need updating.
     void previewStateChanged();
+    // A snapshot was written to the path, or could not be.
+    void snapshotFinished(const QString& path, bool written);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshSnapshotState();
+    void snapshotWritten(const QString& path, bool written);
     void setSliders(double value);
     void watchPlayer();
 

@@ -1,5 +1,7 @@
 #include "PreviewSnapshot.h"
 
+#include "DisplayedPicture.h"
+#include "GlobalFun.h"
 #include "KTAudioPlayView.h"
 #include "KTMediaPlayer.h"
 #include "KTVideoPlayView.h"
@@ -31,7 +33,7 @@ bool PreviewSnapshot::canTake(const KTMediaPlayer* mediaPlayer, const KTMediaPtr
     return !frame.isNull() && frame.cacheKey() != m_staleFrameKey;
 }
 
-QString PreviewSnapshot::take(KTMediaPlayer& mediaPlayer, const KTMediaPtr& item) const
+QString PreviewSnapshot::take(KTMediaPlayer& mediaPlayer, const KTMediaPtr& item, QObject* context, Done done) const
 {
     // Named after the frame written, not the slider, which moves once a
     // second: seconds from the kept range's start, in whole seconds as the
@@ -40,9 +42,21 @@ QString PreviewSnapshot::take(KTMediaPlayer& mediaPlayer, const KTMediaPtr& item
     const QString name = SnapShotWriter::snapshotFileName(item->strOutFileName(), frameTime);
     if (name.isEmpty())
         return QString();
-    const QByteArray jpeg = mediaPlayer.curDisplayingImageData();
     const QString path = QDir(SnapShotWriter::snapshotFolder()).filePath(name);
-    if (!SnapShotWriter::writeSnapshot(path, jpeg))
-        return QString();
+    // Converting a large picture whole and encoding it takes long (an 8K
+    // picture about a second): none of it on the main thread.
+    const DisplayedPicture picture = mediaPlayer.curDisplayedPicture();
+    DisplayedPicture::offThread<bool>(
+        context,
+        [picture, path] {
+            const QImage image = picture.image();
+            return !image.isNull()
+                && SnapShotWriter::writeSnapshot(path,
+                                                 GlobalFun::imageDataRepresentationOfType(image, QStringLiteral("jpg")));
+        },
+        [path, done = std::move(done)](bool written) {
+            if (done)
+                done(path, written);
+        });
     return path;
 }

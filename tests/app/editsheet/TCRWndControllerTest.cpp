@@ -386,7 +386,9 @@ TEST_F(TCRSheetTest, ASplitPartFollowsItsItemInBothListsWithItsOwnName)
     const KTMediaPtr added = window->aryMedias()->mediaAt(2);
     ASSERT_TRUE(added && added != clip);
     EXPECT_EQ(added->filePath(), clip->filePath());
-    EXPECT_EQ(added->imgThumbnail().size(), QSize(192, 144));
+    // Its thumbnail is the picture on screen, made off the window's thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added->imgThumbnail().size() == QSize(192, 144); }, kWaitMs));
+    EXPECT_EQ(added->imgThumbnail().pixelColor(96, 72), QColor(Qt::darkGreen));
     EXPECT_EQ((std::vector<double>{added->dSplitStart(), added->dSplitLength(), added->dTrimStart(),
                                    added->dTrimLength()}),
               (std::vector<double>{80, 20, 80, 20}));

@@ -26,9 +26,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,6 +129,20 @@ protected:
         view->presentFrame(frame);
         QCoreApplication::processEvents();
         return image;
+    }
+    // Takes a snapshot and waits until it is written or has failed: the
+    // path (empty when none was taken) and whether it was written.
+    std::pair<QString, bool> takeSnapshot()
+    {
+        QSignalSpy finished(preview, &MainPreviewCtl::snapshotFinished);
+        const QString path = preview->snapShotDown();
+        if (path.isEmpty())
+            return {path, false};
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, kWaitMs));
+        if (finished.isEmpty())
+            return {path, false};
+        EXPECT_EQ(finished.first().at(0).toString(), path);
+        return {path, finished.first().at(1).toBool()};
     }
     // Drives a playback slider with the mouse: press at one value, move to
     // another, release there.
@@ -771,7 +788,8 @@ TEST_F(MainPreviewTest, SnapshotOfThePictureOnScreen)
     player->time = 10 + 75.4;
     preview->updatePlayTime();
     const QImage shown = presentFrame(QColor(20, 180, 60));
-    const QString path = preview->snapShotDown();
+    const auto [path, saved] = takeSnapshot();
+    EXPECT_TRUE(saved);
     EXPECT_EQ(path, QDir(folder).filePath("holiday_00_01_15.jpg"));
     QImage written(path);
     ASSERT_FALSE(written.isNull());
@@ -782,7 +800,7 @@ TEST_F(MainPreviewTest, SnapshotOfThePictureOnScreen)
     EXPECT_NEAR(middle.blue(), 60, 12);
     EXPECT_EQ(harness.workspace.selected, QStringList{path});
     presentFrame(QColor(0, 0, 250));
-    EXPECT_EQ(preview->snapShotDown(), path); // same second: replaced
+    EXPECT_EQ(takeSnapshot(), std::make_pair(path, true)); // same second: replaced
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"holiday_00_01_15.jpg"});
     EXPECT_GT(QImage(path).pixelColor(80, 60).blue(), 200);
 
@@ -845,7 +863,8 @@ TEST_F(MainPreviewTest, SnapshotIsThePictureAsSeen)
         presentFrame(QColor(20, 180, 60));
         harness.workspace.shows = c.fileManager;
         const qsizetype alertsBefore = harness.alerts.shown.size();
-        const QString path = preview->snapShotDown();
+        const auto [path, saved] = takeSnapshot();
+        EXPECT_TRUE(saved);
         EXPECT_EQ(path, QDir(folder).filePath(c.file));
         EXPECT_EQ(QImage(path).size(), c.size);
         if (c.fileManager) {
@@ -855,6 +874,61 @@ TEST_F(MainPreviewTest, SnapshotIsThePictureAsSeen)
             EXPECT_TRUE(harness.alerts.shown.last().text.contains(path)) << harness.alerts.shown.last().text.toStdString();
         }
     }
+}
+
+// The picture is made and written off the window's thread: the file holds
+// the picture on screen when the command came, snapshots of the same second
+// land in the order taken, and a snapshot that cannot be written is told
+// (and not shown in the file manager).
+TEST_F(MainPreviewTest, SnapshotsAreWrittenLaterAsTakenAndAFailureIsTold)
+{
+    const QString folder = sandbox.path("snaps");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    UserDefaults::standardUserDefaults().setObject(QLatin1String(SettingsKeys::AppSnapShotFolderKey), folder);
+    add("holiday", "video.mp4", 10, 100);
+    window->selectMediaAtIndex(0);
+    FakePreviewPlayer* player = playSelected();
+    ASSERT_TRUE(player);
+    player->time = 12.0;
+    QSignalSpy finished(preview, &MainPreviewCtl::snapshotFinished);
+
+    // The picture on screen when the command came, not the one after it.
+    presentFrame(QColor(20, 180, 60));
+    const QString path = preview->snapShotDown();
+    ASSERT_EQ(path, QDir(folder).filePath("holiday_00_00_02.jpg"));
+    presentFrame(QColor(220, 20, 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 1; }, kWaitMs));
+    EXPECT_TRUE(finished.at(0).at(1).toBool());
+    QImage written(path);
+    ASSERT_EQ(written.size(), QSize(160, 120));
+    EXPECT_GT(written.pixelColor(80, 60).green(), 150);
+    EXPECT_LT(written.pixelColor(80, 60).red(), 60);
+
+    // Two of the same second, taken before the first is written: the later
+    // one is what the file holds.
+    EXPECT_EQ(preview->snapShotDown(), path);
+    presentFrame(QColor(0, 0, 250));
+    EXPECT_EQ(preview->snapShotDown(), path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 3; }, kWaitMs));
+    EXPECT_TRUE(finished.at(1).at(1).toBool());
+    EXPECT_TRUE(finished.at(2).at(1).toBool());
+    written = QImage(path);
+    ASSERT_EQ(written.size(), QSize(160, 120));
+    EXPECT_GT(written.pixelColor(80, 60).blue(), 200);
+    EXPECT_LT(written.pixelColor(80, 60).red(), 60);
+    EXPECT_EQ(harness.workspace.selected, (QStringList{path, path, path}));
+
+    // A folder where the file should go: nothing can be written there.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    const qsizetype alertsBefore = harness.alerts.shown.size();
+    EXPECT_EQ(takeSnapshot(), std::make_pair(path, false));
+    ASSERT_EQ(harness.alerts.shown.size(), alertsBefore + 1);
+    EXPECT_TRUE(harness.alerts.shown.last().title.contains("could not be saved"))
+        << harness.alerts.shown.last().title.toStdString();
+    EXPECT_TRUE(harness.alerts.shown.last().text.contains(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(harness.workspace.selected.size(), 3);
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }
 
 // The volume buttons set slider and player to 0 or 128; the slider sets the
