@@ -15,6 +15,7 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -268,7 +269,12 @@ void ConvertOperation::main()
         m_loop = nullptr;
         m_wraperTask.reset();
     }
+    // The child is gone: the next conversion need not wait for the read-back.
+    if (m_pool)
+        m_pool->releaseThread();
     finishStates();
+    if (m_pool)
+        m_pool->reserveThread();
 }
 
 // Why the child ended without success: the signal that ended it, else the

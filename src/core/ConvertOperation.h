@@ -18,6 +18,7 @@
 #include <optional>
 
 class QEventLoop;
+class QThreadPool;
 
 // Converts one item by running ffmpeg as a child process, on a thread of the
 // conversion queue (a QThreadPool). pause, resume and cancel come from the
@@ -113,6 +114,11 @@ public:
     // True when the job ended by a failure, not by the user's cancel.
     bool hasFailed() const { return m_failed.load(); }
 
+    // The pool the job runs on, when it runs on a queue's: once its child
+    // has ended, the job hands its place in the pool to the next conversion
+    // while it reads the output back and names it. Set before the job runs.
+    void setThreadPool(QThreadPool* pool) { m_pool = pool; }
+
     // Seconds since the child started; tests replace the clock.
     void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
 
@@ -156,6 +162,7 @@ private:
     std::atomic<bool> m_failed{false};
     Observer m_observer;
     QEventLoop* m_loop = nullptr;
+    QThreadPool* m_pool = nullptr;
     QElapsedTimer m_started;
     std::function<double()> m_clock;
 };

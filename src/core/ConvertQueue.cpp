@@ -44,6 +44,7 @@ bool ConvertQueue::startBatch(const QList<KTMediaPtr>& medias)
         media->setDProgress(0);
         media->setDLeftTime(0);
         job->setOutPutDir(m_outPutDir);
+        job->setThreadPool(&m_pool);
         QPointer<ConvertQueue> self(this);
         job->setObserver([self](ConvertOperation* changed) {
             // On the job's thread: the queue takes it up on its own.
