@@ -244,7 +244,8 @@ RoadResult WindowRoads::snapshotOfPaused8K()
     const QDir snapshots(folder);
     const qsizetype before = snapshots.entryList(QDir::Files).size();
     RoadResult result = watchRoad(*s.app, name, [&] {
-        snapshot->trigger();
+        // As the key or the menu brings it: an event of its own.
+        QMetaObject::invokeMethod(snapshot, &QAction::trigger, Qt::QueuedConnection);
         const bool written = spinUntil([&] { return snapshots.entryList(QDir::Files).size() > before; }, 60000);
         settle(1000);
         return written ? QStringLiteral("the snapshot was written") : QStringLiteral("no snapshot was written");
