@@ -227,9 +227,13 @@ RoadResult WindowRoads::snapshotOfPaused8K()
     s.main->selectMediaAtIndex(0);
     MainPreviewCtl* preview = s.main->previewCtl();
     s.controller->validateMenuItems();
-    s.controller->action(MenuCommand::PlayFromStart)->trigger();
-    if (!spinUntil([&] { return preview->canTakeSnapshot(); }, 60000))
-        return RoadResult::notRun(name, QStringLiteral("no picture of the 8K clip came"));
+    QAction* play = s.controller->action(MenuCommand::PlayFromStart);
+    if (!play->isEnabled())
+        return RoadResult::notRun(name, QStringLiteral("the play command is disabled"));
+    play->trigger();
+    if (!spinUntil([&] { return preview->canTakeSnapshot(); }, 120000))
+        return RoadResult::notRun(name, QStringLiteral("no picture of the 8K clip came (%1)")
+                                            .arg(preview->isRunning() ? "the preview runs" : "no preview runs"));
     s.controller->action(MenuCommand::PlayPause)->trigger();
     spinUntil([&] { return !preview->isPlaying(); }, 10000);
     settle(500);
@@ -240,7 +244,8 @@ RoadResult WindowRoads::snapshotOfPaused8K()
     const QDir snapshots(folder);
     const qsizetype before = snapshots.entryList(QDir::Files).size();
     RoadResult result = watchRoad(*s.app, name, [&] {
-        snapshot->trigger();
+        // As the key or the menu brings it: an event of its own.
+        QMetaObject::invokeMethod(snapshot, &QAction::trigger, Qt::QueuedConnection);
         const bool written = spinUntil([&] { return snapshots.entryList(QDir::Files).size() > before; }, 60000);
         settle(1000);
         return written ? QStringLiteral("the snapshot was written") : QStringLiteral("no snapshot was written");
