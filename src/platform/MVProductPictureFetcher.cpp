@@ -119,7 +119,6 @@ void MVProductPictureFetcher::startDownloads()
             startDownloads();
         });
         ++m_running;
-        QObject* context = next.context;
         const bool sent = BoundedHttpGet::get(
             m_network, next.url, m_limits, running,
             [running, next](bool ok, const QByteArray& body, const QString& error) {
@@ -134,10 +133,9 @@ void MVProductPictureFetcher::startDownloads()
                 decodeLater(body, next.fitInto, next.context, next.done);
             });
         if (!sent) {
-            delete running;
             qWarning().noquote() << "products: picture address refused:" << next.screenshot;
-            if (context)
-                next.done({});
+            next.done({});
+            delete running;
         }
     }
 }
