@@ -105,7 +105,8 @@ TEST_F(BatchConvert, DryRunPrintsTheListsAndWritesNothing)
     const QStringList shown = lines(r.output, "/");
     ASSERT_EQ(shown.size(), 1) << r.output.toStdString();
     EXPECT_TRUE(shown[0].contains(" -i " + a + " -ss 0.4790 -t 1.2000 ")) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains("-vf crop=64:48:8:8")) << shown[0].toStdString();
+    // The cut range is paced to the output rate before it is cropped.
+    EXPECT_TRUE(shown[0].contains("-vf fps=25.00,crop=64:48:8:8")) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("-aspect 16:9"));
     EXPECT_TRUE(shown[0].endsWith(QDir(out()).filePath("a.mkv")));
     EXPECT_TRUE(QDir(out()).isEmpty());
