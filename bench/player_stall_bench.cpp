@@ -192,6 +192,8 @@ void showAndSettle(QWidget& window)
 // the command until it is heard, and the file must be there, a JPEG.
 void benchSnapshot(BenchTimingApplication& app, KTMediaPlayer& mp, const KTMediaPtr& item)
 {
+    // Named after the item's output name, which the list gives it.
+    item->setStrOutFileName(QStringLiteral("snapshot"));
     PreviewSnapshot snapshot;
     if (!snapshot.canTake(&mp, item)) {
         std::printf("  %-34s no picture on screen to take a snapshot of\n", "");
@@ -223,9 +225,12 @@ void benchSnapshot(BenchTimingApplication& app, KTMediaPlayer& mp, const KTMedia
     recording.print(QStringLiteral("a snapshot of the last picture: from the command to hearing it written %1 ms; %2")
                         .arg(tookMs, 0, 'f', 0)
                         .arg(jpeg ? QStringLiteral("the file was written (%1 bytes)").arg(file.size())
-                                  : heard ? QStringLiteral("NO JPEG WRITTEN") : QStringLiteral("NOT HEARD IN 120 S")),
+                                  : path.isEmpty() ? QStringLiteral("NO NAME TO WRITE UNDER")
+                                  : heard          ? QStringLiteral("NO JPEG WRITTEN")
+                                                   : QStringLiteral("NOT HEARD IN 120 S")),
                     0);
-    QFile::remove(heardPath);
+    if (!heardPath.isEmpty())
+        QFile::remove(heardPath);
 }
 
 void benchPreview(BenchTimingApplication& app, const QString& label, const QString& path, double seconds)
