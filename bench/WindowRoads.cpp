@@ -295,7 +295,7 @@ RoadResult WindowRoads::sheetReplaying8K(int replays)
         return RoadResult::notRun(name, QStringLiteral("the edit sheet did not open"));
     spinUntil([&] { return sheet->windowHandle() && sheet->windowHandle()->isExposed() && sheet->player(); }, 60000);
     settle(500);
-    return watchRoad(*s.app, name, [&] {
+    RoadResult result = watchRoad(*s.app, name, [&] {
         // Each replay makes a player of its own.
         QPointer<MVPlayer> last = sheet->player();
         int players = 0;
@@ -311,13 +311,15 @@ RoadResult WindowRoads::sheetReplaying8K(int replays)
                 return players >= replays;
             },
             kSheetBoundMs);
-        sheet->doneDown();
-        settle(500);
-        return QStringLiteral("the sheet open and on screen before; %1 replays in %2 s%3, then closed")
+        return QStringLiteral("the sheet open and on screen before; %1 replays in %2 s%3")
             .arg(players)
             .arg(open.elapsed() / 1000.0, 0, 'f', 1)
             .arg(all ? "" : " (bound reached)");
     });
+    // Closing the sheet is a command of its own, not the replay's.
+    sheet->doneDown();
+    settle(500);
+    return result;
 }
 
 int holdLockUntilInputEnds(const char* path)
