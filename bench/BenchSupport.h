@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 // The files below a folder, sorted. With `extensions` (lower case, the
@@ -117,6 +118,8 @@ inline void useOffscreenWithoutScreen()
 class StallWatch {
 public:
     static constexpr double kGoalMs = 16.0;
+    // The longest watch whose every gap is kept for the percentile.
+    static constexpr size_t kRoomSeconds = 3600;
 
     struct Gap {
         double ms = 0;     // wall
@@ -127,7 +130,12 @@ public:
 
     void start()
     {
+        // Room for every gap up front: growing the list inside a tick would
+        // copy it on the thread being watched. Untouched room costs no memory.
         m_gaps.clear();
+        m_gaps.reserve(kRoomSeconds * 1000);
+        m_longest = m_longestOwn = Gap{};
+        m_over = 0;
         m_clock.start();
         m_last = 0;
         m_lastSched = threadSched();
@@ -139,10 +147,19 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             const ThreadSched sched = threadSched();
-            m_gaps.push_back({(now - m_last) / 1e6, sched.cpuMs - m_lastSched.cpuMs, sched.waitMs - m_lastSched.waitMs,
-                              now / 1e9});
+            const Gap gap{(now - m_last) / 1e6, sched.cpuMs - m_lastSched.cpuMs, sched.waitMs - m_lastSched.waitMs,
+                          now / 1e9};
             m_last = now;
             m_lastSched = sched;
+            if (gap.ms > m_longest.ms)
+                m_longest = gap;
+            if (gap.ms - gap.waitMs > m_longestOwn.ms - m_longestOwn.waitMs)
+                m_longestOwn = gap;
+            if (gap.ms > kGoalMs)
+                ++m_over;
+            // Past the room, only the percentile loses the later gaps.
+            if (m_gaps.size() < m_gaps.capacity())
+                m_gaps.push_back(gap);
         });
         m_timer.start();
     }
@@ -158,26 +175,10 @@ public:
     // The longest gap (wall), and the gap whose wall less its wait for a CPU
     // is the longest (on a busy machine the steadier figure: what is left is
     // the program's own work and waits).
-    Gap longest() const
-    {
-        Gap worst;
-        for (const Gap& g : m_gaps)
-            if (g.ms > worst.ms)
-                worst = g;
-        return worst;
-    }
-    Gap longestOwn() const
-    {
-        Gap worst;
-        for (const Gap& g : m_gaps)
-            if (g.ms - g.waitMs > worst.ms - worst.waitMs)
-                worst = g;
-        return worst;
-    }
-    int countOver(double ms) const
-    {
-        return int(std::count_if(m_gaps.begin(), m_gaps.end(), [ms](const Gap& g) { return g.ms > ms; }));
-    }
+    Gap longest() const { return m_longest; }
+    Gap longestOwn() const { return m_longestOwn; }
+    // Gaps over the goal.
+    int countOver() const { return m_over; }
     double percentile(double p) const
     {
         std::vector<double> ms;
@@ -203,7 +204,7 @@ public:
         const Gap worst = longest(), own = longestOwn();
         std::printf("  %-34s longest stretch %.1f ms (the thread on a CPU %.1f, waiting for one %.1f, at %.2f s); "
                     "%d over %.0f ms in %.1f s, 99th %.1f ms: %s\n",
-                    label, worst.ms, worst.cpuMs, worst.waitMs, worst.at, countOver(kGoalMs), kGoalMs, m_seconds,
+                    label, worst.ms, worst.cpuMs, worst.waitMs, worst.at, m_over, kGoalMs, m_seconds,
                     percentile(0.99), withinGoal() ? "PASS" : "FAIL");
         std::printf("  %-34s longest stretch less its wait for a CPU %.1f ms (on a CPU %.1f, neither %.1f: blocked"
                     " or sleeping)\n",
@@ -216,6 +217,8 @@ private:
     qint64 m_last = 0;
     ThreadSched m_lastSched;
     double m_processCpu = 0, m_threadCpu = 0, m_seconds = 0;
+    Gap m_longest, m_longestOwn;
+    int m_over = 0;
     std::vector<Gap> m_gaps;
 };
 
@@ -234,17 +237,24 @@ private:
 // that took kSlowMs or more of wall time, to tell where a stretch came from;
 // and per window, the main thread's CPU for each paint of it (an exposure,
 // or an update it gathered). With VELMO_BENCH_PAINTS set, each widget paint
-// of 1 ms or more of CPU is written out.
+// of 1 ms or more of CPU is written out. What it does for each event costs
+// next to nothing (no text is made, nothing allocated): an event is only
+// described when printed.
 class BenchTimingApplication : public QApplication {
 public:
     using QApplication::QApplication;
 
     static constexpr double kSlowMs = 16.0;
 
+    // What an event was, kept as it came (the receiver may be gone by the
+    // time it is told), and made text only when printed.
     struct Slow {
         double ms = 0;
         double cpuMs = 0;
-        QString what;
+        QEvent::Type type = QEvent::None;
+        const QMetaObject* receiver = nullptr;
+        const QMetaObject* parent = nullptr;
+        QString objectName; // shared with the receiver's, not copied
     };
     struct Paints {
         int count = 0;
@@ -272,21 +282,27 @@ public:
         QElapsedTimer timer;
         timer.start();
         const QEvent::Type type = event->type();
-        const QString what = describe(receiver, type);
+        const QMetaObject* meta = receiver->metaObject();
+        const QMetaObject* parentMeta = receiver->parent() ? receiver->parent()->metaObject() : nullptr;
+        QString objectName = receiver->objectName();
+        // Before the event: it may delete its receiver.
+        const char* window = paintedWindow(receiver, type);
         const double cpuBefore = threadCpuSeconds();
         const bool result = QApplication::notify(receiver, event);
         const double cpu = (threadCpuSeconds() - cpuBefore) * 1e3;
         --m_depth;
         const double ms = timer.nsecsElapsed() / 1e6;
-        notePaint(receiver, type, cpu);
+        if (window)
+            notePaint(window, cpu);
         if (ms >= kSlowMs)
-            slow.push_back({ms, cpu, what});
+            slow.push_back({ms, cpu, type, meta, parentMeta, std::move(objectName)});
         return result;
     }
 
     void startRecording()
     {
         slow.clear();
+        slow.reserve(1 << 14);
         recording = true;
     }
     void stopRecording() { recording = false; }
@@ -297,43 +313,48 @@ public:
         std::sort(slow.begin(), slow.end(), [](const Slow& a, const Slow& b) { return a.ms > b.ms; });
         for (size_t i = 0; i < std::min(count, slow.size()); ++i)
             std::printf("    slow event %.1f ms (%.1f on the CPU): %s\n", slow[i].ms, slow[i].cpuMs,
-                        qPrintable(slow[i].what));
+                        qPrintable(describe(slow[i])));
     }
 
     std::vector<Slow> slow;
-    std::map<QString, Paints> paints;
+    // Per window class name.
+    std::map<QByteArray, Paints> paints;
     bool recording = false;
 
 private:
-    static QString describe(QObject* receiver, QEvent::Type type)
+    static QString describe(const Slow& event)
     {
-        const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+        const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(event.type);
         QString what = QStringLiteral("%1 to %2")
-                           .arg(name ? QString::fromLatin1(name) : QString::number(int(type)),
-                                QString::fromLatin1(receiver->metaObject()->className()));
-        if (!receiver->objectName().isEmpty())
-            what += QStringLiteral(" \"%1\"").arg(receiver->objectName());
-        if (receiver->parent())
-            what += QStringLiteral(" (in %1)").arg(QLatin1String(receiver->parent()->metaObject()->className()));
+                           .arg(name ? QString::fromLatin1(name) : QString::number(int(event.type)),
+                                QString::fromLatin1(event.receiver->className()));
+        if (!event.objectName.isEmpty())
+            what += QStringLiteral(" \"%1\"").arg(event.objectName);
+        if (event.parent)
+            what += QStringLiteral(" (in %1)").arg(QLatin1String(event.parent->className()));
         return what;
     }
 
-    void notePaint(QObject* receiver, QEvent::Type type, double cpuMs)
+    // The class name of the window an exposure or a gathered update paints,
+    // or none.
+    static const char* paintedWindow(QObject* receiver, QEvent::Type type)
     {
-        QString window;
         if (type == QEvent::UpdateRequest) {
             if (auto* widget = qobject_cast<QWidget*>(receiver); widget && widget->isWindow())
-                window = QString::fromLatin1(widget->metaObject()->className());
+                return widget->metaObject()->className();
         } else if (type == QEvent::Expose) {
             if (auto* handle = qobject_cast<QWindow*>(receiver)) {
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (w->windowHandle() == handle)
-                        window = QString::fromLatin1(w->metaObject()->className());
+                        return w->metaObject()->className();
             }
         }
-        if (window.isEmpty())
-            return;
-        Paints& p = paints[window];
+        return nullptr;
+    }
+
+    void notePaint(const char* window, double cpuMs)
+    {
+        Paints& p = paints[QByteArray::fromRawData(window, qsizetype(std::strlen(window)))];
         ++p.count;
         if (p.first < 0)
             p.first = cpuMs;

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QToolBar>
+#include <QWindow>
 
 #include <sys/file.h>
 
@@ -103,7 +104,7 @@ RoadResult watchRoad(BenchTimingApplication& app, const QString& name, const std
     result.note = note;
     result.longest = watch.longest();
     result.own = watch.longestOwn();
-    result.over = watch.countOver(StallWatch::kGoalMs);
+    result.over = watch.countOver();
     result.seconds = watch.seconds();
     std::printf("  %s\n", qPrintable(note));
     watch.print("");
@@ -241,15 +242,40 @@ RoadResult WindowRoads::snapshotOfPaused8K()
     QAction* snapshot = s.controller->action(MenuCommand::SnapShot);
     if (!snapshot->isEnabled())
         return RoadResult::notRun(name, QStringLiteral("the snapshot command is disabled on the paused picture"));
-    const QDir snapshots(folder);
-    const qsizetype before = snapshots.entryList(QDir::Files).size();
+    // Judged from the command until the window hears the file was written
+    // (the picture is converted, encoded and written off the window's
+    // thread), and the file must be there, a JPEG.
+    QString finishedPath;
+    bool finished = false, written = false, there = false;
+    const QMetaObject::Connection hear =
+        QObject::connect(preview, &MainPreviewCtl::snapshotFinished, preview, [&](const QString& path, bool ok) {
+            finishedPath = path;
+            written = ok;
+            finished = true;
+        });
     RoadResult result = watchRoad(*s.app, name, [&] {
-        // As the key or the menu brings it: an event of its own.
+        QElapsedTimer sinceCommand;
+        sinceCommand.start();
+        // As the key or the menu brings it: an event of its own; the action
+        // runs the preview's snapshot command.
         QMetaObject::invokeMethod(snapshot, &QAction::trigger, Qt::QueuedConnection);
-        const bool written = spinUntil([&] { return snapshots.entryList(QDir::Files).size() > before; }, 60000);
-        settle(1000);
-        return written ? QStringLiteral("the snapshot was written") : QStringLiteral("no snapshot was written");
+        if (!spinUntil([&] { return finished; }, 120000))
+            return QStringLiteral("the snapshot's end was not heard in 120 s");
+        const double tookMs = sinceCommand.nsecsElapsed() / 1e6;
+        QFile file(finishedPath);
+        const bool jpeg = file.open(QIODevice::ReadOnly) && file.read(2) == QByteArray("\xff\xd8", 2);
+        there = written && jpeg && QFileInfo(finishedPath).absolutePath() == QFileInfo(folder).absoluteFilePath();
+        return QStringLiteral("from the command to the window hearing it written: %1 ms; %2 (%3, %4 bytes)")
+            .arg(tookMs, 0, 'f', 0)
+            .arg(there ? QStringLiteral("the file was written")
+                       : written ? QStringLiteral("told written, but no JPEG in the snapshot folder")
+                                 : QStringLiteral("told it could not be written"))
+            .arg(QDir::toNativeSeparators(finishedPath))
+            .arg(QFileInfo(finishedPath).size());
     });
+    QObject::disconnect(hear);
+    if (!there)
+        result.note += QStringLiteral(" [no snapshot written]");
     preview->stopDown();
     return result;
 }
@@ -260,13 +286,18 @@ RoadResult WindowRoads::sheetReplaying8K(int replays)
     if (!listOnly({s.clip8k}))
         return RoadResult::notRun(name, QStringLiteral("the 8K clip did not load"));
     s.main->selectMediaAtIndex(0);
-    return watchRoad(*s.app, name, [&] {
-        s.controller->trimDown();
-        TCRWndController* sheet = s.controller->tcrWindow();
-        if (!sheet || !sheet->isVisible())
-            return QStringLiteral("the edit sheet did not open");
+    // The sheet is opened and shown on screen before the watch, as the
+    // user's sheet is there while it replays: a window's first exposure
+    // pays for its fresh backing store once, which is not the replay's.
+    s.controller->trimDown();
+    TCRWndController* sheet = s.controller->tcrWindow();
+    if (!sheet || !sheet->isVisible())
+        return RoadResult::notRun(name, QStringLiteral("the edit sheet did not open"));
+    spinUntil([&] { return sheet->windowHandle() && sheet->windowHandle()->isExposed() && sheet->player(); }, 60000);
+    settle(500);
+    RoadResult result = watchRoad(*s.app, name, [&] {
         // Each replay makes a player of its own.
-        QPointer<MVPlayer> last;
+        QPointer<MVPlayer> last = sheet->player();
         int players = 0;
         QElapsedTimer open;
         open.start();
@@ -277,16 +308,18 @@ RoadResult WindowRoads::sheetReplaying8K(int replays)
                     if (last)
                         ++players;
                 }
-                return players > replays;
+                return players >= replays;
             },
             kSheetBoundMs);
-        sheet->doneDown();
-        settle(500);
-        return QStringLiteral("open %1 s: the first showing and %2 replays%3")
+        return QStringLiteral("the sheet open and on screen before; %1 replays in %2 s%3")
+            .arg(players)
             .arg(open.elapsed() / 1000.0, 0, 'f', 1)
-            .arg(std::max(0, players - 1))
             .arg(all ? "" : " (bound reached)");
     });
+    // Closing the sheet is a command of its own, not the replay's.
+    sheet->doneDown();
+    settle(500);
+    return result;
 }
 
 int holdLockUntilInputEnds(const char* path)

@@ -27,6 +27,9 @@
 #include "MVMediaInfo.h"
 #include "MVNullAudioOutput.h"
 #include "MVPlayer.h"
+#include "PreviewSnapshot.h"
+#include "SettingsKeys.h"
+#include "UserDefaults.h"
 #include "BenchSupport.h"
 
 #include <QApplication>
@@ -42,6 +45,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -146,9 +150,12 @@ public:
     {
         std::printf("  %s\n", qPrintable(label));
         watch.print("");
-        std::printf("  %-34s the whole process's CPU per second of playback %.2f s (the main thread's %.2f s)\n", "",
-                    mediaSeconds > 0 ? watch.processCpu() / mediaSeconds : 0.0,
-                    mediaSeconds > 0 ? watch.threadCpu() / mediaSeconds : 0.0);
+        if (mediaSeconds > 0)
+            std::printf("  %-34s the whole process's CPU per second of playback %.2f s (the main thread's %.2f s)\n",
+                        "", watch.processCpu() / mediaSeconds, watch.threadCpu() / mediaSeconds);
+        else
+            std::printf("  %-34s the whole process's CPU %.2f s (the main thread's %.2f s)\n", "", watch.processCpu(),
+                        watch.threadCpu());
         m_app.printSlowest(5);
         std::fflush(stdout);
     }
@@ -164,6 +171,68 @@ bool finished(KTMediaPlayer& mp)
     return !p || p->playbackFinished() || p->playbackState() == MVPlayer::MVPlaybackStateInterrupted;
 }
 
+// The window is on screen and has settled before anything is recorded, as a
+// user's window already is: a new window's first exposure pays for its fresh
+// backing store once, which is not what playing costs.
+void showAndSettle(QWidget& window)
+{
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QEventLoop settle;
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
+}
+
+// A snapshot of the picture on screen, taken as the preview's snapshot
+// command takes it (the picture is converted, encoded and written off the
+// main thread, and the main thread hears when it is written). Judged from
+// the command until it is heard, and the file must be there, a JPEG.
+void benchSnapshot(BenchTimingApplication& app, KTMediaPlayer& mp, const KTMediaPtr& item)
+{
+    // Named after the item's output name, which the list gives it.
+    item->setStrOutFileName(QStringLiteral("snapshot"));
+    PreviewSnapshot snapshot;
+    if (!snapshot.canTake(&mp, item)) {
+        std::printf("  %-34s no picture on screen to take a snapshot of\n", "");
+        return;
+    }
+    QObject context;
+    QString path, heardPath;
+    bool heard = false, written = false;
+    QElapsedTimer sinceCommand;
+    Recording recording(app);
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            sinceCommand.start();
+            path = snapshot.take(mp, item, &context, [&](const QString& p, bool ok) {
+                heardPath = p;
+                written = ok;
+                heard = true;
+            });
+            if (path.isEmpty())
+                heard = true; // no name to write under: nothing will be heard
+        },
+        Qt::QueuedConnection);
+    runUntil(mp, [&] { return heard; }, 120000);
+    const double tookMs = sinceCommand.isValid() ? sinceCommand.nsecsElapsed() / 1e6 : -1;
+    recording.stop();
+    QFile file(heardPath);
+    const bool jpeg = written && file.open(QIODevice::ReadOnly) && file.read(2) == QByteArray("\xff\xd8", 2);
+    recording.print(QStringLiteral("a snapshot of the last picture: from the command to hearing it written %1 ms; %2")
+                        .arg(tookMs, 0, 'f', 0)
+                        .arg(jpeg ? QStringLiteral("the file was written (%1 bytes)").arg(file.size())
+                                  : path.isEmpty() ? QStringLiteral("NO NAME TO WRITE UNDER")
+                                  : heard          ? QStringLiteral("NO JPEG WRITTEN")
+                                                   : QStringLiteral("NOT HEARD IN 120 S")),
+                    0);
+    if (!heardPath.isEmpty())
+        QFile::remove(heardPath);
+}
+
 void benchPreview(BenchTimingApplication& app, const QString& label, const QString& path, double seconds)
 {
     const KTMediaPtr item = probedItem(path);
@@ -173,25 +242,19 @@ void benchPreview(BenchTimingApplication& app, const QString& label, const QStri
     }
     QWidget window;
     window.resize(1280, 720);
+    showAndSettle(window);
     KTMediaPlayer mp;
     mp.setPlayerMode(0);
     Recording recording(app);
     mp.flushPlayerWithMedia(item);
     embed(mp, window);
-    window.show();
     const bool ended = runUntil(mp, [&] { return finished(mp); }, int(seconds * 1000) + 60000);
-    mp.stopPlayer();
     recording.stop();
     recording.print(label, seconds);
     if (!ended)
         std::printf("  %s did not play to its end\n", qPrintable(label));
-    // A snapshot (a user's command, not part of playing) converts the whole
-    // last picture on the main thread.
-    QElapsedTimer snapshot;
-    snapshot.start();
-    const QByteArray jpeg = mp.curDisplayingImageData();
-    std::printf("  %-34s a snapshot of the last picture (whole, as JPEG): %.0f ms on the main thread\n", "",
-                jpeg.isEmpty() ? -1.0 : snapshot.nsecsElapsed() / 1e6);
+    benchSnapshot(app, mp, item);
+    mp.stopPlayer();
 }
 
 void benchSheet(BenchTimingApplication& app, const QString& label, const QString& path, double seconds, int restarts)
@@ -225,9 +288,9 @@ void benchSheet(BenchTimingApplication& app, const QString& label, const QString
         mp.player()->seekto(item->dTrimStart());
         later.start();
     };
+    showAndSettle(window);
     Recording recording(app);
     show();
-    window.show();
     int done = 0;
     for (; done < restarts; ++done) {
         if (!runUntil(mp, [&] { return !later.isActive() && finished(mp); }, int(seconds * 1000) + 60000))
@@ -261,6 +324,11 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
+    // Settings of the bench's own; snapshots go into its folder.
+    UserDefaults::useStoreFile(dir.filePath("settings.ini"));
+    QDir().mkpath(dir.filePath("snapshots"));
+    UserDefaults::standardUserDefaults().setObject(QLatin1String(SettingsKeys::AppSnapShotFolderKey),
+                                                   dir.filePath("snapshots"));
     const QStringList args = app.arguments().mid(1);
     int restarts = kDefaultRestarts;
     const qsizetype at = args.indexOf(QStringLiteral("restarts"));

@@ -196,7 +196,7 @@ RoadResult batchRoad(BenchTimingApplication& app, MainWndController& main, AppCo
     });
     for (const auto& [window, p] : app.paints)
         std::printf("  paints of %s: %d, first %.1f ms, slowest %.1f ms of the main thread's CPU\n",
-                    qPrintable(window), p.count, p.first, p.slowest);
+                    window.constData(), p.count, p.first, p.slowest);
     if (main.mediasCount() != kJobs + fileCount)
         result.note += QStringLiteral(" [not every file loaded]");
     return result;
