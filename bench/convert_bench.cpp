@@ -26,6 +26,7 @@
 
 #include <algorithm>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <vector>
@@ -94,35 +95,18 @@ Usage runLists(const QList<QStringList>& lists, int parallel)
     return usage;
 }
 
-// Waits for one process: the CPU time of the process alone (its children's
-// not counted), read from /proc while it runs, the last reading before it
-// exits; and that of its whole tree, as the system counts it at its end.
-struct TreeCpu {
-    double own = 0;
-    double tree = 0;
-};
-
-TreeCpu cpuUntilExit(pid_t pid)
+// Waits for one process, blocked as a shell waits (no polling, which would
+// add up to a poll's period to its wall time); the CPU time of its whole
+// tree, as the system counts it at its end.
+double treeCpuAtExit(pid_t pid)
 {
-    const long ticks = sysconf(_SC_CLK_TCK);
-    TreeCpu cpu;
-    double& last = cpu.own;
-    for (;;) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (stat.open(QIODevice::ReadOnly)) {
-            const QByteArray text = stat.readAll();
-            const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
-            if (f.size() > 12 && f[0] != "Z")
-                last = double(f[11].toLongLong() + f[12].toLongLong()) / double(ticks);
-        }
-        int status = 0;
-        rusage ru{};
-        if (wait4(pid, &status, WNOHANG, &ru) == pid) {
-            cpu.tree = seconds(ru.ru_utime) + seconds(ru.ru_stime);
-            return cpu;
-        }
-        usleep(20000);
+    int status = 0;
+    rusage ru{};
+    while (wait4(pid, &status, 0, &ru) < 0) {
+        if (errno != EINTR)
+            return 0;
     }
+    return seconds(ru.ru_utime) + seconds(ru.ru_stime);
 }
 
 // The words of a line as a POSIX shell reads them: spaces separate, single
@@ -189,8 +173,8 @@ Usage runBatch(const QString& batch, const QStringList& args)
     QElapsedTimer timer;
     timer.start();
     const pid_t pid = spawn(QStringList{batch} + args);
-    const TreeCpu cpu = pid > 0 ? cpuUntilExit(pid) : TreeCpu{};
-    return {timer.nsecsElapsed() / 1e9, cpu.tree};
+    const double cpu = pid > 0 ? treeCpuAtExit(pid) : 0.0;
+    return {timer.nsecsElapsed() / 1e9, cpu};
 }
 
 struct Case {
