@@ -46,7 +46,8 @@ bool ConvertOutputCheck::verify(const KTMedia& m, const QString& outputPath, QSt
     MVMediaInfoItem output;
     output.setFilePath(outputPath);
     QString error;
-    if (!MVMediaInfo::dumpMediaInfo(output, &error)) {
+    // What the header states is enough here, and costs no decoding.
+    if (!MVMediaInfo::dumpStatedMediaInfo(output, &error)) {
         *reason = QStringLiteral("output cannot be read: %1").arg(error);
         return false;
     }

@@ -167,9 +167,19 @@ void KTMediaLoader::loadMediasThread()
     const int workers = std::min(count, std::clamp(QThread::idealThreadCount() - 1, 1, kMaxWorkers));
     batch.decodeThreads = workers > 1 ? 1 : 0;
     batch.lookahead = 4 * workers;
+    // Reading a file's facts alone takes a millisecond or two once warm, but
+    // the first reading on each new thread is ten times that (memory and
+    // code met for the first time), and cold workers started together hold
+    // each other up. Without pictures to decode, one worker reads a short
+    // batch, the first item soonest; the others join, on a warm start, only
+    // when many items are left after it.
+    const bool serialStart = !m_makesThumbnails && workers > 1;
     std::vector<std::thread> threads;
-    for (int w = 0; w < workers; ++w)
-        threads.emplace_back([this, &batch] { runWorker(batch); });
+    auto addWorkers = [&](int upTo) {
+        while (int(threads.size()) < upTo)
+            threads.emplace_back([this, &batch] { runWorker(batch); });
+    };
+    addWorkers(serialStart ? 1 : workers);
     // No worker touches an item once the completion hands the items over.
     auto endWorkers = [&] {
         {
@@ -197,6 +207,8 @@ void KTMediaLoader::loadMediasThread()
             batch.changed.wait(lock, [&] { return batch.done[i] != 0; });
             read = batch.read[i];
         }
+        if (serialStart && i == 0 && count - 1 > kSerialReadItems)
+            addWorkers(workers);
         if (read && batch.medias[i]->eumMediaType() != MVMediaTypeAudio) {
             // A video's picture stays as long as the item is listed: copied
             // here, on one thread, it leaves the worker's memory free to go

@@ -82,6 +82,9 @@ public:
     // run on this many threads of the batch, the delegate hears of the items
     // in their order on the loader's own thread.
     static constexpr int kMaxWorkers = 8;
+    // A batch without thumbnails up to this many items after its first is
+    // read by one worker.
+    static constexpr int kSerialReadItems = 16;
 
     // Where the thumbnail is taken, in seconds from the start of the file.
     static constexpr double kGrabPosition = 2.01;

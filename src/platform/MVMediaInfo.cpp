@@ -585,6 +585,70 @@ FormatPtr openForReading(const QString& path, ProbeBound& bound, QString* error)
 
 } // namespace
 
+bool MVMediaInfo::dumpStatedMediaInfo(MVMediaInfoItem& item, QString* error, int timeoutMs)
+{
+    const QByteArray native = QFile::encodeName(item.filePath());
+    struct stat info {};
+    if (item.filePath().isEmpty() || ::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_size == 0)
+        return dumpMediaInfo(item, error, timeoutMs);
+    ProbeBound bound;
+    bound.limitMs = std::max(0, timeoutMs);
+    bound.clock.start();
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return dumpMediaInfo(item, error, timeoutMs);
+    raw->interrupt_callback.callback = interruptWhenLate;
+    raw->interrupt_callback.opaque = &bound;
+    if (avformat_open_input(&raw, native.constData(), nullptr, nullptr) < 0 || bound.fired)
+        return dumpMediaInfo(item, error, timeoutMs); // it names the cause
+    FormatPtr ctx(raw);
+
+    // Only a header that names each stream's codec, the picture's size and
+    // every length is taken at its word; anything less is searched for.
+    const AVStream* video = pickVideo(ctx.get());
+    const AVStream* audio = pickAudio(ctx.get());
+    auto stated = [](const AVStream* st) {
+        return st->codecpar->codec_id != AV_CODEC_ID_NONE && st->duration != AV_NOPTS_VALUE && st->duration > 0;
+    };
+    const bool complete = (video || audio) && (!video || (stated(video) && video->codecpar->width > 0
+                                                          && video->codecpar->height > 0))
+        && (!audio || stated(audio));
+    if (!complete)
+        return dumpMediaInfo(item, error, timeoutMs);
+
+    MVMediaInfoItem::Facts f;
+    f.streamCount = int(ctx->nb_streams);
+    f.formatName = QString::fromUtf8(ctx->iformat->name);
+    f.fileSize = qint64(info.st_size);
+    f.fileModifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    f.fileDevice = quint64(info.st_dev);
+    f.fileInode = quint64(info.st_ino);
+    f.videoStreamIndex = video ? video->index : -1;
+    f.eumMediaType = video ? MVMediaTypeVideo : MVMediaTypeAudio;
+    if (video) {
+        f.pixWidth = video->codecpar->width;
+        f.pixHeight = video->codecpar->height;
+        f.videoCodecName = QString::fromUtf8(avcodec_get_name(video->codecpar->codec_id));
+        f.videoDuration = streamDuration(video, 0);
+        f.videoOffset = streamOffset(ctx.get(), video);
+    }
+    if (audio) {
+        f.audioCodecName = QString::fromUtf8(avcodec_get_name(audio->codecpar->codec_id));
+        f.audioDuration = streamDuration(audio, 0);
+        f.audioOffset = streamOffset(ctx.get(), audio);
+    }
+    const double longest = std::max(video ? f.videoOffset + f.videoDuration : 0.0,
+                                    audio ? f.audioOffset + f.audioDuration : 0.0);
+    f.duration = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0 ? double(ctx->duration) / AV_TIME_BASE
+                                                                        : longest;
+    // Lengths the streams' own index does not bear out are searched for too.
+    if (statesMoreThanItHolds(ctx.get(), video, audio, f))
+        return dumpMediaInfo(item, error, timeoutMs);
+    item.m_facts = std::move(f);
+    return true;
+}
+
 bool MVMediaInfo::contentEnd(const QString& path, double* seconds, QString* error, int timeoutMs)
 {
     ProbeBound bound;

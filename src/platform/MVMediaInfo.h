@@ -27,6 +27,15 @@ public:
     // bit rates worked out from them, follow what the file holds.
     static bool dumpMediaInfo(MVMediaInfoItem& item, QString* error = nullptr, int timeoutMs = kProbeTimeoutMs);
 
+    // The facts an output check needs (the kind, the streams' codecs and
+    // picture size, the lengths) as the file's header states them, without
+    // decoding: for a header that states them all (MP4, Matroska...) a
+    // fraction of dumpMediaInfo's cost. For any other file, and any header
+    // that leaves one out or states a length its index does not bear out,
+    // dumpMediaInfo answers. The other facts are left at their defaults.
+    static bool dumpStatedMediaInfo(MVMediaInfoItem& item, QString* error = nullptr,
+                                    int timeoutMs = kProbeTimeoutMs);
+
     // Where the file's content really ends: the seconds from its start time
     // to the end of the last packet of the video and audio streams ffmpeg
     // would convert, found by seeking near the end and reading the packets

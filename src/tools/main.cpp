@@ -12,6 +12,7 @@
 #include "SettingsKeys.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,18 +38,39 @@ QString folderExtensions()
     return extensions.join(QLatin1String(" "));
 }
 
+// Whether the command line names --watermark (alone or as --watermark=TEXT),
+// before any parser reads it: only then are fonts needed.
+bool asksForWatermark(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--")
+            break;
+        if (arg == "--watermark" || arg.startsWith("--watermark="))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     AllocatorTuning::apply();
-    // Watermarks are drawn with fonts, which need a GUI application but
-    // never a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("velmo-batch"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
+    // A text watermark is drawn with fonts, which need a GUI application
+    // but never a display. Without one the plain application serves: it
+    // starts and ends without reading the font configuration.
+    std::unique_ptr<QCoreApplication> application;
+    if (asksForWatermark(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
+    QCoreApplication::setApplicationName(QStringLiteral("velmo-batch"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

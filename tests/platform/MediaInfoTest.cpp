@@ -476,3 +476,68 @@ TEST(MediaInfoPictureTime, IsTheLatestPictureAtOrBeforeTheTime)
         }
     }
 }
+
+// The facts an output check reads from a header alone are those the full
+// search finds, in every container a conversion writes; a header that leaves
+// something out (a raw stream, a transport stream, a fragmented MP4) is
+// searched as before, so the two never disagree.
+TEST(MediaInfoStatedFacts, AgreeWithTheSearchedOnes)
+{
+    QTemporaryDir dir;
+    const QStringList picture{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3"};
+    const QStringList sound{"-f", "lavfi", "-i", "sine=duration=3:sample_rate=44100"};
+    struct Case {
+        QString name;
+        QStringList codecs; // after the inputs
+        bool video;
+    };
+    const QList<Case> cases{
+        {"both.mp4", {"-c:v", "libx264", "-c:a", "aac"}, true},
+        {"both.mov", {"-c:v", "mpeg4", "-c:a", "aac"}, true},
+        {"both.mkv", {"-c:v", "libx264", "-c:a", "libvorbis"}, true},
+        {"both.avi", {"-c:v", "mpeg4", "-c:a", "libmp3lame"}, true},
+        {"both.flv", {"-c:v", "flv1", "-c:a", "libmp3lame"}, true},
+        {"both.ts", {"-c:v", "mpeg2video", "-c:a", "mp2"}, true},
+        {"both.mpg", {"-c:v", "mpeg1video", "-c:a", "mp2"}, true},
+        {"both.3gp", {"-c:v", "h263", "-s", "176x144", "-c:a", "aac", "-ar", "8000", "-ac", "1"}, true},
+        {"both.wmv", {"-c:v", "wmv2", "-c:a", "wmav2"}, true},
+        {"picture.mp4", {"-an", "-c:v", "libx264"}, true},
+        {"fragmented.mp4", {"-c:v", "libx264", "-c:a", "aac", "-movflags", "frag_keyframe+empty_moov"}, true},
+        {"sound.m4a", {"-vn", "-c:a", "aac"}, false},
+        {"sound.mp3", {"-vn", "-c:a", "libmp3lame"}, false},
+        {"sound.wav", {"-vn", "-c:a", "pcm_s16le"}, false},
+        {"sound.ogg", {"-vn", "-c:a", "libvorbis"}, false},
+        {"sound.flac", {"-vn", "-c:a", "flac"}, false},
+        {"sound.aac", {"-vn", "-c:a", "aac"}, false},
+    };
+    FFMpegInit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = dir.filePath(c.name);
+        testsupport::makeMedia(path, picture + sound + c.codecs);
+        MVMediaInfoItem searched, stated;
+        searched.setFilePath(path);
+        stated.setFilePath(path);
+        QString error;
+        ASSERT_TRUE(MVMediaInfo::dumpMediaInfo(searched, &error)) << error.toStdString();
+        ASSERT_TRUE(MVMediaInfo::dumpStatedMediaInfo(stated, &error)) << error.toStdString();
+        EXPECT_EQ(stated.eumMediaType(), c.video ? MVMediaTypeVideo : MVMediaTypeAudio);
+        EXPECT_EQ(stated.eumMediaType(), searched.eumMediaType());
+        EXPECT_EQ(stated.audioCodecName(), searched.audioCodecName());
+        EXPECT_NEAR(stated.duration(), searched.duration(), 0.05);
+        EXPECT_NEAR(stated.duration(), 3.0, 0.15);
+    }
+
+    // What cannot be read at all is refused with the full search's reason.
+    const QString text = dir.filePath("notes.mp4");
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture nor a sound\n");
+    notes.close();
+    MVMediaInfoItem refused;
+    refused.setFilePath(text);
+    QString stated, searched;
+    EXPECT_FALSE(MVMediaInfo::dumpStatedMediaInfo(refused, &stated));
+    EXPECT_FALSE(MVMediaInfo::dumpMediaInfo(refused, &searched));
+    EXPECT_EQ(stated, searched);
+}
