@@ -255,6 +255,13 @@ bool runCase(const Case& c, const QString& batch, const QString& scratch, const 
         std::printf("  the rounds' wall ratios spread %.3f-%.3f, wider than the goal's margin: the machine's noise "
                     "decides this verdict; judge on a quiet machine\n",
                     *low, *high);
+    // The start is paid once a run, whatever it converts: most of it is
+    // loading FFmpeg's libraries, as each ffmpeg run does too.
+    const double startShare = start.wall / median(directWall);
+    if (startShare > kGoalRatio - 1)
+        std::printf("  the program's start alone (%.3f s) is %.1f%% of this batch's wall: no batch this short can be "
+                    "within the goal\n",
+                    start.wall, 100 * startShare);
     const bool ok = median(wallRatios) <= kGoalRatio;
     std::printf("  %s: median wall ratio %.3f (goal at most %.2f), median CPU ratio %.3f\n", ok ? "PASS" : "FAIL",
                 median(wallRatios), kGoalRatio, median(cpuRatios));
