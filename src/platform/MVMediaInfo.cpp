@@ -605,11 +605,14 @@ bool MVMediaInfo::dumpStatedMediaInfo(MVMediaInfoItem& item, QString* error, int
     FormatPtr ctx(raw);
 
     // Only a header that names each stream's codec, the picture's size and
-    // every length is taken at its word; anything less is searched for.
+    // every length (the stream's own, or the whole file's, as Matroska
+    // states it) is taken at its word; anything less is searched for.
     const AVStream* video = pickVideo(ctx.get());
     const AVStream* audio = pickAudio(ctx.get());
-    auto stated = [](const AVStream* st) {
-        return st->codecpar->codec_id != AV_CODEC_ID_NONE && st->duration != AV_NOPTS_VALUE && st->duration > 0;
+    const double whole = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0 ? double(ctx->duration) / AV_TIME_BASE : 0;
+    auto stated = [whole](const AVStream* st) {
+        return st->codecpar->codec_id != AV_CODEC_ID_NONE
+            && ((st->duration != AV_NOPTS_VALUE && st->duration > 0) || whole > 0);
     };
     const bool complete = (video || audio) && (!video || (stated(video) && video->codecpar->width > 0
                                                           && video->codecpar->height > 0))
@@ -630,18 +633,17 @@ bool MVMediaInfo::dumpStatedMediaInfo(MVMediaInfoItem& item, QString* error, int
         f.pixWidth = video->codecpar->width;
         f.pixHeight = video->codecpar->height;
         f.videoCodecName = QString::fromUtf8(avcodec_get_name(video->codecpar->codec_id));
-        f.videoDuration = streamDuration(video, 0);
+        f.videoDuration = streamDuration(video, whole);
         f.videoOffset = streamOffset(ctx.get(), video);
     }
     if (audio) {
         f.audioCodecName = QString::fromUtf8(avcodec_get_name(audio->codecpar->codec_id));
-        f.audioDuration = streamDuration(audio, 0);
+        f.audioDuration = streamDuration(audio, whole);
         f.audioOffset = streamOffset(ctx.get(), audio);
     }
     const double longest = std::max(video ? f.videoOffset + f.videoDuration : 0.0,
                                     audio ? f.audioOffset + f.audioDuration : 0.0);
-    f.duration = ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0 ? double(ctx->duration) / AV_TIME_BASE
-                                                                        : longest;
+    f.duration = whole > 0 ? whole : longest;
     // Lengths the streams' own index does not bear out are searched for too.
     if (statesMoreThanItHolds(ctx.get(), video, audio, f))
         return dumpMediaInfo(item, error, timeoutMs);
