@@ -65,6 +65,7 @@ bool MVPlayerInput::openDecoder(int index, AVCodecContext** decoder, int threads
     ctx->pkt_timebase = st->time_base;
     ctx->thread_count = threads;
     ctx->max_pixels = MVMediaLimits::kMaxPicturePixels;
+    pictures.serve(ctx); // video only
     if (avcodec_open2(ctx, codec, nullptr) < 0) {
         avcodec_free_context(&ctx);
         return false;
