@@ -1,7 +1,9 @@
 // What playing costs against decoding alone: the player's CPU time per
 // second of playback, its view painting every picture at 640 by 360 (as the
 // main window shows it), against the CPU time of `ffmpeg -i clip -f null -`
-// (decoding only) on the same clip, at 1080p60 and 4K30. Two runs of the
+// (decoding only) on the same clip, at 1080p60 and 4K30, made as the streams
+// users have are made (H.264 at x264's medium preset, with B-frames, and AAC
+// sound). Two runs of the
 // player: pictures scaled to the drawn size (what the view asks for), and
 // pictures converted whole (no draw size), for comparison.
 // Goal: the first at most 1.15 times ffmpeg's decode-only CPU. Beside it,
@@ -124,12 +126,12 @@ bool g_drawnOnly = false;
 void benchClip(const QString& dir, const char* name, const QString& size, int fps, int duration)
 {
     const QString path = dir + QStringLiteral("/%1.mp4").arg(QString::fromLatin1(name));
-    std::printf("making %s (%s at %d fps, %d s, H.264 and AAC)...\n", name, qPrintable(size), fps, duration);
+    std::printf("making %s (%s at %d fps, %d s, H.264 medium preset with B-frames, and AAC)...\n", name, qPrintable(size), fps, duration);
     std::fflush(stdout);
     if (!runFfmpeg({"-y", "-f", "lavfi", "-i",
                     QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(size).arg(fps).arg(duration), "-f",
                     "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(duration),
-                    "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", path}))
+                    "-c:v", "libx264", "-preset", "medium", "-pix_fmt", "yuv420p", "-c:a", "aac", path}))
         return;
     // The floor: the cheaper of ffmpeg on all threads and on one (the
     // player decodes light streams on one).
