@@ -121,6 +121,20 @@ double ffmpegDecodeCpu(const QString& path, const QStringList& threads)
     return runs[runs.size() / 2];
 }
 
+// ffmpeg's own start (loading its libraries), without any clip.
+double ffmpegStartCpu()
+{
+    std::vector<double> runs;
+    for (int i = 0; i < kFfmpegRuns; ++i) {
+        const double before = cpuSeconds(RUSAGE_CHILDREN);
+        if (!runFfmpeg({"-version"}))
+            return 0;
+        runs.push_back(cpuSeconds(RUSAGE_CHILDREN) - before);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
 bool g_drawnOnly = false;
 
 void benchClip(const QString& dir, const char* name, const QString& size, int fps, int duration)
@@ -142,6 +156,10 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
     // pictures: ffmpeg doing the same (-re) shows what that pacing costs the
     // decoder itself, with nothing of ours in it.
     const double decodePaced = g_drawnOnly ? 0.0 : ffmpegDecodeCpu(path, {"-re", "-threads", "1"}) / duration;
+    // The floors count ffmpeg's whole process, its start included; the
+    // player's figures start at the open of the clip, in a process already
+    // running (as the application plays one clip after another).
+    const double ffmpegStart = g_drawnOnly ? 0.0 : ffmpegStartCpu();
     const int due = fps * duration;
     std::vector<PlayerRun> drawnRuns;
     for (int i = 0; i < kPlayerRuns; ++i)
@@ -168,8 +186,12 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
     // find in the heap: every run is shown.
     std::printf("  drawn-size runs in order:");
     for (const PlayerRun& run : drawnRuns)
-        std::printf(" %.3f (%d dropped)", run.cpu / duration, std::max(0, due - run.presented));
+        std::printf(" %.3f (x%.2f, %d dropped)", run.cpu / duration, decode > 0 ? run.cpu / duration / decode : 0.0,
+                    std::max(0, due - run.presented));
     std::printf(" s CPU per second\n");
+    std::printf("  ffmpeg's start (ffmpeg -version), counted in its figures above: %.3f s CPU, %.3f s per second of"
+                " clip; the player's figures leave out its process's start\n",
+                ffmpegStart, ffmpegStart / duration);
     std::printf("  goal: the drawn-size player at most 1.15 times ffmpeg's\n");
     std::fflush(stdout);
 }
