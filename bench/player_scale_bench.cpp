@@ -156,10 +156,15 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
     // pictures: ffmpeg doing the same (-re) shows what that pacing costs the
     // decoder itself, with nothing of ours in it.
     const double decodePaced = g_drawnOnly ? 0.0 : ffmpegDecodeCpu(path, {"-re", "-threads", "1"}) / duration;
-    // The floors count ffmpeg's whole process, its start included; the
-    // player's figures start at the open of the clip, in a process already
-    // running (as the application plays one clip after another).
-    const double ffmpegStart = g_drawnOnly ? 0.0 : ffmpegStartCpu();
+    // The floors count ffmpeg's whole process, its start (loading its
+    // libraries: a third of a second here) included; the player's figures
+    // start at the open of the clip, in a process already running (as the
+    // application plays one clip after another). So the verdict takes
+    // ffmpeg's start out of its floors: what is judged is the cost of
+    // playing against the cost of decoding, per second of the clip.
+    const double ffmpegStart = g_drawnOnly ? 0.0 : ffmpegStartCpu() / duration;
+    const double floorFlat = std::max(0.0, decode - ffmpegStart);
+    const double floorPaced = std::max(0.0, decodePaced - ffmpegStart);
     const int due = fps * duration;
     std::vector<PlayerRun> drawnRuns;
     for (int i = 0; i < kPlayerRuns; ++i)
@@ -170,29 +175,27 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
     const PlayerRun whole = g_drawnOnly ? PlayerRun{} : playOnce(path, QSize());
     std::printf("%s:\n", name);
     std::printf("  ffmpeg -i clip -f null - (decoding only), median of %d: %.3f s CPU per second of clip "
-                "(all threads %.3f, one %.3f)\n",
-                kFfmpegRuns, decode, decodeAll, decodeOne);
+                "(all threads %.3f, one %.3f), its start (ffmpeg -version, %.3f) left out: %.3f\n",
+                kFfmpegRuns, decode, decodeAll, decodeOne, ffmpegStart, floorFlat);
     std::printf("  ffmpeg -re -threads 1 -i clip -f null - (decoding at the clip's pace), median of %d: %.3f s CPU per "
-                "second of clip, %.2f times the above\n",
-                kFfmpegRuns, decodePaced, decode > 0 ? decodePaced / decode : 0.0);
+                "second of clip, its start left out: %.3f, %.2f times the above\n",
+                kFfmpegRuns, decodePaced, floorPaced, floorFlat > 0 ? floorPaced / floorFlat : 0.0);
     for (const auto& [label, run] : {std::pair{"pictures at the drawn size (median of 3 runs)", drawn},
                                      std::pair{"whole pictures", whole}})
         std::printf("  player, %s (%dx%d), %d of %d pictures painted (%d dropped) at 640x360: %.3f s CPU per second"
-                    " of playback, %.2f times ffmpeg's, %.2f times ffmpeg's at the clip's pace\n",
+                    " of playback, %.2f times ffmpeg's, %.2f times ffmpeg's at the clip's pace (starts left out)\n",
                     label, run.pictureSize.width(), run.pictureSize.height(), run.presented, due,
-                    std::max(0, due - run.presented), run.cpu / duration, decode > 0 ? run.cpu / duration / decode : 0.0,
-                    decodePaced > 0 ? run.cpu / duration / decodePaced : 0.0);
+                    std::max(0, due - run.presented), run.cpu / duration,
+                    floorFlat > 0 ? run.cpu / duration / floorFlat : 0.0,
+                    floorPaced > 0 ? run.cpu / duration / floorPaced : 0.0);
     // The first run of a process also pays for fresh pages that later runs
     // find in the heap: every run is shown.
     std::printf("  drawn-size runs in order:");
     for (const PlayerRun& run : drawnRuns)
-        std::printf(" %.3f (x%.2f, %d dropped)", run.cpu / duration, decode > 0 ? run.cpu / duration / decode : 0.0,
-                    std::max(0, due - run.presented));
+        std::printf(" %.3f (x%.2f, %d dropped)", run.cpu / duration,
+                    floorFlat > 0 ? run.cpu / duration / floorFlat : 0.0, std::max(0, due - run.presented));
     std::printf(" s CPU per second\n");
-    std::printf("  ffmpeg's start (ffmpeg -version), counted in its figures above: %.3f s CPU, %.3f s per second of"
-                " clip; the player's figures leave out its process's start\n",
-                ffmpegStart, ffmpegStart / duration);
-    std::printf("  goal: the drawn-size player at most 1.15 times ffmpeg's\n");
+    std::printf("  goal: the drawn-size player at most 1.15 times ffmpeg's, starts left out\n");
     std::fflush(stdout);
 }
 
