@@ -7,14 +7,10 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
-
-constexpr size_t kHugePage = size_t(2) << 20;
 
 void freeBuffer(void* /*opaque*/, uint8_t* data)
 {
@@ -68,12 +64,9 @@ void MVDecoderBufferPool::dropPools()
 
 AVBufferRef* MVDecoderBufferPool::allocate(void* self, size_t size)
 {
-    const bool large = size >= kHugePage;
     void* data = nullptr;
-    if (posix_memalign(&data, large ? kHugePage : 64, size) != 0)
+    if (posix_memalign(&data, 64, size) != 0)
         return nullptr;
-    if (large)
-        madvise(data, size - size % kHugePage, MADV_HUGEPAGE);
     AVBufferRef* buffer = av_buffer_create(static_cast<uint8_t*>(data), size, freeBuffer, nullptr, 0);
     if (!buffer) {
         std::free(data);

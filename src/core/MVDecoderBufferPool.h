@@ -13,8 +13,7 @@ struct AVFrame;
 // pool lays them out, but neither cleared when made (the decoder writes every
 // sample it shows) nor given up when the decoder is opened afresh (on a seek,
 // or on moving to another number of threads): only a change of picture
-// format or size makes new ones. Large buffers ask the system for huge pages,
-// so that a fresh 4K picture costs a few page faults, not thousands.
+// format or size makes new ones.
 //
 // Buffers go back to their pool from any thread, and a buffer still held
 // (by a picture waiting to be shown) keeps its pool alive after this object
