@@ -1,7 +1,9 @@
 // What playing costs against decoding alone: the player's CPU time per
 // second of playback, its view painting every picture at 640 by 360 (as the
 // main window shows it), against the CPU time of `ffmpeg -i clip -f null -`
-// (decoding only) on the same clip, at 1080p60 and 4K30. Two runs of the
+// (decoding only) on the same clip, at 1080p60 and 4K30, made as the streams
+// users have are made (H.264 at x264's medium preset, with B-frames, and AAC
+// sound). Two runs of the
 // player: pictures scaled to the drawn size (what the view asks for), and
 // pictures converted whole (no draw size), for comparison.
 // Goal: the first at most 1.15 times ffmpeg's decode-only CPU. Beside it,
@@ -119,17 +121,31 @@ double ffmpegDecodeCpu(const QString& path, const QStringList& threads)
     return runs[runs.size() / 2];
 }
 
+// ffmpeg's own start (loading its libraries), without any clip.
+double ffmpegStartCpu()
+{
+    std::vector<double> runs;
+    for (int i = 0; i < kFfmpegRuns; ++i) {
+        const double before = cpuSeconds(RUSAGE_CHILDREN);
+        if (!runFfmpeg({"-version"}))
+            return 0;
+        runs.push_back(cpuSeconds(RUSAGE_CHILDREN) - before);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
 bool g_drawnOnly = false;
 
 void benchClip(const QString& dir, const char* name, const QString& size, int fps, int duration)
 {
     const QString path = dir + QStringLiteral("/%1.mp4").arg(QString::fromLatin1(name));
-    std::printf("making %s (%s at %d fps, %d s, H.264 and AAC)...\n", name, qPrintable(size), fps, duration);
+    std::printf("making %s (%s at %d fps, %d s, H.264 medium preset with B-frames, and AAC)...\n", name, qPrintable(size), fps, duration);
     std::fflush(stdout);
     if (!runFfmpeg({"-y", "-f", "lavfi", "-i",
                     QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(size).arg(fps).arg(duration), "-f",
                     "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(duration),
-                    "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", path}))
+                    "-c:v", "libx264", "-preset", "medium", "-pix_fmt", "yuv420p", "-c:a", "aac", path}))
         return;
     // The floor: the cheaper of ffmpeg on all threads and on one (the
     // player decodes light streams on one).
@@ -140,6 +156,15 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
     // pictures: ffmpeg doing the same (-re) shows what that pacing costs the
     // decoder itself, with nothing of ours in it.
     const double decodePaced = g_drawnOnly ? 0.0 : ffmpegDecodeCpu(path, {"-re", "-threads", "1"}) / duration;
+    // The floors count ffmpeg's whole process, its start (loading its
+    // libraries: a third of a second here) included; the player's figures
+    // start at the open of the clip, in a process already running (as the
+    // application plays one clip after another). So the verdict takes
+    // ffmpeg's start out of its floors: what is judged is the cost of
+    // playing against the cost of decoding, per second of the clip.
+    const double ffmpegStart = g_drawnOnly ? 0.0 : ffmpegStartCpu() / duration;
+    const double floorFlat = std::max(0.0, decode - ffmpegStart);
+    const double floorPaced = std::max(0.0, decodePaced - ffmpegStart);
     const int due = fps * duration;
     std::vector<PlayerRun> drawnRuns;
     for (int i = 0; i < kPlayerRuns; ++i)
@@ -150,25 +175,27 @@ void benchClip(const QString& dir, const char* name, const QString& size, int fp
     const PlayerRun whole = g_drawnOnly ? PlayerRun{} : playOnce(path, QSize());
     std::printf("%s:\n", name);
     std::printf("  ffmpeg -i clip -f null - (decoding only), median of %d: %.3f s CPU per second of clip "
-                "(all threads %.3f, one %.3f)\n",
-                kFfmpegRuns, decode, decodeAll, decodeOne);
+                "(all threads %.3f, one %.3f), its start (ffmpeg -version, %.3f) left out: %.3f\n",
+                kFfmpegRuns, decode, decodeAll, decodeOne, ffmpegStart, floorFlat);
     std::printf("  ffmpeg -re -threads 1 -i clip -f null - (decoding at the clip's pace), median of %d: %.3f s CPU per "
-                "second of clip, %.2f times the above\n",
-                kFfmpegRuns, decodePaced, decode > 0 ? decodePaced / decode : 0.0);
+                "second of clip, its start left out: %.3f, %.2f times the above\n",
+                kFfmpegRuns, decodePaced, floorPaced, floorFlat > 0 ? floorPaced / floorFlat : 0.0);
     for (const auto& [label, run] : {std::pair{"pictures at the drawn size (median of 3 runs)", drawn},
                                      std::pair{"whole pictures", whole}})
         std::printf("  player, %s (%dx%d), %d of %d pictures painted (%d dropped) at 640x360: %.3f s CPU per second"
-                    " of playback, %.2f times ffmpeg's, %.2f times ffmpeg's at the clip's pace\n",
+                    " of playback, %.2f times ffmpeg's, %.2f times ffmpeg's at the clip's pace (starts left out)\n",
                     label, run.pictureSize.width(), run.pictureSize.height(), run.presented, due,
-                    std::max(0, due - run.presented), run.cpu / duration, decode > 0 ? run.cpu / duration / decode : 0.0,
-                    decodePaced > 0 ? run.cpu / duration / decodePaced : 0.0);
+                    std::max(0, due - run.presented), run.cpu / duration,
+                    floorFlat > 0 ? run.cpu / duration / floorFlat : 0.0,
+                    floorPaced > 0 ? run.cpu / duration / floorPaced : 0.0);
     // The first run of a process also pays for fresh pages that later runs
     // find in the heap: every run is shown.
     std::printf("  drawn-size runs in order:");
     for (const PlayerRun& run : drawnRuns)
-        std::printf(" %.3f (%d dropped)", run.cpu / duration, std::max(0, due - run.presented));
+        std::printf(" %.3f (x%.2f, %d dropped)", run.cpu / duration,
+                    floorFlat > 0 ? run.cpu / duration / floorFlat : 0.0, std::max(0, due - run.presented));
     std::printf(" s CPU per second\n");
-    std::printf("  goal: the drawn-size player at most 1.15 times ffmpeg's\n");
+    std::printf("  goal: the drawn-size player at most 1.15 times ffmpeg's, starts left out\n");
     std::fflush(stdout);
 }
 

@@ -1,5 +1,7 @@
 #include "MVFrameScaler.h"
 
+#include "MVBoxShrink.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
@@ -18,6 +20,7 @@ MVFrameScaler::~MVFrameScaler()
     sws_freeContext(m_shrink);
     sws_freeContext(m_toRgb);
     av_frame_free(&m_small);
+    av_frame_free(&m_boxed);
 }
 
 namespace {
@@ -58,6 +61,19 @@ QSize MVFrameScaler::scaledSize(QSize stored, QSize box, const MVFrameOrientatio
     return out;
 }
 
+AVFrame* MVFrameScaler::pictureOf(int width, int height, int format)
+{
+    AVFrame* picture = av_frame_alloc();
+    if (!picture)
+        return nullptr;
+    picture->width = width;
+    picture->height = height;
+    picture->format = format;
+    if (av_frame_get_buffer(picture, 0) < 0)
+        av_frame_free(&picture);
+    return picture;
+}
+
 // The converters for this picture, output size and filter: made again only
 // when one of them changes.
 bool MVFrameScaler::prepare(const AVFrame* frame, QSize out, int flags)
@@ -71,23 +87,34 @@ bool MVFrameScaler::prepare(const AVFrame* frame, QSize out, int flags)
     m_shrink = nullptr;
     m_toRgb = nullptr;
     av_frame_free(&m_small);
+    av_frame_free(&m_boxed);
+    m_boxX = m_boxY = 1;
     m_key = {};
     const auto format = AVPixelFormat(frame->format);
     const bool scaled = out != QSize(frame->width, frame->height);
     if (scaled && shrinksInItsOwnFormat(format)) {
-        m_small = av_frame_alloc();
-        if (!m_small)
-            return false;
-        m_small->width = out.width();
-        m_small->height = out.height();
-        m_small->format = format;
-        if (av_frame_get_buffer(m_small, 0) < 0)
-            return false;
-        // The same format on both sides: no colour conversion, no range change.
-        m_shrink = sws_getContext(frame->width, frame->height, format, out.width(), out.height(), format, flags,
-                                  nullptr, nullptr, nullptr);
-        if (!m_shrink)
-            return false;
+        QSize from(frame->width, frame->height);
+        if (flags == SWS_FAST_BILINEAR && MVBoxShrink::takes(format)) {
+            m_boxX = std::clamp(frame->width / out.width(), 1, MVBoxShrink::kMaxFactor);
+            m_boxY = std::clamp(frame->height / out.height(), 1, MVBoxShrink::kMaxFactor);
+            if (m_boxX > 1 || m_boxY > 1) {
+                from = QSize(MVBoxShrink::shrunkSide(frame->width, m_boxX),
+                             MVBoxShrink::shrunkSide(frame->height, m_boxY));
+                m_boxed = pictureOf(from.width(), from.height(), format);
+                if (!m_boxed)
+                    return false;
+            }
+        }
+        if (from != out) {
+            m_small = pictureOf(out.width(), out.height(), format);
+            if (!m_small)
+                return false;
+            // The same format on both sides: no colour conversion, no range change.
+            m_shrink = sws_getContext(from.width(), from.height(), format, out.width(), out.height(), format, flags,
+                                      nullptr, nullptr, nullptr);
+            if (!m_shrink)
+                return false;
+        }
         m_toRgb = sws_getContext(out.width(), out.height(), format, out.width(), out.height(), AV_PIX_FMT_RGB32,
                                  SWS_BICUBIC, nullptr, nullptr, nullptr);
     } else {
@@ -108,9 +135,10 @@ QImage MVFrameScaler::convert(const AVFrame* frame, const MVFrameOrientation& or
     const QSize out = scaledSize(QSize(frame->width, frame->height), box, orientation);
     const bool scaled = out != QSize(frame->width, frame->height);
     // Unscaled, the converter takes a direct path whatever the filter.
-    // Scaled while playing, the fast bilinear filter costs a quarter of
-    // bicubic (less than converting the picture whole), and a picture that
-    // stays is made again with bicubic.
+    // Scaled while playing, whole factors are taken by a box mean and what is
+    // left (less than halving) by the fast bilinear filter, together a
+    // quarter of bicubic's cost (less than converting the picture whole); a
+    // picture that stays is made again with bicubic.
     const int flags = filter == Filter::Fine || !scaled ? SWS_BICUBIC : SWS_FAST_BILINEAR;
     if (!prepare(frame, out, flags))
         return {};
@@ -119,11 +147,15 @@ QImage MVFrameScaler::convert(const AVFrame* frame, const MVFrameOrientation& or
         return {};
     uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
     int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    if (m_shrink) {
-        sws_scale(m_shrink, frame->data, frame->linesize, 0, frame->height, m_small->data, m_small->linesize);
-        sws_scale(m_toRgb, m_small->data, m_small->linesize, 0, m_small->height, dst, dstStride);
-    } else {
-        sws_scale(m_toRgb, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    const AVFrame* from = frame;
+    if (m_boxed) {
+        MVBoxShrink::shrink(from, m_boxed, m_boxX, m_boxY);
+        from = m_boxed;
     }
+    if (m_shrink) {
+        sws_scale(m_shrink, from->data, from->linesize, 0, from->height, m_small->data, m_small->linesize);
+        from = m_small;
+    }
+    sws_scale(m_toRgb, from->data, from->linesize, 0, from->height, dst, dstStride);
     return orientation.apply(image);
 }

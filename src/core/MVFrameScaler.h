@@ -45,15 +45,23 @@ private:
         bool operator==(const Key&) const = default;
     };
     bool prepare(const AVFrame* frame, QSize out, int flags);
+    static AVFrame* pictureOf(int width, int height, int format);
 
     std::shared_ptr<MVFrameBufferPool> m_pool;
-    // Scaled, a planar YUV picture is shrunk in its own format first (the
-    // scaler's vector code covers that) and the small picture then turned
-    // into RGB on the direct path: a fifth (pictures fresh from the decoder)
-    // to a half less than doing both in one pass. m_shrink is null where the
-    // picture goes to RGB in one pass.
+    // Scaled, a planar YUV picture is shrunk in its own format first and
+    // the small picture then turned into RGB on the direct path: a fifth
+    // (pictures fresh from the decoder) to a half less than doing both in one
+    // pass. Fast, the shrinking starts with whole factors by MVBoxShrink
+    // into m_boxed (a clean mean at about half the cost of the scaler's
+    // short filter, which aliases), and the scaler does what is left, less
+    // than halving. m_shrink is null where nothing is left for it or where
+    // the picture goes to RGB in one pass; m_boxed is null without whole
+    // factors.
     SwsContext* m_shrink = nullptr;
     SwsContext* m_toRgb = nullptr;
+    AVFrame* m_boxed = nullptr;
     AVFrame* m_small = nullptr;
+    int m_boxX = 1;
+    int m_boxY = 1;
     Key m_key;
 };

@@ -65,6 +65,7 @@ bool MVPlayerInput::openDecoder(int index, AVCodecContext** decoder, int threads
     ctx->pkt_timebase = st->time_base;
     ctx->thread_count = threads;
     ctx->max_pixels = MVMediaLimits::kMaxPicturePixels;
+    pictures.serve(ctx); // video only
     if (avcodec_open2(ctx, codec, nullptr) < 0) {
         avcodec_free_context(&ctx);
         return false;
@@ -141,8 +142,9 @@ bool MVPlayerInput::open(const QByteArray& path, std::atomic<bool>* abort, QStri
         }
         const AVRational rate = av_guess_frame_rate(format, format->streams[picked], nullptr);
         const double step = rate.num > 0 && rate.den > 0 ? 1.0 / av_q2d(rate) : frameStep;
-        // Light streams start on one thread: the first picture is the first
-        // one decoded, and a seek opens the decoder on many (see MVDecodeThreads).
+        // Streams start on the few threads their rate asks for: the first
+        // picture is the first one decoded, and a seek opens the decoder on
+        // many (see MVDecodeThreads).
         threadRule = MVDecodeThreads(par->width, par->height, step);
         videoThreads = threadRule.forPlayback();
         if (openDecoder(picked, &video, videoThreads)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MVDecodeThreads.h"
+#include "MVDecoderBufferPool.h"
 #include "MVFrameOrientation.h"
 
 #include <QByteArray>
@@ -42,6 +43,9 @@ struct MVPlayerInput {
     // one there; should that fail, the one there stays, flushed. Whatever
     // the old one still held is lost: drain it first.
     bool reopenVideo(int threads);
+
+    // The video decoder's picture buffers, kept across reopenings.
+    MVDecoderBufferPool pictures;
 
 private:
     bool openDecoder(int index, AVCodecContext** decoder, int threads);
