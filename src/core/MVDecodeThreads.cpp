@@ -2,42 +2,26 @@
 
 #include "MVPlayerPacketQueue.h"
 
-#include <algorithm>
-
 extern "C" {
 #include <libavcodec/packet.h>
 #include <libavutil/avutil.h>
 }
 
-#include <cmath>
-
-namespace {
-
-int fewThreadsFor(int width, int height, double frameStep)
-{
-    if (width <= 0 || height <= 0 || !(frameStep > 0))
-        return 0;
-    const double needed = std::ceil(double(width) * height / frameStep / MVDecodeThreads::kOnePixelRate);
-    return needed <= MVDecodeThreads::kFewMost ? std::max(1, int(needed)) : 0;
-}
-
-} // namespace
-
 MVDecodeThreads::MVDecodeThreads(int width, int height, double frameStep)
-    : m_few(fewThreadsFor(width, height, frameStep))
+    : m_one(width > 0 && height > 0 && frameStep > 0 && double(width) * height / frameStep <= kOnePixelRate)
 {
 }
 
-void MVDecodeThreads::noteFewThreads(double busySeconds, double seconds)
+void MVDecodeThreads::noteOneThread(double cpuSeconds, double seconds)
 {
-    if (m_few <= 0 || !(busySeconds >= 0) || !(seconds > 0))
+    if (!m_one || !(cpuSeconds >= 0) || !(seconds > 0))
         return;
-    m_cpu += busySeconds;
+    m_cpu += cpuSeconds;
     m_seconds += seconds;
     if (m_seconds < kWindow)
         return;
     if (m_cpu > kOneLoad * m_seconds)
-        m_few = 0;
+        m_one = false;
     m_cpu = 0;
     m_seconds = 0;
 }

@@ -48,11 +48,6 @@ double threadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-double wallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 } // namespace
 
 MVPlayerDecoder::MVPlayerDecoder(std::shared_ptr<MVPlayerSession> session)
@@ -183,16 +178,12 @@ void MVPlayerDecoder::decodeVideoPacket()
     m_in.video->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (early)
         m_skipEnd = std::max(m_skipEnd, seconds(m_packet->pts, base) + 2 * m_in.frameStep);
-    // On one thread, the thread's own CPU time is what the pictures cost; on
-    // a few, the time this thread waits for them (frame threads take a packet
-    // once one of them is free).
-    const bool measured = m_videoTaken && m_in.videoThreads != MVDecodeThreads::kMany
-        && m_in.videoThreads == m_in.threadRule.forPlayback();
-    const bool one = m_in.videoThreads == 1;
-    const double before = !measured ? 0.0 : one ? threadCpuSeconds() : wallSeconds();
+    // On one thread, the thread's own CPU time is what the pictures cost.
+    const bool measured = m_videoTaken && m_in.videoThreads == 1;
+    const double before = measured ? threadCpuSeconds() : 0.0;
     decode(m_in.video, m_packet);
     if (measured)
-        m_in.threadRule.noteFewThreads((one ? threadCpuSeconds() : wallSeconds()) - before, m_in.frameStep);
+        m_in.threadRule.noteOneThread(threadCpuSeconds() - before, m_in.frameStep);
 }
 
 // Playing on from a key packet, the decoder moves to the threads that suit

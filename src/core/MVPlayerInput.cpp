@@ -142,9 +142,8 @@ bool MVPlayerInput::open(const QByteArray& path, std::atomic<bool>* abort, QStri
         }
         const AVRational rate = av_guess_frame_rate(format, format->streams[picked], nullptr);
         const double step = rate.num > 0 && rate.den > 0 ? 1.0 / av_q2d(rate) : frameStep;
-        // Streams start on the few threads their rate asks for: the first
-        // picture is the first one decoded, and a seek opens the decoder on
-        // many (see MVDecodeThreads).
+        // Light streams start on one thread: the first picture is the first
+        // one decoded, and a seek opens the decoder on many (see MVDecodeThreads).
         threadRule = MVDecodeThreads(par->width, par->height, step);
         videoThreads = threadRule.forPlayback();
         if (openDecoder(picked, &video, videoThreads)) {

@@ -1,6 +1,6 @@
-// How many threads the player's video decoder runs on: streams play on the
-// few their pixel rate asks for until those fall behind, and a decoder is
-// only opened afresh where it gives the same pictures as the running one.
+// How many threads the player's video decoder runs on: light streams play on
+// one until it falls behind, and a decoder is only opened afresh where it
+// gives the same pictures as the running one.
 #include "MVDecodeThreads.h"
 #include "MVPlayerPacketQueue.h"
 
@@ -23,7 +23,7 @@ struct StreamCase {
 
 class DecodeThreadsStream : public testing::TestWithParam<StreamCase> {};
 
-TEST_P(DecodeThreadsStream, FewThreadsAsThePixelRateAsks)
+TEST_P(DecodeThreadsStream, OneThreadForLightStreamsOnly)
 {
     const StreamCase& c = GetParam();
     EXPECT_EQ(MVDecodeThreads(c.width, c.height, c.fps > 0 ? 1.0 / c.fps : 0.0).forPlayback(), c.threads);
@@ -33,38 +33,31 @@ INSTANTIATE_TEST_SUITE_P(Streams, DecodeThreadsStream,
                          testing::Values(StreamCase{"sd25", 720, 576, 25, 1},
                                          StreamCase{"hd1080p60", 1920, 1080, 60, 1},
                                          StreamCase{"hd1080p60coded", 1920, 1088, 60, 1},
-                                         StreamCase{"hd1080p120", 1920, 1080, 120, 2},
-                                         StreamCase{"uhd30", 3840, 2160, 30, 2},
-                                         StreamCase{"uhd60", 3840, 2160, 60, 4},
-                                         StreamCase{"uhd120", 3840, 2160, 120, MVDecodeThreads::kMany},
-                                         StreamCase{"fuhd30", 7680, 4320, 30, MVDecodeThreads::kMany},
+                                         StreamCase{"hd1080p120", 1920, 1080, 120, MVDecodeThreads::kMany},
+                                         StreamCase{"uhd30", 3840, 2160, 30, MVDecodeThreads::kMany},
                                          StreamCase{"unknownSize", 0, 0, 25, MVDecodeThreads::kMany},
                                          StreamCase{"unknownRate", 640, 360, 0, MVDecodeThreads::kMany}),
                          [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
 
-// On one thread (720p30) and on two (4K30) alike.
-TEST(DecodeThreads, FewThreadsAreGivenUpOnlyWhenTheyTakeTooMuchOfAWindow)
+TEST(DecodeThreads, OneThreadIsGivenUpOnlyWhenItTakesTooMuchOfAWindow)
 {
-    for (const int height : {720, 2160}) {
-        const int few = height == 720 ? 1 : 2;
-        MVDecodeThreads threads(height * 16 / 9, height, 1.0 / 30);
-        // 40% of the playing time, window after window: the few keep up.
-        for (int i = 0; i < 300; ++i)
-            threads.noteFewThreads(0.4 / 30, 1.0 / 30);
-        EXPECT_EQ(threads.forPlayback(), few) << height;
-        // One slow picture does not decide it: the window does.
-        threads.noteFewThreads(0.2, 1.0 / 30);
-        for (int i = 0; i < 59; ++i)
-            threads.noteFewThreads(0.3 / 30, 1.0 / 30);
-        EXPECT_EQ(threads.forPlayback(), few) << height;
-        // A window at 60%: many threads from then on.
-        for (int i = 0; i < 60; ++i)
-            threads.noteFewThreads(0.6 / 30, 1.0 / 30);
-        EXPECT_EQ(threads.forPlayback(), MVDecodeThreads::kMany) << height;
-        for (int i = 0; i < 300; ++i)
-            threads.noteFewThreads(0.01 / 30, 1.0 / 30);
-        EXPECT_EQ(threads.forPlayback(), MVDecodeThreads::kMany) << height;
-    }
+    MVDecodeThreads threads(1280, 720, 1.0 / 30);
+    // 40% of the playing time, window after window: one thread keeps up.
+    for (int i = 0; i < 300; ++i)
+        threads.noteOneThread(0.4 / 30, 1.0 / 30);
+    EXPECT_EQ(threads.forPlayback(), 1);
+    // One slow picture does not decide it: the window does.
+    threads.noteOneThread(0.2, 1.0 / 30);
+    for (int i = 0; i < 59; ++i)
+        threads.noteOneThread(0.3 / 30, 1.0 / 30);
+    EXPECT_EQ(threads.forPlayback(), 1);
+    // A window at 60%: many threads from then on.
+    for (int i = 0; i < 60; ++i)
+        threads.noteOneThread(0.6 / 30, 1.0 / 30);
+    EXPECT_EQ(threads.forPlayback(), MVDecodeThreads::kMany);
+    for (int i = 0; i < 300; ++i)
+        threads.noteOneThread(0.01 / 30, 1.0 / 30);
+    EXPECT_EQ(threads.forPlayback(), MVDecodeThreads::kMany);
 }
 
 // A packet, and the queue of those read after it, by their times.
