@@ -7,7 +7,8 @@
 //    second of playback (every thread: decoding, sound, drawing), with the
 //    pictures dropped, against the decode-only CPU of
 //    `ffmpeg -i CLIP -f null -` on the same clip, the cheaper of all threads
-//    and one (the floor);
+//    and one, less ffmpeg's own start (the floor); H.264 clips are made with
+//    x264's medium preset, as users' streams are;
 //  - seeks: the time from seekto to the target picture on the display, over
 //    50 random targets in a clip with a key frame every 250 pictures, and the
 //    CPU time the process spent per seek (steadier on a shared machine);
@@ -266,19 +267,24 @@ void benchPlayback(const Clip& clip)
 
         // The floor: decoding alone, by ffmpeg, on all threads and on one
         // (the player decodes light streams on one); the cheaper counts.
-        auto decodeCpu = [&](const QStringList& threads) {
+        auto decodeCpu = [&](const QStringList& threads, const QStringList& only = {}) {
             const double childBefore = cpuSeconds(RUSAGE_CHILDREN);
             QProcess ffmpeg;
             ffmpeg.setStandardInputFile(QProcess::nullDevice());
             ffmpeg.setStandardOutputFile(QProcess::nullDevice());
             ffmpeg.setStandardErrorFile(QProcess::nullDevice());
             ffmpeg.start(QStringLiteral(VELMO_FFMPEG),
-                         QStringList{"-hide_banner", "-nostats"} + threads + QStringList{"-i", clip.path, "-f", "null", "-"});
+                         !only.isEmpty() ? only
+                                         : QStringList{"-hide_banner", "-nostats"} + threads
+                                 + QStringList{"-i", clip.path, "-f", "null", "-"});
             ffmpeg.waitForFinished(600000);
             return cpuSeconds(RUSAGE_CHILDREN) - childBefore;
         };
-        const double floorAll = decodeCpu({});
-        const double floorOne = decodeCpu({"-threads", "1"});
+        // ffmpeg's own start (loading its libraries) is left out of the
+        // floor, as the player's figure leaves the player's start out.
+        const double start = decodeCpu({}, QStringList{"-version"});
+        const double floorAll = std::max(0.0, decodeCpu({}) - start);
+        const double floorOne = std::max(0.0, decodeCpu({"-threads", "1"}) - start);
         const double floor = std::min(floorAll, floorOne);
 
         std::lock_guard<std::mutex> lock(gaps->lock);
@@ -288,7 +294,7 @@ void benchPlayback(const Clip& clip)
                     qPrintable(clip.label), media / wall, gapSeconds, display.shown.size(), due, late,
                     percentile(lateness, 0.5), percentile(lateness, 0.95), percentile(lateness, 1.0));
         std::printf("  %-22s whole process's CPU per second of playback %.3f s with %d pictures dropped, decode-only floor %.3f s"
-                    " (all threads %.3f, one %.3f): x%.2f\n",
+                    " (all threads %.3f, one %.3f; ffmpeg's start left out): x%.2f\n",
                     "", cpu / clip.seconds, std::max(0, due - int(display.shown.size())), floor / clip.seconds,
                     floorAll / clip.seconds, floorOne / clip.seconds, floor > 0 ? cpu / floor : 0.0);
     }
@@ -482,7 +488,8 @@ int main(int argc, char** argv)
 
     std::printf("making the clips...\n");
     std::fflush(stdout);
-    const QStringList x264{"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"};
+    // x264's medium preset (B-frames, CABAC), as users' streams are made.
+    const QStringList x264{"-c:v", "libx264", "-preset", "medium", "-pix_fmt", "yuv420p"};
     const QStringList theora{"-c:v", "libtheora", "-q:v", "7", "-c:a", "libvorbis"};
     const QStringList aac{"-c:a", "aac"};
     const auto sources = [](const QString& size, int fps) {
