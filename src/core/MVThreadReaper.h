@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MVBackgroundQueue.h"
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -21,11 +23,16 @@ public:
     // Threads adopted and not joined yet.
     size_t pending() const;
 
-    // Waits for every adopted thread when it goes out of scope: made right
-    // after the application object, so it runs before that goes.
+    // Waits for every adopted thread when it goes out of scope, and ends the
+    // background work that uses the application (see MVBackgroundQueue):
+    // made right after the application object, so it runs before that goes.
     struct Guard {
         Guard() = default;
-        ~Guard() { MVThreadReaper::instance().waitAll(); }
+        ~Guard()
+        {
+            MVBackgroundQueue::finishApplicationWork();
+            MVThreadReaper::instance().waitAll();
+        }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
     };

@@ -16,7 +16,8 @@ DisplayedPicture::DisplayedPicture(std::shared_ptr<const MVFullFrame> full, QIma
 
 void DisplayedPicture::post(std::function<void()> work)
 {
-    static MVBackgroundQueue* const queue = new MVBackgroundQueue("MVStillPicture");
+    // Qt's image conversions share a thread pool the application owns.
+    static MVBackgroundQueue* const queue = new MVBackgroundQueue("MVStillPicture", MVBackgroundQueue::Use::Application);
     queue->post(std::move(work));
 }
 
