@@ -71,8 +71,12 @@ std::vector<Picture> decodeAll(const QString& path, int threads, MVDecoderBuffer
                 }
                 avcodec_send_packet(decoder, more ? packet : nullptr);
                 av_packet_unref(packet);
-                for (AVFrame* frame = av_frame_alloc(); avcodec_receive_frame(decoder, frame) >= 0;
-                     frame = av_frame_alloc()) {
+                for (;;) {
+                    AVFrame* frame = av_frame_alloc();
+                    if (avcodec_receive_frame(decoder, frame) < 0) {
+                        av_frame_free(&frame);
+                        break;
+                    }
                     pictures.push_back(copyOf(frame));
                     holding.push_back(frame);
                     if (holding.size() > held) {
