@@ -448,6 +448,15 @@ void believeThePackets(MVMediaInfoItem::Facts& f, AVFormatContext* ctx, bool has
     estimateMissingBitrates(f, ctx, hasVideo);
 }
 
+// The file as it was when read: a later change to it is told by these.
+void recordFile(MVMediaInfoItem::Facts& f, const struct stat& info)
+{
+    f.fileSize = qint64(info.st_size);
+    f.fileModifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    f.fileDevice = quint64(info.st_dev);
+    f.fileInode = quint64(info.st_ino);
+}
+
 } // namespace
 
 int MVMediaInfo::convertedVideoStream(const AVFormatContext* ctx)
@@ -531,10 +540,7 @@ bool MVMediaInfo::dumpMediaInfo(MVMediaInfoItem& item, QString* error, int timeo
     f.formatName = QString::fromUtf8(ctx->iformat->name);
     f.bitrate = double(ctx->bit_rate);
     f.metaData = dictionary(ctx->metadata);
-    f.fileSize = qint64(info.st_size);
-    f.fileModifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    f.fileDevice = quint64(info.st_dev);
-    f.fileInode = quint64(info.st_ino);
+    recordFile(f, info);
     f.videoStreamIndex = video ? video->index : -1;
     f.eumMediaType = MVMediaTypeAudio;
     if (video)
@@ -623,10 +629,7 @@ bool MVMediaInfo::dumpStatedMediaInfo(MVMediaInfoItem& item, QString* error, int
     MVMediaInfoItem::Facts f;
     f.streamCount = int(ctx->nb_streams);
     f.formatName = QString::fromUtf8(ctx->iformat->name);
-    f.fileSize = qint64(info.st_size);
-    f.fileModifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    f.fileDevice = quint64(info.st_dev);
-    f.fileInode = quint64(info.st_ino);
+    recordFile(f, info);
     f.videoStreamIndex = video ? video->index : -1;
     f.eumMediaType = video ? MVMediaTypeVideo : MVMediaTypeAudio;
     if (video) {
